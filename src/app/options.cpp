@@ -1,0 +1,93 @@
+#include "app/options.hpp"
+
+#include <charconv>
+
+namespace app {
+
+std::string usage() {
+    return "usage: traceblade [options]\n"
+           "  --help                 show this help and exit\n"
+           "  --version              show the version and exit\n"
+           "  --headless             run without window or sound, fixed 1/60 s frames\n"
+           "  --frames N             stop after N frames\n"
+           "  --seed S               seed of the random generator (default 1)\n"
+           "  --data-dir D           keep preferences in D instead of the user's data directory\n"
+           "  --content DIR          read game content from DIR\n"
+           "  --screenshot FILE.png  render offscreen and write frame N (see --frames) as PNG\n"
+           "  --log FILE             write the diagnostic lines to FILE\n"
+           "  --input-script FILE    replay input from FILE instead of live input\n"
+           "  --record FILE          record the live input of this session to FILE\n"
+           "  --dump-ui              print every interface rectangle as JSON after one frame\n"
+           "  --practice CODES       trace the given codes, e.g. 0148,2468\n"
+           "  --check-content        validate all levels and controllers, then exit\n";
+}
+
+static bool parse_u64(const std::string& s, std::uint64_t& out) {
+    if (s.empty()) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        auto number = [&](std::uint64_t& out) {
+            std::string v;
+            if (!value(v)) return false;
+            if (!parse_u64(v, out)) {
+                error = "option " + a + " expects a non-negative integer, got \"" + v + "\"";
+                return false;
+            }
+            return true;
+        };
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--headless") {
+            o.headless = true;
+        } else if (a == "--dump-ui") {
+            o.dump_ui = true;
+        } else if (a == "--check-content") {
+            o.check_content = true;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--frames") {
+            std::uint64_t n = 0;
+            if (!number(n)) return std::nullopt;
+            o.frames = n;
+        } else if (a == "--seed") {
+            if (!number(o.seed)) return std::nullopt;
+        } else if (a == "--data-dir") {
+            if (!value(o.data_dir)) return std::nullopt;
+        } else if (a == "--content") {
+            if (!value(o.content_dir)) return std::nullopt;
+        } else if (a == "--screenshot") {
+            if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--log") {
+            if (!value(o.log_file)) return std::nullopt;
+        } else if (a == "--input-script") {
+            if (!value(o.input_script)) return std::nullopt;
+        } else if (a == "--record") {
+            if (!value(o.record)) return std::nullopt;
+        } else if (a == "--practice") {
+            if (!value(o.practice)) return std::nullopt;
+        } else {
+            error = "unknown option \"" + a + "\" (try --help)";
+            return std::nullopt;
+        }
+    }
+    if (!o.screenshot.empty() && !o.frames) o.frames = 1;
+    return o;
+}
+
+}  // namespace app

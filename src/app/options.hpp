@@ -1,0 +1,33 @@
+#pragma once
+// Command-line options of the traceblade executable.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    bool headless = false;
+    std::optional<std::uint64_t> frames;  // stop after this many frames
+    std::uint64_t seed = 1;
+    std::string data_dir;  // empty: the user's data directory
+    std::string content_dir;
+    std::string screenshot;  // offscreen: write frame N to this PNG
+    std::string log_file;
+    std::string input_script;
+    std::string record;
+    std::string practice;  // comma-separated codes
+    bool dump_ui = false;
+    bool check_content = false;
+    bool autoplay = false;
+};
+
+// Parses argv. On a bad or unknown flag returns nullopt and sets `error` to one clear line.
+std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
+std::string usage();
+
+}  // namespace app

@@ -1,0 +1,40 @@
+#include "engine/log.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+static std::vector<LogSink*>& sinks() {
+    static std::vector<LogSink*> s;
+    return s;
+}
+
+void add_log_sink(LogSink* sink) {
+    sinks().push_back(sink);
+}
+
+void remove_log_sink(LogSink* sink) {
+    auto& s = sinks();
+    s.erase(std::remove(s.begin(), s.end(), sink), s.end());
+}
+
+void log(std::string_view line) {
+    for (LogSink* s : sinks())
+        s->write(line);
+}
+
+void log_error(std::string_view line) {
+    std::fprintf(stderr, "traceblade: %.*s\n", static_cast<int>(line.size()), line.data());
+    log(line);
+}
+
+bool LogCapture::contains(std::string_view line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+int LogCapture::count(std::string_view line) const {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+}  // namespace engine

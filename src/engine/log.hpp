@@ -1,0 +1,45 @@
+#pragma once
+// Diagnostic lines. Plain text, one line per call; tests capture them.
+
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class LogSink {
+  public:
+    virtual ~LogSink() = default;
+    virtual void write(std::string_view line) = 0;
+};
+
+void add_log_sink(LogSink* sink);
+void remove_log_sink(LogSink* sink);
+
+// Writes one diagnostic line to every sink.
+void log(std::string_view line);
+
+// log_line("pos :", 3) writes "pos :3": the pieces are streamed one after the other.
+template <class... Args>
+void log_line(const Args&... args) {
+    std::ostringstream out;
+    (out << ... << args);
+    log(out.str());
+}
+
+// Problems of the program or its data (not game diagnostics): go to standard error and the log.
+void log_error(std::string_view line);
+
+// Collects every line written while it lives.
+class LogCapture : public LogSink {
+  public:
+    LogCapture() { add_log_sink(this); }
+    ~LogCapture() override { remove_log_sink(this); }
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    bool contains(std::string_view line) const;
+    int count(std::string_view line) const;
+    std::vector<std::string> lines;
+};
+
+}  // namespace engine

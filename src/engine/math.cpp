@@ -1,0 +1,120 @@
+#include "engine/math.hpp"
+
+namespace engine {
+
+Quat Quat::axis_angle(Vec3 axis, float degrees) {
+    Vec3 n = axis.normalized();
+    float h = degrees * kDegToRad * 0.5f;
+    float s = std::sin(h);
+    return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+}
+
+Quat Quat::euler(Vec3 d) {
+    Quat qx = axis_angle({1, 0, 0}, d.x);
+    Quat qy = axis_angle({0, 1, 0}, d.y);
+    Quat qz = axis_angle({0, 0, 1}, d.z);
+    return (qy * qx * qz).normalized();
+}
+
+static float wrap_degrees(float a) {
+    a = std::fmod(a, 360.0f);
+    if (a < 0) a += 360.0f;
+    if (a >= 359.9999f) a = 0;
+    return a;
+}
+
+Vec3 Quat::to_euler() const {
+    // Inverse of euler(): R = Ry * Rx * Rz.
+    float sinx = 2.0f * (w * x - y * z);
+    sinx = std::clamp(sinx, -1.0f, 1.0f);
+    float ex, ey, ez;
+    if (std::fabs(sinx) > 0.99999f) {
+        ex = std::copysign(90.0f, sinx);
+        ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z)) * kRadToDeg;
+        ez = 0;
+    } else {
+        ex = std::asin(sinx) * kRadToDeg;
+        ey = std::atan2(2.0f * (x * z + w * y), 1.0f - 2.0f * (x * x + y * y)) * kRadToDeg;
+        ez = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (x * x + z * z)) * kRadToDeg;
+    }
+    return {wrap_degrees(ex), wrap_degrees(ey), wrap_degrees(ez)};
+}
+
+Quat Quat::normalized() const {
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-12f) return {};
+    return {x / l, y / l, z / l, w / l};
+}
+
+Quat operator*(Quat a, Quat b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+Vec3 operator*(Quat q, Vec3 v) {
+    Vec3 u{q.x, q.y, q.z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * q.w + cross(u, t);
+}
+
+Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
+    Mat4 out;
+    Vec3 cx = r * Vec3{1, 0, 0} * s.x;
+    Vec3 cy = r * Vec3{0, 1, 0} * s.y;
+    Vec3 cz = r * Vec3{0, 0, 1} * s.z;
+    out.m[0] = cx.x, out.m[1] = cx.y, out.m[2] = cx.z, out.m[3] = 0;
+    out.m[4] = cy.x, out.m[5] = cy.y, out.m[6] = cy.z, out.m[7] = 0;
+    out.m[8] = cz.x, out.m[9] = cz.y, out.m[10] = cz.z, out.m[11] = 0;
+    out.m[12] = t.x, out.m[13] = t.y, out.m[14] = t.z, out.m[15] = 1;
+    return out;
+}
+
+Vec3 Mat4::transform_point(Vec3 p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+Vec3 Mat4::transform_vector(Vec3 v) const {
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
+            m[2] * v.x + m[6] * v.y + m[10] * v.z};
+}
+
+Mat4 Mat4::inverse_affine() const {
+    // Inverse of the upper 3x3 by cofactors, then the translation.
+    const float a = m[0], b = m[4], c = m[8];
+    const float d = m[1], e = m[5], f = m[9];
+    const float g = m[2], h = m[6], i = m[10];
+    float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+    float det = a * A + b * B + c * C;
+    Mat4 out;
+    if (std::fabs(det) < 1e-20f) return out;
+    float inv = 1.0f / det;
+    float r00 = A * inv, r01 = -(b * i - c * h) * inv, r02 = (b * f - c * e) * inv;
+    float r10 = B * inv, r11 = (a * i - c * g) * inv, r12 = -(a * f - c * d) * inv;
+    float r20 = C * inv, r21 = -(a * h - b * g) * inv, r22 = (a * e - b * d) * inv;
+    out.m[0] = r00, out.m[4] = r01, out.m[8] = r02;
+    out.m[1] = r10, out.m[5] = r11, out.m[9] = r12;
+    out.m[2] = r20, out.m[6] = r21, out.m[10] = r22;
+    Vec3 t{m[12], m[13], m[14]};
+    out.m[12] = -(r00 * t.x + r01 * t.y + r02 * t.z);
+    out.m[13] = -(r10 * t.x + r11 * t.y + r12 * t.z);
+    out.m[14] = -(r20 * t.x + r21 * t.y + r22 * t.z);
+    return out;
+}
+
+Mat4 operator*(const Mat4& a, const Mat4& b) {
+    Mat4 out;
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[k * 4 + row] * b.m[col * 4 + k];
+            out.m[col * 4 + row] = s;
+        }
+    return out;
+}
+
+}  // namespace engine

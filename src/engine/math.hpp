@@ -1,0 +1,110 @@
+#pragma once
+// Small value types for positions, rotations and colours.
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+inline constexpr float kDegToRad = 0.017453292519943295f;
+inline constexpr float kRadToDeg = 57.29577951308232f;
+
+struct Vec2 {
+    float x = 0, y = 0;
+    constexpr Vec2() = default;
+    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+    constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
+    constexpr bool operator==(const Vec2&) const = default;
+    float length() const { return std::sqrt(x * x + y * y); }
+    constexpr float sqr_length() const { return x * x + y * y; }
+};
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
+    constexpr Vec3& operator+=(Vec3 o) { return *this = *this + o; }
+    constexpr Vec3& operator-=(Vec3 o) { return *this = *this - o; }
+    constexpr bool operator==(const Vec3&) const = default;
+    float length() const { return std::sqrt(x * x + y * y + z * z); }
+    constexpr float sqr_length() const { return x * x + y * y + z * z; }
+    Vec3 normalized() const {
+        float l = length();
+        return l > 1e-5f ? *this / l : Vec3{};
+    }
+};
+
+constexpr Vec3 scale(Vec3 a, Vec3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+constexpr float dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+constexpr Vec3 cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+constexpr Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
+inline float distance(Vec3 a, Vec3 b) {
+    return (a - b).length();
+}
+constexpr float clamp01(float v) {
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+constexpr float lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+
+// Unit quaternion. Euler angles follow the usual game-engine order: roll about z first,
+// then pitch about x, then yaw about y (q = y * x * z).
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+    static constexpr Quat identity() { return {}; }
+    static Quat axis_angle(Vec3 axis, float degrees);
+    static Quat euler(Vec3 degrees);
+    static Quat euler(float x, float y, float z) { return euler(Vec3{x, y, z}); }
+    Vec3 to_euler() const;
+    constexpr Quat conjugate() const { return {-x, -y, -z, w}; }
+    Quat normalized() const;
+    constexpr bool operator==(const Quat&) const = default;
+};
+
+Quat operator*(Quat a, Quat b);
+Vec3 operator*(Quat q, Vec3 v);
+
+struct Color {
+    float r = 1, g = 1, b = 1, a = 1;
+    constexpr Color() = default;
+    constexpr Color(float r_, float g_, float b_, float a_ = 1) : r(r_), g(g_), b(b_), a(a_) {}
+    static constexpr Color rgba8(int r, int g, int b, int a = 255) {
+        return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+    }
+    constexpr bool operator==(const Color&) const = default;
+    constexpr Color with_alpha(float alpha) const { return {r, g, b, alpha}; }
+};
+
+constexpr Color lerp(Color a, Color b, float t) {
+    return {lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), lerp(a.a, b.a, t)};
+}
+
+// Column-major affine 4x4 matrix, enough for transform hierarchies and cameras.
+struct Mat4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    static Mat4 trs(Vec3 t, Quat r, Vec3 s);
+    Vec3 transform_point(Vec3 p) const;
+    Vec3 transform_vector(Vec3 v) const;
+    Vec3 translation() const { return {m[12], m[13], m[14]}; }
+    Mat4 inverse_affine() const;
+};
+Mat4 operator*(const Mat4& a, const Mat4& b);
+
+}  // namespace engine

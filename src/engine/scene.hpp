@@ -1,0 +1,459 @@
+#pragma once
+// The scene: objects with transforms and components, and the frame that drives them.
+//
+// Order of one frame (Scene::tick):
+//   input -> starts of newly enabled components -> fixed steps (fixed_update, physics with
+//   trigger/collision callbacks) -> update -> resumed sequences -> animation evaluation ->
+//   late_update; then the front end renders (on_pre_render/on_post_render of camera components)
+//   and Scene::end_frame runs the deferred destroys and a requested scene load.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/handle.hpp"
+#include "engine/input.hpp"
+#include "engine/math.hpp"
+#include "engine/random.hpp"
+#include "engine/sequence.hpp"
+#include "engine/time.hpp"
+
+namespace engine {
+
+class Scene;
+class SceneObject;
+class Component;
+class Collider;
+struct Collision;
+
+class Transform {
+  public:
+    explicit Transform(SceneObject& owner) : object_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject& object() const { return *object_; }
+
+    Vec3 local_position() const { return local_position_; }
+    void set_local_position(Vec3 p) { local_position_ = p; }
+    Quat local_rotation() const { return local_rotation_; }
+    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    Vec3 local_euler_angles() const { return local_rotation_.to_euler(); }
+    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_scale(Vec3 s) { local_scale_ = s; }
+
+    Vec3 position() const;
+    void set_position(Vec3 world);
+    Quat rotation() const;
+    void set_rotation(Quat world);
+    Vec3 euler_angles() const { return rotation().to_euler(); }
+    void set_euler_angles(Vec3 degrees) { set_rotation(Quat::euler(degrees)); }
+    Vec3 lossy_scale() const;
+
+    Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+    Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+    Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+    void translate(Vec3 world_delta) { set_position(position() + world_delta); }
+
+    Mat4 local_matrix() const { return Mat4::trs(local_position_, local_rotation_, local_scale_); }
+    Mat4 world_matrix() const;
+    Vec3 transform_point(Vec3 local) const { return world_matrix().transform_point(local); }
+    Vec3 inverse_transform_point(Vec3 world) const {
+        return world_matrix().inverse_affine().transform_point(world);
+    }
+
+    Transform* parent() const { return parent_; }
+    // Re-parents; with world_stays the world placement is kept, otherwise the local one.
+    void set_parent(Transform* parent, bool world_stays = true);
+    Transform* root();
+    std::size_t child_count() const { return children_.size(); }
+    Transform& child(std::size_t i) const { return *children_[i]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    int sibling_index() const;
+    void set_sibling_index(int index);
+    void set_as_last_sibling() { set_sibling_index(static_cast<int>(children_of_parent().size())); }
+    void set_as_first_sibling() { set_sibling_index(0); }
+    bool is_child_of(const Transform& ancestor) const;
+    // Finds a descendant by a path of names, "Panel/Grid_1/Dot_3" (direct children first).
+    Transform* find(std::string_view path) const;
+
+  private:
+    friend class Scene;
+    const std::vector<Transform*>& children_of_parent() const;
+    SceneObject* object_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vec3 local_position_{};
+    Quat local_rotation_{};
+    Vec3 local_scale_{1, 1, 1};
+};
+
+// Base of every component. Hooks are public so the scene can see which ones a type overrides:
+// only components that override update/late_update/fixed_update/animate are visited for them.
+class Component : public Handled {
+  public:
+    Component() = default;
+    virtual ~Component() = default;
+
+    SceneObject& object() const { return *object_; }
+    Transform& transform() const;
+    Scene& scene() const;
+    const std::string& name() const;
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    // Enabled and its object active in the hierarchy.
+    bool is_active_and_enabled() const { return live_; }
+    bool is_started() const { return started_; }
+
+    template <class T>
+    T* get_component() const;
+
+    // Timed sequences. They run while the component's object is active; deactivating the
+    // object, destroying the component or stop_all_sequences() ends them.
+    void start_sequence(Sequence sequence);
+    void stop_all_sequences();
+    int running_sequence_count() const;
+
+    // Named operations that animation events and interface controls may call.
+    void register_operation(std::string name, std::function<void()> fn);
+    void register_operation(std::string name, std::function<void(int)> fn);
+    bool has_operation(std::string_view name) const;
+    // Calls the operation; returns false when this component offers none of that name.
+    bool call_operation(std::string_view name, int argument = 0);
+
+    virtual void on_create() {}
+    virtual void on_enable() {}
+    virtual void on_disable() {}
+    virtual void start() {}
+    virtual void fixed_update() {}
+    virtual void update() {}
+    virtual void late_update() {}
+    virtual void animate() {}  // engine facilities evaluated after sequences
+    virtual void on_destroy() {}
+    virtual void on_trigger_enter(Collider& /*other*/) {}
+    virtual void on_collision_enter(const Collision& /*collision*/) {}
+    virtual void on_pre_render() {}
+    virtual void on_post_render() {}
+
+  private:
+    friend class Scene;
+    friend class SceneObject;
+    struct Operation {
+        std::string name;
+        std::function<void()> plain;
+        std::function<void(int)> with_int;
+    };
+    SceneObject* object_ = nullptr;
+    std::vector<Operation> operations_;
+    std::uint8_t hooks_ = 0;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool live_ = false;  // on_enable has run and on_disable has not
+    bool started_ = false;
+    bool start_queued_ = false;
+    bool dead_ = false;  // destroy requested or done
+};
+
+namespace hook {
+inline constexpr std::uint8_t kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kAnimate = 8,
+                              kRender = 16;
+}
+
+class SceneObject : public Handled {
+  public:
+    SceneObject(Scene& scene, std::string name);
+    ~SceneObject();
+
+    Scene& scene() const { return *scene_; }
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    const std::string& name() const { return name_; }
+    void set_name(std::string n) { name_ = std::move(n); }
+    const std::string& tag() const { return tag_; }
+    void set_tag(std::string t) { tag_ = std::move(t); }
+    bool compare_tag(std::string_view t) const { return tag_ == t; }
+    int layer() const { return layer_; }
+    void set_layer(int l) { layer_ = l; }
+
+    bool active_self() const { return active_self_; }
+    bool active_in_hierarchy() const { return active_in_hierarchy_; }
+    void set_active(bool active);
+    bool is_destroyed() const { return dead_; }
+
+    SceneObject* parent() const;
+    // Creates a child object.
+    SceneObject& create_child(std::string name);
+
+    template <class T, class... Args>
+    T& add_component(Args&&... args);
+    template <class T>
+    T* get_component() const;
+    template <class T>
+    std::vector<T*> get_components() const;
+    // Self first, then descendants depth-first; inactive ones only when asked.
+    template <class T>
+    T* get_component_in_children(bool include_inactive = false) const;
+    template <class T>
+    std::vector<T*> get_components_in_children(bool include_inactive = false) const;
+    // Self first, then the ancestors.
+    template <class T>
+    T* get_component_in_parent() const;
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // A descendant by name (depth-first), or by a "a/b/c" path of names.
+    SceneObject* find_descendant(std::string_view name) const;
+    SceneObject* find(std::string_view path) const;
+    // Path of names from the scene root, "Main Camera/Canvas/Draw Area".
+    std::string path() const;
+
+  private:
+    friend class Scene;
+    friend class Transform;
+    void attach_component(std::unique_ptr<Component> c, std::uint8_t hooks);
+    Scene* scene_;
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool active_self_ = true;
+    bool active_in_hierarchy_ = false;
+    bool building_ = false;
+    bool dead_ = false;
+    bool survives_load_ = false;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Physics and other fixed-step systems plug in here (the engine's own physics does).
+class FixedStepSystem {
+  public:
+    virtual ~FixedStepSystem() = default;
+    virtual void step(Scene& scene, float dt) = 0;
+};
+
+class Scene {
+  public:
+    Scene();
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    Time time;
+    Input input;
+    Random random;
+
+    // --- objects
+    SceneObject& create_object(std::string name, SceneObject* parent = nullptr);
+    // Deferred to the end of the frame; with a delay, the end of the first frame after
+    // `delay_seconds` of scaled time.
+    void destroy(SceneObject& object, float delay_seconds = 0);
+    void destroy(Component& component);
+    // The object (moved to the root if needed) outlives scene loads.
+    void keep_on_load(SceneObject& object);
+    const std::vector<SceneObject*>& roots() const { return roots_; }
+    std::size_t object_count() const;
+
+    SceneObject* find_with_tag(std::string_view tag) const;  // active objects only
+    std::vector<SceneObject*> find_all_with_tag(std::string_view tag) const;
+    SceneObject* find(std::string_view name) const;  // active objects only, or a path
+    template <class T>
+    T* find_component() const;  // first on an active object
+
+    // Building: objects created inside a build scope stay dormant (no on_create/on_enable)
+    // until the outermost scope ends, so a recipe can finish wiring its tree first.
+    class BuildScope {
+      public:
+        explicit BuildScope(Scene& s) : scene_(s) { ++scene_.build_depth_; }
+        ~BuildScope() { scene_.end_build(); }
+        BuildScope(const BuildScope&) = delete;
+        BuildScope& operator=(const BuildScope&) = delete;
+
+      private:
+        Scene& scene_;
+    };
+
+    // --- scene loads
+    using SceneBuilder = std::function<void(Scene&)>;
+    void set_scene_builder(int index, SceneBuilder builder);
+    // Rebuilds the scene at the end of this frame; objects kept on load stay.
+    void load_scene(int index);
+    bool load_pending() const { return pending_load_ >= 0; }
+    int loaded_scene() const { return loaded_scene_; }
+    // Runs a builder now (start-up).
+    void build_scene(int index);
+
+    // --- frame
+    // One frame of game logic: input, starts, fixed steps, update, sequences, animation, late.
+    void tick(float unscaled_dt);
+    // Render hooks of components that override on_pre_render/on_post_render.
+    void pre_render();
+    void post_render();
+    // Deferred destroys and a pending scene load.
+    void end_frame();
+
+    void set_fixed_step_system(FixedStepSystem* system) { fixed_system_ = system; }
+
+    // --- services: one instance per type, owned elsewhere (preferences, audio, haptics...)
+    template <class T>
+    void set_service(T* service) {
+        services_[std::type_index(typeid(T))] = service;
+    }
+    template <class T>
+    T* service() const {
+        auto it = services_.find(std::type_index(typeid(T)));
+        return it == services_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // Number of sequences alive (tests and diagnostics).
+    std::size_t sequence_count() const;
+
+  private:
+    const std::vector<Transform*>& transform_roots_cache() const;
+    mutable std::vector<Transform*> root_transforms_;
+    friend class SceneObject;
+    friend class Component;
+    friend class Transform;
+
+    struct SequenceEntry {
+        co::coroutine_handle<Sequence::promise_type> handle;
+        Component* owner;
+        bool cancelled = false;
+        bool running = false;
+    };
+    struct DelayedDestroy {
+        Ref<SceneObject> object;
+        double at;
+    };
+
+    void end_build();
+    void register_component(Component* c);
+    void refresh_hierarchy(SceneObject& object);
+    void set_hierarchy_state(SceneObject& object, bool active);
+    void component_enable_transition(Component& c);
+    void component_disable_transition(Component& c);
+    void queue_start(Component& c);
+    void run_starts();
+    void run_sequences();
+    void resume(std::size_t index);
+    void cancel_sequences_of(const Component& c);
+    void destroy_now(SceneObject& object);
+    void kill_component(Component& c, bool call_hooks);
+    void collect_subtree(SceneObject& object, std::vector<SceneObject*>& out);
+    void compact();
+    void remove_root(SceneObject& object);
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::vector<SceneObject*> roots_;
+    std::vector<Component*> update_list_, late_list_, fixed_list_, animate_list_, render_list_;
+    std::vector<Component*> start_queue_, start_batch_;
+    std::vector<SequenceEntry> sequences_;
+    std::vector<Ref<SceneObject>> destroy_queue_;
+    std::vector<Ref<Component>> component_destroy_queue_;
+    std::vector<DelayedDestroy> delayed_destroys_;
+    std::vector<SceneObject*> built_;
+    std::unordered_map<int, SceneBuilder> builders_;
+    std::unordered_map<std::type_index, void*> services_;
+    FixedStepSystem* fixed_system_ = nullptr;
+    double fixed_accumulator_ = 0;
+    int build_depth_ = 0;
+    int pending_load_ = -1;
+    int loaded_scene_ = -1;
+    bool needs_compact_ = false;
+    bool in_sequences_ = false;
+};
+
+// ---- templates
+
+template <class T>
+T* Component::get_component() const {
+    return object_->get_component<T>();
+}
+
+namespace detail {
+template <class T>
+constexpr std::uint8_t hooks_of() {
+    std::uint8_t h = 0;
+    if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) h |= hook::kUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::late_update), void (Component::*)()>)
+        h |= hook::kLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::fixed_update), void (Component::*)()>)
+        h |= hook::kFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::animate), void (Component::*)()>)
+        h |= hook::kAnimate;
+    if constexpr (!std::is_same_v<decltype(&T::on_pre_render), void (Component::*)()> ||
+                  !std::is_same_v<decltype(&T::on_post_render), void (Component::*)()>)
+        h |= hook::kRender;
+    return h;
+}
+}  // namespace detail
+
+template <class T, class... Args>
+T& SceneObject::add_component(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>);
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    attach_component(std::move(c), detail::hooks_of<T>());
+    return ref;
+}
+
+template <class T>
+T* SceneObject::get_component() const {
+    for (const auto& c : components_)
+        if (!c->dead_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::get_components() const {
+    std::vector<T*> out;
+    for (const auto& c : components_)
+        if (!c->dead_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::get_component_in_children(bool include_inactive) const {
+    if (!include_inactive && !active_in_hierarchy_) return nullptr;
+    if (T* t = get_component<T>()) return t;
+    for (Transform* child : transform_.children())
+        if (T* t = child->object().get_component_in_children<T>(include_inactive)) return t;
+    return nullptr;
+}
+
+template <class T>
+std::vector<T*> SceneObject::get_components_in_children(bool include_inactive) const {
+    std::vector<T*> out;
+    if (!include_inactive && !active_in_hierarchy_) return out;
+    for (T* t : get_components<T>())
+        out.push_back(t);
+    for (Transform* child : transform_.children())
+        for (T* t : child->object().get_components_in_children<T>(include_inactive))
+            out.push_back(t);
+    return out;
+}
+
+template <class T>
+T* SceneObject::get_component_in_parent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+        if (T* c = t->object().get_component<T>()) return c;
+    return nullptr;
+}
+
+template <class T>
+T* Scene::find_component() const {
+    for (const auto& o : objects_)
+        if (o && !o->dead_ && o->active_in_hierarchy_)
+            if (T* t = o->get_component<T>()) return t;
+    return nullptr;
+}
+
+}  // namespace engine

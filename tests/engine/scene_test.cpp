@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/frame_loop.hpp"
+#include "engine/scene.hpp"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_trace = nullptr;
+
+void note(const std::string& who, const char* what) {
+    if (g_trace) g_trace->push_back(who + "." + what);
+}
+
+// Records every hook it gets, prefixed with its object's name.
+class Recorder : public Component {
+  public:
+    void on_create() override { note(name(), "create"); }
+    void on_enable() override { note(name(), "enable"); }
+    void start() override { note(name(), "start"); }
+    void fixed_update() override { note(name(), "fixed"); }
+    void update() override {
+        note(name(), "update");
+        if (on_update) on_update(*this);
+    }
+    void late_update() override { note(name(), "late"); }
+    void on_disable() override { note(name(), "disable"); }
+    void on_destroy() override { note(name(), "destroy"); }
+    std::function<void(Recorder&)> on_update;
+};
+
+class Seq : public Component {
+  public:
+    Sequence steps() {
+        note(name(), "seq0");
+        co_await next_frame();
+        note(name(), "seq1");
+    }
+    void start() override { start_sequence(steps()); }
+    void update() override { note(name(), "update"); }
+    void late_update() override { note(name(), "late"); }
+};
+
+struct SceneTest : ::testing::Test {
+    std::vector<std::string> trace;
+    Scene scene;
+    SceneTest() {
+        g_trace = &trace;
+        scene.time.fixed_delta_time = 1.0f / 60.0f;
+    }
+    ~SceneTest() override { g_trace = nullptr; }
+    void frame() {
+        scene.tick(1.0f / 60.0f);
+        scene.pre_render();
+        scene.post_render();
+        scene.end_frame();
+    }
+};
+
+TEST_F(SceneTest, HooksRunInFrameOrder) {
+    auto& a = scene.create_object("a");
+    a.add_component<Recorder>();
+    auto& b = scene.create_object("b");
+    b.add_component<Seq>();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.create", "a.enable"}));
+    trace.clear();
+    frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.start", "b.seq0", "a.fixed", "a.update",
+                                               "b.update", "a.late", "b.late"}));
+    trace.clear();
+    frame();
+    // The sequence resumes after every update and before late updates.
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.fixed", "a.update", "b.update", "b.seq1",
+                                               "a.late", "b.late"}));
+}
+
+TEST_F(SceneTest, ActivationOfAncestorsDrivesEnableAndLateStart) {
+    auto& parent = scene.create_object("p");
+    parent.set_active(false);
+    auto& child = parent.create_child("c");
+    child.add_component<Recorder>();
+    EXPECT_TRUE(trace.empty()) << "no hooks on an inactive hierarchy";
+    frame();
+    EXPECT_TRUE(trace.empty());
+
+    parent.set_active(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"c.create", "c.enable"}));
+    trace.clear();
+    frame();
+    EXPECT_EQ(trace.front(), "c.start") << "start comes before the first update";
+    EXPECT_EQ(trace[2], "c.update");
+
+    trace.clear();
+    parent.set_active(false);
+    parent.set_active(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"c.disable", "c.enable"}))
+        << "create and start run once per lifetime";
+
+    // A child switched off itself stays off when its parent comes back.
+    trace.clear();
+    child.set_active(false);
+    parent.set_active(false);
+    parent.set_active(true);
+    EXPECT_EQ(trace, (std::vector<std::string>{"c.disable"}));
+    EXPECT_FALSE(child.active_in_hierarchy());
+}
+
+TEST_F(SceneTest, ComponentAddedDuringUpdateStartsNextFrameBeforeItsUpdate) {
+    auto& a = scene.create_object("a");
+    auto& rec = a.add_component<Recorder>();
+    rec.on_update = [&](Recorder& self) {
+        if (self.scene().time.frame_count == 1)
+            scene.create_object("late").add_component<Recorder>();
+    };
+    frame();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "late.update"), 0);
+    trace.clear();
+    frame();
+    auto start = std::find(trace.begin(), trace.end(), "late.start");
+    auto upd = std::find(trace.begin(), trace.end(), "late.update");
+    ASSERT_NE(start, trace.end());
+    EXPECT_LT(start, upd);
+}
+
+TEST_F(SceneTest, DisabledComponentGetsNoUpdates) {
+    auto& a = scene.create_object("a");
+    auto& r = a.add_component<Recorder>();
+    frame();
+    trace.clear();
+    r.set_enabled(false);
+    frame();
+    EXPECT_EQ(trace, (std::vector<std::string>{"a.disable"}));
+    trace.clear();
+    r.set_enabled(true);
+    frame();
+    EXPECT_EQ(trace.front(), "a.enable");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "a.start"), 0);
+}
+
+TEST_F(SceneTest, RefEmptiesAfterDeferredAndDelayedDestroy) {
+    auto& a = scene.create_object("a");
+    auto& child = a.create_child("child");
+    auto& rec = child.add_component<Recorder>();
+    Ref<SceneObject> ra(a), rchild(child);
+    Ref<Recorder> rrec(rec);
+    scene.destroy(a);
+    EXPECT_TRUE(ra) << "destroy is deferred to the end of the frame";
+    frame();
+    EXPECT_FALSE(ra);
+    EXPECT_FALSE(rchild) << "children go with their parent";
+    EXPECT_FALSE(rrec);
+    EXPECT_NE(std::find(trace.begin(), trace.end(), "child.destroy"), trace.end());
+
+    auto& b = scene.create_object("b");
+    Ref<SceneObject> rb(b);
+    scene.destroy(b, 0.5f);
+    int frames = 0;
+    while (rb && frames < 100) {
+        frame();
+        ++frames;
+    }
+    EXPECT_EQ(frames, 30) << "half a second at 60 frames per second";
+
+    // A slot reused by a new object must not revive an old handle.
+    auto& c = scene.create_object("c");
+    EXPECT_FALSE(rb);
+    EXPECT_TRUE(Ref<SceneObject>(c));
+}
+
+TEST_F(SceneTest, DelayedDestroyFollowsScaledTime) {
+    auto& b = scene.create_object("b");
+    Ref<SceneObject> rb(b);
+    scene.destroy(b, 1.0f);
+    scene.time.time_scale = 0;
+    for (int i = 0; i < 200; ++i)
+        frame();
+    EXPECT_TRUE(rb);
+    scene.time.time_scale = 1;
+    for (int i = 0; i < 61; ++i)
+        frame();
+    EXPECT_FALSE(rb);
+}
+
+TEST_F(SceneTest, BuildScopeWakesTreeOnlyWhenWired) {
+    SceneObject* child = nullptr;
+    {
+        Scene::BuildScope build(scene);
+        auto& root = scene.create_object("root");
+        root.add_component<Recorder>();
+        child = &root.create_child("kid");
+        child->add_component<Recorder>();
+        EXPECT_TRUE(trace.empty());
+    }
+    EXPECT_EQ(trace,
+              (std::vector<std::string>{"root.create", "root.enable", "kid.create", "kid.enable"}));
+    EXPECT_TRUE(child->active_in_hierarchy());
+}
+
+TEST_F(SceneTest, LoadSceneKeepsSurvivors) {
+    int builds = 0;
+    scene.set_scene_builder(0, [&](Scene& s) {
+        ++builds;
+        s.create_object("level").set_tag("Level");
+    });
+    scene.build_scene(0);
+    auto& keeper = scene.create_object("keeper");
+    scene.keep_on_load(keeper);
+    Ref<SceneObject> level(scene.find_with_tag("Level")), kept(keeper);
+    scene.load_scene(0);
+    frame();
+    EXPECT_EQ(builds, 2);
+    EXPECT_FALSE(level);
+    EXPECT_TRUE(kept);
+    EXPECT_NE(scene.find_with_tag("Level"), nullptr);
+}
+
+TEST(TransformTest, ReparentKeepsWorldOrLocalPlacement) {
+    Scene scene;
+    auto& p = scene.create_object("p");
+    p.transform().set_position({10, 0, 0});
+    p.transform().set_euler_angles({0, 0, 90});
+    p.transform().set_local_scale({2, 2, 2});
+    auto& c = scene.create_object("c");
+    c.transform().set_position({10, 2, 0});
+
+    c.transform().set_parent(&p.transform(), true);
+    Vec3 w = c.transform().position();
+    EXPECT_NEAR(w.x, 10, 1e-4);
+    EXPECT_NEAR(w.y, 2, 1e-4);
+    Vec3 l = c.transform().local_position();
+    EXPECT_NEAR(l.x, 1, 1e-4) << "(0, 2) rotated back by 90 degrees and halved";
+    EXPECT_NEAR(l.y, 0, 1e-4);
+    EXPECT_NEAR(c.transform().euler_angles().z, 0, 1e-3);
+
+    c.transform().set_parent(nullptr, false);
+    EXPECT_NEAR(c.transform().position().x, 1, 1e-4) << "local placement kept";
+
+    Transform& t = c.transform();
+    for (Vec3 e : {Vec3{10, 20, 30}, Vec3{0, 0, 270}, Vec3{45, 0, 0}, Vec3{0, 135, 0}}) {
+        t.set_euler_angles(e);
+        Vec3 back = t.euler_angles();
+        Quat q1 = Quat::euler(e), q2 = Quat::euler(back);
+        float d = std::fabs(q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w);
+        EXPECT_NEAR(d, 1, 1e-4) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+TEST(TransformTest, LookupsByTagNameAndComponent) {
+    Scene scene;
+    auto& hub = scene.create_object("Main Camera");
+    auto& canvas = hub.create_child("Canvas");
+    auto& area = canvas.create_child("Draw Area");
+    auto& rec = area.add_component<Recorder>();
+    area.set_tag("Dot");
+    EXPECT_EQ(hub.get_component_in_children<Recorder>(), &rec);
+    EXPECT_EQ(area.get_component_in_parent<Recorder>(), &rec);
+    EXPECT_EQ(scene.find("Main Camera/Canvas/Draw Area"), &area);
+    EXPECT_EQ(hub.find_descendant("Draw Area"), &area);
+    EXPECT_EQ(scene.find_with_tag("Dot"), &area);
+    EXPECT_EQ(area.path(), "Main Camera/Canvas/Draw Area");
+    canvas.set_active(false);
+    EXPECT_EQ(hub.get_component_in_children<Recorder>(), nullptr);
+    EXPECT_EQ(hub.get_component_in_children<Recorder>(true), &rec);
+    EXPECT_EQ(scene.find_with_tag("Dot"), nullptr) << "tag look-up sees active objects only";
+}
+
+}  // namespace

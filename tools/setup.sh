@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Shared set-up of ./play and ./test: installs the Debian packages the build needs, then
+# configures and builds the optimised build. Quick when nothing changed.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+packages=(
+    cmake g++ make pkg-config
+    libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev
+    libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+    [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+    echo "traceblade: installing missing packages: ${missing[*]}"
+    if [[ $(id -u) -eq 0 ]]; then
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    elif command -v sudo >/dev/null 2>&1 && { [[ "${CI:-}" != "true" ]] || sudo -n true 2>/dev/null; }; then
+        # In CI nothing may prompt: sudo is used only when it needs no password.
+        sudo_cmd=(sudo)
+        [[ "${CI:-}" == "true" ]] && sudo_cmd=(sudo -n)
+        "${sudo_cmd[@]}" apt-get update -qq
+        "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    else
+        echo "traceblade: these Debian packages are missing and cannot be installed without root:" >&2
+        echo "    ${missing[*]}" >&2
+        echo "install them with: sudo apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+fi
+
+cd "$here"
+preset="${TRACEBLADE_PRESET:-default}"
+if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
+    cmake --preset "$preset" >/dev/null
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake --build --preset "$preset" -j "$jobs" "$@"
