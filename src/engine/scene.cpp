@@ -483,6 +483,7 @@ void Scene::tick(float unscaled_dt) {
 
     input.begin_frame();
     run_starts();
+    for (std::size_t i = 0; i < input_systems_.size(); ++i) input_systems_[i]->run(*this);
 
     // Fixed steps follow scaled time.
     fixed_accumulator_ += time.delta_time;
@@ -689,6 +690,13 @@ void Scene::end_frame() {
         build_scene(index);
     }
     if (needs_compact_) compact();
+}
+
+void Scene::add_input_system(FrameSystem* system) { input_systems_.push_back(system); }
+
+void Scene::remove_input_system(FrameSystem* system) {
+    input_systems_.erase(std::remove(input_systems_.begin(), input_systems_.end(), system),
+                         input_systems_.end());
 }
 
 void Scene::set_scene_builder(int index, SceneBuilder builder) {

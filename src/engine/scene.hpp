@@ -299,6 +299,11 @@ class Scene {
     void end_frame();
 
     void set_fixed_step_system(FixedStepSystem* system) { fixed_system_ = system; }
+    FixedStepSystem* fixed_step_system() const { return fixed_system_; }
+    // Systems that turn this frame's input into events (the interface's pointer events):
+    // they run after input and starts, before the fixed steps and update.
+    void add_input_system(FrameSystem* system);
+    void remove_input_system(FrameSystem* system);
 
     // --- services: one instance per type, owned elsewhere (preferences, audio, haptics...)
     template <class T>
@@ -361,6 +366,7 @@ class Scene {
     std::unordered_map<int, SceneBuilder> builders_;
     std::unordered_map<std::type_index, void*> services_;
     FixedStepSystem* fixed_system_ = nullptr;
+    std::vector<FrameSystem*> input_systems_;
     double fixed_accumulator_ = 0;
     int build_depth_ = 0;
     int pending_load_ = -1;
