@@ -38,7 +38,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace {
 
 class Spinner : public engine::Component {
-  public:
+public:
     void update() override { angle += 1.0f; }
     float angle = 0;
 };

@@ -14,14 +14,14 @@ namespace app {
 namespace {
 
 class StreamSink : public engine::LogSink {
-  public:
+public:
     explicit StreamSink(std::FILE* f) : f_(f) {}
     void write(std::string_view line) override {
         std::fwrite(line.data(), 1, line.size(), f_);
         std::fputc('\n', f_);
     }
 
-  private:
+private:
     std::FILE* f_;
 };
 

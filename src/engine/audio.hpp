@@ -24,7 +24,7 @@ using VoiceId = std::uint32_t;  // 0 means no voice
 
 // Something that sounds clips. Pitch resamples (pitch 2 plays an octave up in half the time).
 class AudioOutput {
-  public:
+public:
     virtual ~AudioOutput() = default;
     virtual VoiceId play(const ClipPtr& clip, float volume, float pitch, bool loop) = 0;
     virtual void stop(VoiceId voice) = 0;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class FrameLoop {
-  public:
+public:
     struct Hooks {
         std::function<void(Scene&, std::uint64_t frame)> before_frame;  // feed input
         std::function<void(Scene&)> render;                             // paint
@@ -30,7 +30,7 @@ class FrameLoop {
     void request_stop() { stop_ = true; }
     bool stopped() const { return stop_; }
 
-  private:
+private:
     Scene& scene_;
     Hooks hooks_;
     float fixed_delta_ = 1.0f / 60.0f;

@@ -20,7 +20,7 @@ class Handled;
 
 // One table for every handled thing. The game runs on one thread, so it is a plain global.
 class HandleTable {
-  public:
+public:
     static HandleTable& instance();
     Handle add(Handled* target);
     void remove(Handle h);
@@ -31,7 +31,7 @@ class HandleTable {
     }
     std::size_t live_count() const { return live_; }
 
-  private:
+private:
     struct Slot {
         Handled* target = nullptr;
         std::uint32_t generation = 1;
@@ -43,22 +43,22 @@ class HandleTable {
 
 // Base of everything a Ref can point at. Registers itself for its whole lifetime.
 class Handled {
-  public:
+public:
     Handled() : handle_(HandleTable::instance().add(this)) {}
     Handled(const Handled&) = delete;
     Handled& operator=(const Handled&) = delete;
     Handle handle() const { return handle_; }
 
-  protected:
+protected:
     ~Handled() { HandleTable::instance().remove(handle_); }
 
-  private:
+private:
     Handle handle_;
 };
 
 template <class T>
 class Ref {
-  public:
+public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) : handle_(target ? static_cast<const Handled*>(target)->handle() : Handle{}) {}
@@ -83,7 +83,7 @@ class Ref {
     friend bool operator==(const Ref& a, const Ref& b) { return a.get() == b.get(); }
     friend bool operator==(const Ref& a, const T* b) { return a.get() == b; }
 
-  private:
+private:
     Handle handle_;
 };
 

@@ -39,7 +39,7 @@ struct InputEvent {
 };
 
 class Input {
-  public:
+public:
     Input();
 
     // --- reading (game code)
@@ -72,7 +72,7 @@ class Input {
     bool blocked() const { return blocked_; }
     void clear();
 
-  private:
+private:
     void apply(const InputEvent& e);
     Touch* find_touch(int finger);
     std::vector<InputEvent> queue_, applying_;

@@ -9,7 +9,7 @@
 namespace engine {
 
 class LogSink {
-  public:
+public:
     virtual ~LogSink() = default;
     virtual void write(std::string_view line) = 0;
 };
@@ -33,7 +33,7 @@ void log_error(std::string_view line);
 
 // Collects every line written while it lives.
 class LogCapture : public LogSink {
-  public:
+public:
     LogCapture() { add_log_sink(this); }
     ~LogCapture() override { remove_log_sink(this); }
     void write(std::string_view line) override { lines.emplace_back(line); }

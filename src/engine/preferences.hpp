@@ -18,7 +18,7 @@
 namespace engine {
 
 class Preferences {
-  public:
+public:
     // Data directory: `override_dir` when given, else $XDG_DATA_HOME/traceblade, else
     // ~/.local/share/traceblade.
     static std::filesystem::path default_directory();
@@ -51,7 +51,7 @@ class Preferences {
     static std::optional<std::map<std::string, int, std::less<>>> parse(std::string_view text,
                                                                         std::string& error);
 
-  private:
+private:
     std::filesystem::path directory_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;

@@ -6,7 +6,7 @@ namespace engine {
 // One seeded generator per run, so a run is reproduced by its seed.
 // Integer ranges exclude the upper bound; float ranges include both ends.
 class Random {
-  public:
+public:
     explicit Random(std::uint64_t seed = 1) { set_seed(seed); }
     void set_seed(std::uint64_t seed);
     std::uint64_t seed() const { return seed_; }
@@ -18,7 +18,7 @@ class Random {
     // [0, 1]
     float value();
 
-  private:
+private:
     std::uint64_t seed_ = 1;
     std::uint64_t s_[4] = {};
 };

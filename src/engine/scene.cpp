@@ -483,7 +483,8 @@ void Scene::tick(float unscaled_dt) {
 
     input.begin_frame();
     run_starts();
-    for (std::size_t i = 0; i < input_systems_.size(); ++i) input_systems_[i]->run(*this);
+    for (std::size_t i = 0; i < input_systems_.size(); ++i)
+        input_systems_[i]->run(*this);
 
     // Fixed steps follow scaled time.
     fixed_accumulator_ += time.delta_time;
@@ -692,7 +693,9 @@ void Scene::end_frame() {
     if (needs_compact_) compact();
 }
 
-void Scene::add_input_system(FrameSystem* system) { input_systems_.push_back(system); }
+void Scene::add_input_system(FrameSystem* system) {
+    input_systems_.push_back(system);
+}
 
 void Scene::remove_input_system(FrameSystem* system) {
     input_systems_.erase(std::remove(input_systems_.begin(), input_systems_.end(), system),

@@ -33,7 +33,7 @@ class Collider;
 struct Collision;
 
 class Transform {
-  public:
+public:
     explicit Transform(SceneObject& owner) : object_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -84,7 +84,7 @@ class Transform {
     // Finds a descendant by a path of names, "Panel/Grid_1/Dot_3" (direct children first).
     Transform* find(std::string_view path) const;
 
-  private:
+private:
     friend class Scene;
     const std::vector<Transform*>& children_of_parent() const;
     SceneObject* object_;
@@ -98,7 +98,7 @@ class Transform {
 // Base of every component. Hooks are public so the scene can see which ones a type overrides:
 // only components that override update/late_update/fixed_update/animate are visited for them.
 class Component : public Handled {
-  public:
+public:
     Component() = default;
     virtual ~Component() = default;
 
@@ -143,7 +143,7 @@ class Component : public Handled {
     virtual void on_pre_render() {}
     virtual void on_post_render() {}
 
-  private:
+private:
     friend class Scene;
     friend class SceneObject;
     struct Operation {
@@ -168,7 +168,7 @@ inline constexpr std::uint8_t kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kA
 }
 
 class SceneObject : public Handled {
-  public:
+public:
     SceneObject(Scene& scene, std::string name);
     ~SceneObject();
 
@@ -214,7 +214,7 @@ class SceneObject : public Handled {
     // Path of names from the scene root, "Main Camera/Canvas/Draw Area".
     std::string path() const;
 
-  private:
+private:
     friend class Scene;
     friend class Transform;
     void attach_component(std::unique_ptr<Component> c, std::uint8_t hooks);
@@ -233,13 +233,20 @@ class SceneObject : public Handled {
 
 // Physics and other fixed-step systems plug in here (the engine's own physics does).
 class FixedStepSystem {
-  public:
+public:
     virtual ~FixedStepSystem() = default;
     virtual void step(Scene& scene, float dt) = 0;
 };
 
+// A piece of the engine that runs once per frame at a fixed point of the frame.
+class FrameSystem {
+public:
+    virtual ~FrameSystem() = default;
+    virtual void run(Scene& scene) = 0;
+};
+
 class Scene {
-  public:
+public:
     Scene();
     ~Scene();
     Scene(const Scene&) = delete;
@@ -269,13 +276,13 @@ class Scene {
     // Building: objects created inside a build scope stay dormant (no on_create/on_enable)
     // until the outermost scope ends, so a recipe can finish wiring its tree first.
     class BuildScope {
-      public:
+    public:
         explicit BuildScope(Scene& s) : scene_(s) { ++scene_.build_depth_; }
         ~BuildScope() { scene_.end_build(); }
         BuildScope(const BuildScope&) = delete;
         BuildScope& operator=(const BuildScope&) = delete;
 
-      private:
+    private:
         Scene& scene_;
     };
 
@@ -319,7 +326,7 @@ class Scene {
     // Number of sequences alive (tests and diagnostics).
     std::size_t sequence_count() const;
 
-  private:
+private:
     const std::vector<Transform*>& transform_roots_cache() const;
     mutable std::vector<Transform*> root_transforms_;
     friend class SceneObject;

@@ -41,7 +41,7 @@ struct SequenceWait {
 };
 
 class Sequence {
-  public:
+public:
     struct promise_type {
         SequenceWait wait;
         Scene* scene = nullptr;
@@ -71,7 +71,7 @@ class Sequence {
     // Hands the coroutine over to the scheduler.
     co::coroutine_handle<promise_type> release() { return std::exchange(h_, {}); }
 
-  private:
+private:
     explicit Sequence(co::coroutine_handle<promise_type> h) : h_(h) {}
     co::coroutine_handle<promise_type> h_;
 };

@@ -18,7 +18,7 @@ void note(const std::string& who, const char* what) {
 
 // Records every hook it gets, prefixed with its object's name.
 class Recorder : public Component {
-  public:
+public:
     void on_create() override { note(name(), "create"); }
     void on_enable() override { note(name(), "enable"); }
     void start() override { note(name(), "start"); }
@@ -34,7 +34,7 @@ class Recorder : public Component {
 };
 
 class Seq : public Component {
-  public:
+public:
     Sequence steps() {
         note(name(), "seq0");
         co_await next_frame();

@@ -7,7 +7,7 @@ using namespace engine;
 namespace {
 
 class Waiter : public Component {
-  public:
+public:
     int step = 0;
     int finished_frame = -1;
     Sequence run(float seconds) {
