@@ -1,21 +1,21 @@
 #include "app/run.hpp"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 
-#include "engine/frame_loop.hpp"
+#include "app/dump.hpp"
+#include "app/frontends.hpp"
+#include "app/session.hpp"
 #include "engine/log.hpp"
-#include "engine/preferences.hpp"
-#include "engine/scene.hpp"
+#include "engine/null_audio_output.hpp"
 
 namespace app {
 
 namespace {
 
-class StreamSink : public engine::LogSink {
+class FileSink : public engine::LogSink {
 public:
-    explicit StreamSink(std::FILE* f) : f_(f) {}
+    explicit FileSink(std::FILE* f) : f_(f) {}
     void write(std::string_view line) override {
         std::fwrite(line.data(), 1, line.size(), f_);
         std::fputc('\n', f_);
@@ -25,7 +25,31 @@ private:
     std::FILE* f_;
 };
 
+// Frames a scripted run goes on after its last event, so its effects can play out.
+constexpr std::uint64_t kScriptTail = 120;
+
 }  // namespace
+
+int run_headless(const Options& o, Session& session) {
+    const float dt = session.loop().fixed_delta();
+    std::uint64_t frames = 0;
+    if (o.frames) {
+        frames = *o.frames;
+    } else if (session.has_script()) {
+        frames = session.script_last_frame() + kScriptTail;
+    } else {
+        frames = 600;
+        std::puts("traceblade: headless run of 600 frames (use --frames N for another length)");
+    }
+    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
+        session.step(dt);
+        if (o.dump_ui) {
+            std::fputs(dump_ui(session.scene()).c_str(), stdout);
+            break;
+        }
+    }
+    return 0;
+}
 
 int run(const Options& o) {
     if (o.help) {
@@ -36,37 +60,45 @@ int run(const Options& o) {
         std::printf("traceblade %s\n", TRACEBLADE_VERSION);
         return 0;
     }
-    std::unique_ptr<StreamSink> sink;
+    const bool offscreen = !o.screenshot.empty();
+    const bool headless = o.headless || o.dump_ui;
+
     std::FILE* log_file = nullptr;
+    std::unique_ptr<FileSink> sink;
     if (!o.log_file.empty()) {
         log_file = std::fopen(o.log_file.c_str(), "w");
         if (!log_file) {
-            std::fprintf(stderr, "traceblade: cannot write log file %s\n", o.log_file.c_str());
+            std::fprintf(stderr, "traceblade: cannot write the log file %s\n", o.log_file.c_str());
             return 1;
         }
-        sink = std::make_unique<StreamSink>(log_file);
-    } else {
-        sink = std::make_unique<StreamSink>(stdout);
+        sink = std::make_unique<FileSink>(log_file);
+    } else if ((headless || offscreen) && !o.dump_ui) {
+        sink = std::make_unique<FileSink>(stdout);
     }
-    engine::add_log_sink(sink.get());
+    if (sink) engine::add_log_sink(sink.get());
+    struct Cleanup {
+        engine::LogSink* sink;
+        std::FILE* file;
+        ~Cleanup() {
+            if (sink) engine::remove_log_sink(sink);
+            if (file) std::fclose(file);
+        }
+    } cleanup{sink.get(), log_file};
 
-    engine::Preferences prefs(o.data_dir.empty() ? engine::Preferences::default_directory()
-                                                 : std::filesystem::path(o.data_dir));
-    prefs.load();
-
-    engine::Scene scene;
-    scene.random.set_seed(o.seed);
-    scene.set_service(&prefs);
-    engine::FrameLoop loop(scene);
-    if (!o.headless)
-        std::puts("traceblade: the window front end is not built yet; running headless.");
-    std::uint64_t frames = o.frames.value_or(600);
-    loop.run(frames);
-    std::printf("traceblade: ran %llu frames\n", static_cast<unsigned long long>(frames));
-    prefs.save();
-    engine::remove_log_sink(sink.get());
-    if (log_file) std::fclose(log_file);
-    return 0;
+    int rc = 0;
+    if (headless || offscreen) {
+        engine::NullAudioOutput audio;
+        Session session;
+        if (auto err = session.init(o, &audio)) {
+            std::fprintf(stderr, "traceblade: %s\n", err->c_str());
+            return 2;
+        }
+        rc = offscreen ? run_offscreen(o, session) : run_headless(o, session);
+        session.shutdown();
+    } else {
+        rc = run_window(o);
+    }
+    return rc;
 }
 
 }  // namespace app

@@ -1,0 +1,150 @@
+#include "app/session.hpp"
+
+#include <algorithm>
+
+#include "content/game_scene.hpp"
+
+namespace app {
+
+using Kind = engine::InputEvent::Kind;
+
+Session::Session() : scene_(std::make_unique<engine::Scene>()) {
+    loop_ = std::make_unique<engine::FrameLoop>(*scene_);
+}
+
+Session::~Session() {
+    shutdown();
+    if (record_) std::fclose(record_);
+}
+
+std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* audio) {
+    if (!o.input_script.empty()) {
+        std::string error;
+        auto events = load_input_script(o.input_script, error);
+        if (!events) return error;
+        script_.emplace(std::move(*events));
+    }
+    if (!o.record.empty()) {
+        record_ = std::fopen(o.record.c_str(), "w");
+        if (!record_) return "cannot write the input record " + o.record;
+        std::fputs("# traceblade input record: FRAME EVENT ARGS, canvas pixels\n", record_);
+    }
+    prefs_ = engine::Preferences(o.data_dir.empty() ? engine::Preferences::default_directory()
+                                                    : std::filesystem::path(o.data_dir));
+    prefs_.load();
+
+    engine::Scene& s = *scene_;
+    s.random.set_seed(o.seed);
+    s.input.set_screen_size(screen_size_);
+    s.set_service(&prefs_);
+    s.set_service<core::Haptics>(&haptics_);
+    if (audio) s.set_service<engine::AudioOutput>(audio);
+    physics_ = std::make_unique<engine::PhysicsWorld>(s);
+    s.set_service(physics_.get());
+    ui_events_ = std::make_unique<engine::UiEventSystem>(s);
+
+    content::SceneSettings settings;
+    if (!o.practice.empty()) {
+        std::string code;
+        for (char c : o.practice + ",") {
+            if (c == ',') {
+                if (!code.empty()) settings.practice_codes.push_back(code);
+                code.clear();
+            } else {
+                code += c;
+            }
+        }
+    }
+    content::install_game_scene(s, settings);
+    return std::nullopt;
+}
+
+void Session::set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh) {
+    screen_size_ = size;
+    vx_ = vx, vy_ = vy, vw_ = vw, vh_ = vh;
+    scene_->input.set_screen_size(size);
+    for (engine::SceneObject* r : scene_->roots())
+        for (auto* c : r->get_components_in_children<engine::Canvas>(true))
+            c->set_screen_viewport(vx, vy, vw, vh);
+}
+
+// The canvas is fitted into the viewport at one scale and centred, as the canvases do.
+static void fit(float vx, float vy, float vw, float vh, float& scale, float& ox, float& oy) {
+    scale = std::min(vw / engine::Canvas::kReferenceWidth, vh / engine::Canvas::kReferenceHeight);
+    ox = vx + (vw - engine::Canvas::kReferenceWidth * scale) * 0.5f;
+    oy = vy + (vh - engine::Canvas::kReferenceHeight * scale) * 0.5f;
+}
+
+engine::Vec2 Session::canvas_to_screen(engine::Vec2 p) const {
+    float k, ox, oy;
+    fit(vx_, vy_, vw_, vh_, k, ox, oy);
+    return {ox + p.x * k, oy + p.y * k};
+}
+
+engine::Vec2 Session::screen_to_canvas(engine::Vec2 p) const {
+    float k, ox, oy;
+    fit(vx_, vy_, vw_, vh_, k, ox, oy);
+    return {(p.x - ox) / k, (p.y - oy) / k};
+}
+
+void Session::set_paused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    engine::Scene& s = *scene_;
+    if (paused) {
+        time_scale_before_pause_ = s.time.time_scale;
+        s.time.time_scale = 0;
+    } else {
+        s.time.time_scale = time_scale_before_pause_;
+    }
+    s.input.set_blocked(paused);
+    if (engine::SceneObject* overlay =
+            s.find(std::string(content::names::kMainCamera) + "/" + content::names::kCanvas + "/" +
+                   content::names::kPause))
+        overlay->set_active(paused);
+}
+
+void Session::apply(const engine::InputEvent& e) {
+    if (e.kind == Kind::KeyDown && e.key == "Escape") {
+        set_paused(!paused_);
+        return;
+    }
+    if (e.kind == Kind::Quit) quit_ = true;
+    engine::InputEvent screen = e;
+    screen.position = canvas_to_screen(e.position);
+    scene_->input.push(std::move(screen));
+}
+
+void Session::push_input(const engine::InputEvent& e) {
+    if (record_) {
+        std::string line = format_script_event({frame_, e});
+        std::fputs(line.c_str(), record_);
+        std::fputc('\n', record_);
+    }
+    apply(e);
+}
+
+void Session::step(float dt) {
+    if (script_) script_->play(frame_, [&](const ScriptEvent& e) { apply(e.event); });
+    // Keep the canvases on the front end's letterbox (a reload makes new ones).
+    if (scene_->time.frame_count == 0 || scene_->loaded_scene() >= 0)
+        for (engine::SceneObject* r : scene_->roots())
+            for (auto* c : r->get_components_in_children<engine::Canvas>(true))
+                c->set_screen_viewport(vx_, vy_, vw_, vh_);
+    if (engine::AudioOutput* out = scene_->service<engine::AudioOutput>()) out->advance(dt);
+    loop_->step(dt);
+    ++frame_;
+}
+
+bool Session::quit_requested() const {
+    return quit_ || loop_->stopped();
+}
+
+void Session::shutdown() {
+    if (shut_) return;
+    shut_ = true;
+    if (prefs_.dirty()) prefs_.save();
+    if (record_) std::fflush(record_);
+}
+
+}  // namespace app

@@ -1,0 +1,81 @@
+#pragma once
+// One run of the game: the scene, its services, the input source and the frame loop.
+// The window, offscreen and headless front ends all drive the game through this class, so a
+// test or the bot exercises exactly the path a player does.
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/input_script.hpp"
+#include "app/options.hpp"
+#include "core/haptics.hpp"
+#include "engine/audio.hpp"
+#include "engine/frame_loop.hpp"
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+#include "engine/preferences.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui.hpp"
+
+namespace app {
+
+class Session {
+public:
+    Session();
+    ~Session();
+
+    // Sets up preferences, content and the game scene. Returns an error line on failure.
+    std::optional<std::string> init(const Options& options, engine::AudioOutput* audio);
+
+    engine::Scene& scene() { return *scene_; }
+    engine::Preferences& preferences() { return prefs_; }
+    core::Haptics& haptics() { return haptics_; }
+    engine::FrameLoop& loop() { return *loop_; }
+
+    // Screen size of the front end, and where the 9:16 canvas lies on it (screen pixels).
+    void set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh);
+    engine::Vec2 canvas_to_screen(engine::Vec2 canvas_point) const;
+    engine::Vec2 screen_to_canvas(engine::Vec2 screen) const;
+
+    // Live input from the front end, in canvas pixels (recorded when --record is on).
+    // Escape toggles the pause overlay instead of reaching the game.
+    void push_input(const engine::InputEvent& canvas_event);
+
+    // One fixed-delta frame (the script's events for this frame are applied first).
+    void step(float dt);
+    std::uint64_t frame() const { return frame_; }
+    bool quit_requested() const;
+    bool script_finished() const { return !script_ || script_->finished(); }
+    std::uint64_t script_last_frame() const { return script_ ? script_->last_frame() : 0; }
+    bool has_script() const { return script_.has_value(); }
+
+    bool paused() const { return paused_; }
+    void set_paused(bool paused);
+
+    // Saves the preferences (closing the window, end of a run).
+    void shutdown();
+
+private:
+    void apply(const engine::InputEvent& canvas_event);
+
+    std::unique_ptr<engine::Scene> scene_;
+    std::unique_ptr<engine::FrameLoop> loop_;
+    std::unique_ptr<engine::PhysicsWorld> physics_;
+    std::unique_ptr<engine::UiEventSystem> ui_events_;
+    engine::Preferences prefs_;
+    core::Haptics haptics_;
+    std::optional<ScriptPlayer> script_;
+    std::FILE* record_ = nullptr;
+    engine::Vec2 screen_size_{1080, 1920};
+    float vx_ = 0, vy_ = 0, vw_ = 1080, vh_ = 1920;
+    std::uint64_t frame_ = 0;
+    float time_scale_before_pause_ = 1;
+    bool paused_ = false;
+    bool quit_ = false;
+    bool shut_ = false;
+};
+
+}  // namespace app

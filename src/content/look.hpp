@@ -1,0 +1,52 @@
+#pragma once
+// The game's palette and layout constants, in one place.
+
+#include "engine/math.hpp"
+
+namespace content::look {
+
+using engine::Color;
+
+// Dots of the draw area and the prompt grids.
+inline constexpr Color kDotIdle{0, 0, 0, 81.0f / 255.0f};
+inline constexpr Color kDotFirst{0, 0, 1, 1};
+inline constexpr Color kDotLater{1, 0, 0, 1};
+inline constexpr Color kHint{1, 1, 1, 0.35f};
+
+// Interface.
+inline constexpr Color kSky{0.55f, 0.78f, 0.95f, 1};
+inline constexpr Color kPanel{1, 1, 1, 0.92f};
+inline constexpr Color kPanelShadow{0, 0, 0, 0.18f};
+inline constexpr Color kDrawAreaBg{1, 1, 1, 0.55f};
+inline constexpr Color kPlaceholder{0.2f, 0.2f, 0.25f, 0.35f};
+inline constexpr Color kTitle{1, 1, 1, 1};
+inline constexpr Color kInk{0.1f, 0.1f, 0.14f, 1};
+inline constexpr Color kHealthPlayer{0.25f, 0.85f, 0.35f, 1};
+inline constexpr Color kHealthEnemy{0.95f, 0.25f, 0.2f, 1};
+inline constexpr Color kBarBack{0, 0, 0, 0.45f};
+inline constexpr Color kTimer{1.0f, 0.75f, 0.1f, 1};
+inline constexpr Color kWin{1.0f, 0.8f, 0.2f, 1};
+inline constexpr Color kGameOver{0.12f, 0.02f, 0.04f, 0.82f};
+inline constexpr Color kButton{1.0f, 0.45f, 0.15f, 1};
+inline constexpr Color kPauseDim{0, 0, 0, 0.6f};
+inline constexpr Color kBoss{0.45f, 0.1f, 0.55f, 1};
+
+// World.
+inline constexpr Color kGround{0.32f, 0.26f, 0.22f, 1};
+inline constexpr Color kGroundTop{0.45f, 0.7f, 0.3f, 1};
+inline constexpr Color kHero{0.12f, 0.14f, 0.2f, 1};
+inline constexpr Color kHeroBlade{0.9f, 0.95f, 1.0f, 1};
+
+// Camera: the fighters are seen from the side; the interface canvas lies in the plane
+// kCanvasDistance in front of the camera so world trails line up with the dots.
+inline constexpr engine::Vec3 kCameraStart{0, 2.65f, -10};
+inline constexpr float kCameraFov = 40;
+inline constexpr float kCanvasDistance = 1;
+
+// Draw area: three rows of three dots in the lower part of the screen (canvas pixels).
+inline constexpr float kDrawAreaCenterY = 1480;
+inline constexpr float kDotSpacing = 290;
+inline constexpr float kDotSize = 170;   // the touch area and the visible dot
+inline constexpr float kDotChild = 100;  // the hint ring at rest (enlarged to 230)
+
+}  // namespace content::look

@@ -1,0 +1,123 @@
+#include "core/camera_framing.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/log.hpp"
+
+namespace core {
+
+using engine::Vec2;
+using engine::Vec3;
+
+static const ShakePreset kPresets[] = {
+    {"PlayerHit", 0.18f, 0.25f, 28.0f},
+    {"SmallExplosion", 0.35f, 0.4f, 22.0f},
+};
+
+void CameraFraming::AddCameraTarget(engine::Transform& t, float influence_h, float influence_v,
+                                    float duration, Vec2 offset) {
+    FramingTarget ft;
+    ft.target = engine::Ref<engine::SceneObject>(t.object());
+    ft.influence_h = std::clamp(influence_h, 0.0f, 1.0f);
+    ft.influence_v = std::clamp(influence_v, 0.0f, 1.0f);
+    ft.offset = offset;
+    ft.duration = duration;
+    ft.weight = duration > 0 ? 0.0f : 1.0f;
+    targets_.push_back(ft);
+}
+
+void CameraFraming::RemoveCameraTarget(engine::Transform& t, float duration) {
+    for (auto it = targets_.begin(); it != targets_.end(); ++it) {
+        if (it->target.get() != &t.object() || it->removing) continue;
+        if (duration <= 0) {
+            targets_.erase(it);
+        } else {
+            it->removing = true;
+            it->duration = duration;
+        }
+        return;
+    }
+}
+
+bool CameraFraming::target_point(Vec2& out) const {
+    float wx = 0, wy = 0, sx = 0, sy = 0;
+    for (const FramingTarget& t : targets_) {
+        engine::SceneObject* o = t.target.get();
+        if (!o) continue;
+        Vec3 p = o->transform().position();
+        float hx = t.influence_h * t.weight, hy = t.influence_v * t.weight;
+        sx += (p.x + t.offset.x) * hx;
+        sy += (p.y + t.offset.y) * hy;
+        wx += hx;
+        wy += hy;
+    }
+    if (wx <= 0 && wy <= 0) return false;
+    Vec3 cam = transform().position();
+    out = {wx > 0 ? sx / wx : cam.x, wy > 0 ? sy / wy : cam.y};
+    return true;
+}
+
+void CameraFraming::CenterOnTargets() {
+    Vec2 aim;
+    if (!target_point(aim)) return;
+    Vec3 p = transform().position() - shake_offset_;
+    if (follow_x) p.x = aim.x;
+    if (follow_y) p.y = aim.y;
+    transform().set_position(p + shake_offset_);
+}
+
+void CameraFraming::Shake(std::string_view preset) {
+    for (const ShakePreset& p : kPresets)
+        if (p.name == preset) {
+            shake_ = &p;
+            shake_time_ = 0;
+            return;
+        }
+    static std::vector<std::string> reported;
+    if (std::find(reported.begin(), reported.end(), preset) == reported.end()) {
+        reported.emplace_back(preset);
+        engine::log_error("camera framing: no shake preset \"" + std::string(preset) + "\"");
+    }
+}
+
+void CameraFraming::late_update() {
+    const float dt = scene().time.delta_time;
+    // Blend targets in and out; forget the ones whose object is gone.
+    for (FramingTarget& t : targets_) {
+        if (t.duration <= 0) {
+            t.weight = t.removing ? 0.0f : 1.0f;
+            continue;
+        }
+        float step = dt / t.duration;
+        t.weight = std::clamp(t.weight + (t.removing ? -step : step), 0.0f, 1.0f);
+    }
+    targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
+                                  [](const FramingTarget& t) {
+                                      return !t.target || (t.removing && t.weight <= 0);
+                                  }),
+                   targets_.end());
+
+    Vec3 p = transform().position() - shake_offset_;
+    Vec2 aim;
+    if (target_point(aim)) {
+        float k = 1.0f - std::exp(-follow_rate * dt);
+        if (follow_x) p.x += (aim.x - p.x) * k;
+        if (follow_y) p.y += (aim.y - p.y) * k;
+    }
+    shake_offset_ = {};
+    if (shake_) {
+        shake_time_ += dt;
+        if (shake_time_ >= shake_->duration) {
+            shake_ = nullptr;
+        } else {
+            float fade = 1.0f - shake_time_ / shake_->duration;
+            float ph = shake_time_ * shake_->frequency * 6.2831853f;
+            shake_offset_ = {std::sin(ph) * shake_->strength * fade,
+                             std::cos(ph * 1.3f) * shake_->strength * 0.6f * fade, 0};
+        }
+    }
+    transform().set_position(p + shake_offset_);
+}
+
+}  // namespace core

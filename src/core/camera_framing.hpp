@@ -1,0 +1,61 @@
+#pragma once
+// Keeps a list of targets in view: the camera's object moves towards the influence-weighted
+// centre of its targets (each shifted by its offset), and can shake with named presets.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace core {
+
+struct FramingTarget {
+    engine::Ref<engine::SceneObject> target;
+    float influence_h = 1;
+    float influence_v = 1;
+    engine::Vec2 offset{};
+    // Blending in or out over `duration` seconds (0 = at once).
+    float duration = 0;
+    float weight = 1;  // current blend, 0..1
+    bool removing = false;
+};
+
+struct ShakePreset {
+    std::string name;
+    float strength;   // world units
+    float duration;   // seconds
+    float frequency;  // shakes per second
+};
+
+class CameraFraming : public engine::Component {
+public:
+    // How fast the camera follows (fraction of the way per second, as an exponential rate).
+    float follow_rate = 6.0f;
+    bool follow_x = true;
+    bool follow_y = true;
+
+    void AddCameraTarget(engine::Transform& t, float influence_h = 1, float influence_v = 1,
+                         float duration = 0, engine::Vec2 offset = {});
+    void RemoveCameraTarget(engine::Transform& t, float duration = 0);
+    std::vector<FramingTarget>& CameraTargets() { return targets_; }
+    const std::vector<FramingTarget>& CameraTargets() const { return targets_; }
+    // Moves the camera to its framed place at once (start of a level).
+    void CenterOnTargets();
+    // The point the framing aims at, or nullopt with no live target.
+    bool target_point(engine::Vec2& out) const;
+
+    // Named presets "PlayerHit" and "SmallExplosion"; an unknown name is reported once.
+    void Shake(std::string_view preset);
+    engine::Vec3 shake_offset() const { return shake_offset_; }
+
+    void late_update() override;
+
+private:
+    std::vector<FramingTarget> targets_;
+    engine::Vec3 shake_offset_{};
+    float shake_time_ = 0;
+    const ShakePreset* shake_ = nullptr;
+};
+
+}  // namespace core

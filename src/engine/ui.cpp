@@ -1,0 +1,698 @@
+#include "engine/ui.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+constexpr Vec2 mul(Vec2 a, Vec2 b) {
+    return {a.x * b.x, a.y * b.y};
+}
+constexpr Vec2 lerp2(Vec2 a, Vec2 b, Vec2 t) {
+    return {a.x + (b.x - a.x) * t.x, a.y + (b.y - a.y) * t.y};
+}
+constexpr Vec2 xy(Vec3 v) {
+    return {v.x, v.y};
+}
+
+// The rotation that takes x, y, z to right, up and right x up.
+Quat rotation_from_basis(Vec3 right, Vec3 up) {
+    Vec3 r = right.normalized();
+    if (r.sqr_length() == 0) r = {1, 0, 0};
+    Vec3 u = (up - r * dot(up, r)).normalized();
+    if (u.sqr_length() == 0) u = std::fabs(r.y) < 0.9f ? Vec3{0, 1, 0} : Vec3{0, 0, 1};
+    Vec3 f = cross(r, u);
+    // Columns r, u, f of the rotation matrix.
+    float m00 = r.x, m10 = r.y, m20 = r.z;
+    float m01 = u.x, m11 = u.y, m21 = u.z;
+    float m02 = f.x, m12 = f.y, m22 = f.z;
+    Quat q;
+    float trace = m00 + m11 + m22;
+    if (trace > 0) {
+        float s = 0.5f / std::sqrt(trace + 1);
+        q = {(m21 - m12) * s, (m02 - m20) * s, (m10 - m01) * s, 0.25f / s};
+    } else if (m00 > m11 && m00 > m22) {
+        float s = 2 * std::sqrt(1 + m00 - m11 - m22);
+        q = {0.25f * s, (m01 + m10) / s, (m02 + m20) / s, (m21 - m12) / s};
+    } else if (m11 > m22) {
+        float s = 2 * std::sqrt(1 + m11 - m00 - m22);
+        q = {(m01 + m10) / s, 0.25f * s, (m12 + m21) / s, (m02 - m20) / s};
+    } else {
+        float s = 2 * std::sqrt(1 + m22 - m00 - m11);
+        q = {(m02 + m20) / s, (m12 + m21) / s, 0.25f * s, (m10 - m01) / s};
+    }
+    return q.normalized();
+}
+
+// Solves local (a, b) with origin + a * ex + b * ey = p in the canvas plane: the canvas is seen
+// straight on, so depth plays no part.
+bool unproject(const Mat4& m, Vec2 p, Vec2& local) {
+    Vec3 o = m.transform_point({0, 0, 0});
+    Vec3 ex = m.transform_vector({1, 0, 0});
+    Vec3 ey = m.transform_vector({0, 1, 0});
+    float det = ex.x * ey.y - ex.y * ey.x;
+    if (std::fabs(det) < 1e-12f) return false;
+    Vec2 d = p - xy(o);
+    local = {(d.x * ey.y - d.y * ey.x) / det, (ex.x * d.y - ex.y * d.x) / det};
+    return true;
+}
+
+bool has_enabled_canvas(const SceneObject& o) {
+    for (Canvas* c : o.get_components<Canvas>())
+        if (c->enabled()) return true;
+    return false;
+}
+
+void collect_graphics(const Transform& t, const Canvas& self, std::vector<UiGraphic*>& out) {
+    const SceneObject& o = t.object();
+    if (o.is_destroyed() || !o.active_in_hierarchy()) return;
+    if (&o != &self.object() && has_enabled_canvas(o)) return;
+    for (UiGraphic* g : o.get_components<UiGraphic>())
+        if (g->is_active_and_enabled()) out.push_back(g);
+    for (const Transform* c : t.children())
+        collect_graphics(*c, self, out);
+}
+
+void collect_canvases(const Transform& t, std::vector<Canvas*>& out) {
+    const SceneObject& o = t.object();
+    if (o.is_destroyed() || !o.active_in_hierarchy()) return;
+    for (Canvas* c : o.get_components<Canvas>())
+        if (c->is_active_and_enabled()) out.push_back(c);
+    for (const Transform* c : t.children())
+        collect_canvases(*c, out);
+}
+
+// Canvases from the bottom of the pile to the top.
+std::vector<Canvas*> canvases_of(const Scene& scene) {
+    std::vector<Canvas*> out;
+    for (SceneObject* root : scene.roots())
+        collect_canvases(root->transform(), out);
+    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
+        return a->sort_order < b->sort_order;
+    });
+    return out;
+}
+
+Vec2 local_to_canvas_point(Vec3 local) {
+    return Canvas::local_to_canvas(xy(local));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- CanvasPlacement
+
+CanvasPlacement CanvasPlacement::in_front_of(Vec3 eye, Quat rotation, float vertical_fov_degrees,
+                                             float plane_distance) {
+    CanvasPlacement p;
+    p.origin = eye + rotation * Vec3{0, 0, 1} * plane_distance;
+    p.right = rotation * Vec3{1, 0, 0};
+    p.up = rotation * Vec3{0, 1, 0};
+    float height = 2 * plane_distance * std::tan(vertical_fov_degrees * 0.5f * kDegToRad);
+    p.units_per_pixel = height / Canvas::kReferenceHeight;
+    return p;
+}
+
+// ---------------------------------------------------------------- Canvas
+
+Canvas& Canvas::create(Scene& scene, std::string name, SceneObject* parent) {
+    SceneObject& o = scene.create_object(std::move(name), parent);
+    o.add_component<UiRect>().set_size_delta(kReferenceSize);
+    return o.add_component<Canvas>();
+}
+
+void Canvas::on_create() {
+    if (!get_component<UiRect>()) object().add_component<UiRect>().set_size_delta(kReferenceSize);
+}
+
+void Canvas::set_placement(const CanvasPlacement& placement) {
+    provider_ = nullptr;
+    fixed_ = placement;
+    has_fixed_ = true;
+    apply_placement();
+}
+
+void Canvas::set_placement_provider(std::function<CanvasPlacement()> provider) {
+    provider_ = std::move(provider);
+    has_fixed_ = false;
+    apply_placement();
+}
+
+void Canvas::clear_placement() {
+    provider_ = nullptr;
+    has_fixed_ = false;
+}
+
+void Canvas::apply_placement() {
+    if (!has_placement()) return;
+    CanvasPlacement p = provider_ ? provider_() : fixed_;
+    Transform& t = transform();
+    t.set_position(p.origin);
+    t.set_rotation(rotation_from_basis(p.right, p.up));
+    Vec3 parent_scale{1, 1, 1};
+    if (Transform* parent = t.parent()) parent_scale = parent->lossy_scale();
+    auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
+    float s = p.units_per_pixel;
+    t.set_local_scale({div(s, parent_scale.x), div(s, parent_scale.y), div(s, parent_scale.z)});
+}
+
+void Canvas::set_screen_size(Vec2 size) {
+    screen_size_ = size;
+    has_screen_size_ = true;
+}
+
+Vec2 Canvas::screen_size() const {
+    return has_screen_size_ ? screen_size_ : scene().input.screen_size();
+}
+
+void Canvas::set_screen_viewport(float x, float y, float w, float h) {
+    viewport_ = {x, y, w, h};
+    has_viewport_ = true;
+}
+
+void Canvas::clear_screen_viewport() {
+    has_viewport_ = false;
+}
+
+PixelRect Canvas::screen_viewport() const {
+    if (has_viewport_) return viewport_;
+    Vec2 s = screen_size();
+    return {0, 0, s.x, s.y};
+}
+
+float Canvas::screen_scale() const {
+    PixelRect v = screen_viewport();
+    float s = std::min(v.w / kReferenceWidth, v.h / kReferenceHeight);
+    return s > 0 ? s : 1;
+}
+
+PixelRect Canvas::canvas_on_screen() const {
+    PixelRect v = screen_viewport();
+    float s = screen_scale();
+    float w = kReferenceWidth * s, h = kReferenceHeight * s;
+    return {v.x + (v.w - w) * 0.5f, v.y + (v.h - h) * 0.5f, w, h};
+}
+
+Vec2 Canvas::screen_to_canvas(Vec2 screen) const {
+    PixelRect r = canvas_on_screen();
+    return (screen - Vec2{r.x, r.y}) / screen_scale();
+}
+
+Vec2 Canvas::canvas_to_screen(Vec2 canvas_point) const {
+    PixelRect r = canvas_on_screen();
+    return Vec2{r.x, r.y} + canvas_point * screen_scale();
+}
+
+PixelRect Canvas::canvas_to_screen(const PixelRect& canvas_rect) const {
+    Vec2 p = canvas_to_screen(Vec2{canvas_rect.x, canvas_rect.y});
+    float s = screen_scale();
+    return {p.x, p.y, canvas_rect.w * s, canvas_rect.h * s};
+}
+
+Vec2 Canvas::screen_to_canvas_local(Vec2 screen) const {
+    return canvas_to_local(screen_to_canvas(screen));
+}
+
+Mat4 Canvas::canvas_matrix(const Transform& t) const {
+    const Transform& root = transform();
+    Mat4 m;
+    for (const Transform* at = &t; at; at = at->parent()) {
+        if (at == &root) return m;
+        m = at->local_matrix() * m;
+    }
+    // Not below this canvas: go through the world.
+    return root.world_matrix().inverse_affine() * t.world_matrix();
+}
+
+std::vector<UiGraphic*> Canvas::graphics_in_draw_order() const {
+    std::vector<UiGraphic*> out;
+    collect_graphics(transform(), *this, out);
+    return out;
+}
+
+std::vector<UiGraphic*> Canvas::raycast(Vec2 screen) const {
+    return raycast_canvas(screen_to_canvas(screen));
+}
+
+std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
+    std::vector<UiGraphic*> drawn = graphics_in_draw_order();
+    std::vector<UiGraphic*> hits;
+    Vec2 p = canvas_to_local(canvas_point);
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        UiGraphic* g = *it;
+        if (!g->raycast_target) continue;
+        UiRect* r = g->rect();
+        if (!r || !groups_block_raycasts(g->object())) continue;
+        Vec2 local;
+        if (!unproject(canvas_matrix(r->transform()), p, local)) continue;
+        Vec2 lo = r->local_min(), hi = r->local_max();
+        if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y)
+            hits.push_back(g);
+    }
+    return hits;
+}
+
+UiGraphic* Canvas::raycast_top(Vec2 screen) const {
+    std::vector<UiGraphic*> hits = raycast(screen);
+    return hits.empty() ? nullptr : hits.front();
+}
+
+// ---------------------------------------------------------------- UiRect
+
+Canvas* UiRect::canvas() const {
+    return object().get_component_in_parent<Canvas>();
+}
+
+UiRect* UiRect::parent_rect() const {
+    SceneObject* p = object().parent();
+    return p ? p->get_component<UiRect>() : nullptr;
+}
+
+Vec2 UiRect::parent_size() const {
+    UiRect* p = parent_rect();
+    return p ? p->rect_size() : Vec2{};
+}
+
+Vec2 UiRect::rect_size() const {
+    return mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
+}
+
+Vec2 UiRect::local_min() const {
+    return mul(rect_size(), pivot_) * -1.0f;
+}
+
+Vec2 UiRect::local_max() const {
+    return mul(rect_size(), Vec2{1 - pivot_.x, 1 - pivot_.y});
+}
+
+Vec2 UiRect::reference_point() const {
+    UiRect* p = parent_rect();
+    if (!p) return {};
+    return p->local_min() + mul(lerp2(anchor_min_, anchor_max_, pivot_), p->rect_size());
+}
+
+Vec2 UiRect::anchored_position() const {
+    if (laid_out_) {
+        Vec2 now = xy(transform().local_position());
+        if (now != written_) {
+            Vec2 ref = transform().parent() == written_parent_ ? written_ref_ : reference_point();
+            return now - ref;
+        }
+    }
+    return anchored_position_;
+}
+
+void UiRect::adopt_transform() {
+    // Code that moved the Transform directly keeps that place: it becomes the anchored position.
+    anchored_position_ = anchored_position();
+}
+
+void UiRect::apply_layout() {
+    if (!get_component<Canvas>()) {
+        Vec2 ref = reference_point();
+        Vec2 pos = ref + anchored_position_;
+        Transform& t = transform();
+        t.set_local_position({pos.x, pos.y, t.local_position().z});
+        written_ = pos;
+        written_ref_ = ref;
+        written_parent_ = t.parent();
+        laid_out_ = true;
+    }
+    for (Transform* c : transform().children())
+        if (UiRect* r = c->object().get_component<UiRect>()) r->layout();
+}
+
+void UiRect::layout() {
+    adopt_transform();
+    apply_layout();
+}
+
+void UiRect::set_anchor_min(Vec2 v) {
+    adopt_transform();
+    anchor_min_ = v;
+    apply_layout();
+}
+
+void UiRect::set_anchor_max(Vec2 v) {
+    adopt_transform();
+    anchor_max_ = v;
+    apply_layout();
+}
+
+void UiRect::set_anchors(Vec2 min, Vec2 max) {
+    adopt_transform();
+    anchor_min_ = min;
+    anchor_max_ = max;
+    apply_layout();
+}
+
+void UiRect::set_pivot(Vec2 v) {
+    adopt_transform();
+    pivot_ = v;
+    apply_layout();
+}
+
+void UiRect::set_anchored_position(Vec2 v) {
+    anchored_position_ = v;
+    apply_layout();
+}
+
+void UiRect::set_size_delta(Vec2 v) {
+    adopt_transform();
+    size_delta_ = v;
+    apply_layout();
+}
+
+void UiRect::set_size(Vec2 size) {
+    adopt_transform();
+    size_delta_ = size - mul(anchor_max_ - anchor_min_, parent_size());
+    apply_layout();
+}
+
+Vec2 UiRect::offset_min() const {
+    return anchored_position() - mul(size_delta_, pivot_);
+}
+
+Vec2 UiRect::offset_max() const {
+    return anchored_position() + mul(size_delta_, Vec2{1 - pivot_.x, 1 - pivot_.y});
+}
+
+void UiRect::set_offsets(Vec2 min, Vec2 max) {
+    size_delta_ = max - min;
+    anchored_position_ = min + mul(size_delta_, pivot_);
+    apply_layout();
+}
+
+void UiRect::stretch_to_parent() {
+    anchor_min_ = {0, 0};
+    anchor_max_ = {1, 1};
+    set_offsets({0, 0}, {0, 0});
+}
+
+Vec3 UiRect::world_position() const {
+    return transform().position();
+}
+
+std::array<Vec3, 4> UiRect::world_corners() const {
+    Vec2 lo = local_min(), hi = local_max();
+    const Transform& t = transform();
+    return {t.transform_point({lo.x, lo.y, 0}), t.transform_point({lo.x, hi.y, 0}),
+            t.transform_point({hi.x, hi.y, 0}), t.transform_point({hi.x, lo.y, 0})};
+}
+
+std::array<Vec2, 4> UiRect::canvas_corners() const {
+    Vec2 lo = local_min(), hi = local_max();
+    // Without a canvas, world space stands for canvas local space.
+    const Canvas* c = canvas();
+    Mat4 m = c ? c->canvas_matrix(transform()) : transform().world_matrix();
+    return {local_to_canvas_point(m.transform_point({lo.x, lo.y, 0})),
+            local_to_canvas_point(m.transform_point({lo.x, hi.y, 0})),
+            local_to_canvas_point(m.transform_point({hi.x, hi.y, 0})),
+            local_to_canvas_point(m.transform_point({hi.x, lo.y, 0}))};
+}
+
+PixelRect UiRect::rect_in_canvas() const {
+    std::array<Vec2, 4> c = canvas_corners();
+    Vec2 lo = c[0], hi = c[0];
+    for (Vec2 p : c) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+    }
+    return {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
+}
+
+bool UiRect::contains_canvas_point(Vec2 canvas_point) const {
+    const Canvas* c = canvas();
+    Mat4 m = c ? c->canvas_matrix(transform()) : transform().world_matrix();
+    Vec2 local;
+    if (!unproject(m, Canvas::canvas_to_local(canvas_point), local)) return false;
+    Vec2 lo = local_min(), hi = local_max();
+    return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
+}
+
+// ---------------------------------------------------------------- groups, gradient
+
+float effective_alpha(const SceneObject& object) {
+    float a = 1;
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        for (UiGroup* g : t->object().get_components<UiGroup>())
+            if (g->enabled()) a *= g->alpha;
+    return a;
+}
+
+bool groups_block_raycasts(const SceneObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        for (UiGroup* g : t->object().get_components<UiGroup>())
+            if (g->enabled() && !g->blocks_raycasts) return false;
+    return true;
+}
+
+bool groups_interactable(const SceneObject& object) {
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        for (UiGroup* g : t->object().get_components<UiGroup>())
+            if (g->enabled() && !g->interactable) return false;
+    return true;
+}
+
+Color effective_color(const UiGraphic& graphic) {
+    return graphic.color.with_alpha(graphic.color.a * effective_alpha(graphic.object()));
+}
+
+Color UiGradient::evaluate(float t) const {
+    if (stops.empty()) return {1, 1, 1, 1};
+    std::vector<Stop> sorted = stops;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const Stop& a, const Stop& b) { return a.position < b.position; });
+    t = clamp01(t);
+    if (t <= sorted.front().position) return sorted.front().color;
+    for (std::size_t i = 1; i < sorted.size(); ++i) {
+        const Stop& a = sorted[i - 1];
+        const Stop& b = sorted[i];
+        if (t <= b.position) {
+            float span = b.position - a.position;
+            return span > 0 ? lerp(a.color, b.color, (t - a.position) / span) : b.color;
+        }
+    }
+    return sorted.back().color;
+}
+
+// ---------------------------------------------------------------- UiEventSystem
+
+namespace {
+
+using Member = PointerHandler UiGraphic::*;
+
+bool receives(const SceneObject& o) {
+    return !o.is_destroyed() && o.active_in_hierarchy() && groups_interactable(o);
+}
+
+bool offers(const SceneObject& o, Member member) {
+    if (!receives(o)) return false;
+    for (UiGraphic* g : o.get_components<UiGraphic>())
+        if (g->is_active_and_enabled() && g->*member) return true;
+    return false;
+}
+
+// The object itself or its nearest ancestor with a graphic that handles the event.
+SceneObject* handler_for(SceneObject* from, Member member) {
+    for (SceneObject* o = from; o; o = o->parent())
+        if (offers(*o, member)) return o;
+    return nullptr;
+}
+
+// Handlers may deactivate or destroy anything, themselves included: everything is re-read
+// through Refs and each handler is called from a copy.
+void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
+    SceneObject* o = target.get();
+    if (!o || !receives(*o)) return;
+    std::vector<Ref<UiGraphic>> graphics;
+    for (UiGraphic* g : o->get_components<UiGraphic>())
+        graphics.emplace_back(g);
+    for (const Ref<UiGraphic>& ref : graphics) {
+        UiGraphic* g = ref.get();
+        SceneObject* owner = target.get();
+        if (!g || !owner || !receives(*owner) || !g->is_active_and_enabled()) continue;
+        PointerHandler fn = g->*member;
+        if (fn) fn(event);
+    }
+}
+
+bool contains(const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
+    return std::find(v.begin(), v.end(), r) != v.end();
+}
+
+}  // namespace
+
+UiEventSystem::UiEventSystem(Scene& scene) : scene_(&scene) {
+    scene.add_input_system(this);
+}
+
+UiEventSystem::~UiEventSystem() {
+    if (scene_) scene_->remove_input_system(this);
+}
+
+void UiEventSystem::reset() {
+    pointers_.clear();
+}
+
+UiGraphic* UiEventSystem::raycast_top(const Scene& scene, Vec2 screen) {
+    std::vector<Canvas*> canvases = canvases_of(scene);
+    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it)
+        if (UiGraphic* g = (*it)->raycast_top(screen)) return g;
+    return nullptr;
+}
+
+std::vector<SceneObject*> UiEventSystem::hovered(int pointer_id) const {
+    std::vector<SceneObject*> out;
+    for (const PointerState& p : pointers_)
+        if (p.id == pointer_id)
+            for (const Ref<SceneObject>& r : p.hovered)
+                if (SceneObject* o = r.get()) out.push_back(o);
+    return out;
+}
+
+SceneObject* UiEventSystem::pressed(int pointer_id) const {
+    for (const PointerState& p : pointers_)
+        if (p.id == pointer_id) return p.press_hit.get();
+    return nullptr;
+}
+
+bool UiEventSystem::is_pointer_over_ui(int pointer_id) const {
+    return !hovered(pointer_id).empty();
+}
+
+UiEventSystem::PointerState& UiEventSystem::state_for(int id) {
+    for (PointerState& p : pointers_)
+        if (p.id == id) return p;
+    PointerState& p = pointers_.emplace_back();
+    p.id = id;
+    return p;
+}
+
+void UiEventSystem::run(Scene& scene) {
+    const Input& in = scene.input;
+
+    Sample primary;
+    primary.id = 0;
+    primary.position = in.pointer_position();
+    primary.down = in.pointer_down();
+    primary.up = in.pointer_up();
+    {
+        PointerState& st = state_for(0);
+        // The mouse hovers only once it has shown itself: a pointer that never moved is nowhere.
+        if (primary.down || primary.up || in.pointer_held() || primary.position != st.position)
+            st.seen = true;
+        primary.present = in.pointer_held() || (mouse_hover && st.seen);
+    }
+    process(scene, primary);
+
+    std::vector<int> live{0};
+    for (const Touch& t : in.touches()) {
+        if (t.finger_id == 0) continue;  // the primary pointer, handled above
+        live.push_back(t.finger_id);
+        Sample s;
+        s.id = t.finger_id;
+        s.position = t.position;
+        bool known = state_for(t.finger_id).held;
+        s.down = t.phase == TouchPhase::Began || !known;  // a tap may begin and end in one frame
+        s.up = t.phase == TouchPhase::Ended;
+        s.cancel = t.phase == TouchPhase::Cancelled;
+        s.present = !s.up && !s.cancel;
+        if (s.cancel && !known) continue;
+        process(scene, s);
+    }
+    // Fingers that vanished without a release (input cleared): let go of them without a click.
+    for (std::size_t i = 0; i < pointers_.size(); ++i) {
+        PointerState& p = pointers_[i];
+        if (std::find(live.begin(), live.end(), p.id) != live.end()) continue;
+        if (p.held || !p.hovered.empty()) {
+            Sample s;
+            s.id = p.id;
+            s.position = p.position;
+            s.cancel = true;
+            process(scene, s);
+        }
+    }
+    std::erase_if(pointers_,
+                  [](const PointerState& p) { return p.id != 0 && !p.held && p.hovered.empty(); });
+}
+
+void UiEventSystem::process(Scene& scene, const Sample& s) {
+    // A handler may call reset(): the state is looked up again after handlers run.
+    const int id = s.id;
+    Vec2 delta = s.position - state_for(id).position;
+
+    UiGraphic* top = nullptr;
+    if (s.present || s.down || s.up) top = raycast_top(scene, s.position);
+
+    PointerEvent ev;
+    ev.pointer_id = id;
+    ev.screen_position = s.position;
+    ev.screen_delta = delta;
+    {
+        Canvas* c = top ? top->object().get_component_in_parent<Canvas>() : nullptr;
+        if (!c) {
+            std::vector<Canvas*> all = canvases_of(scene);
+            if (!all.empty()) c = all.back();
+        }
+        ev.canvas_position = c ? c->screen_to_canvas(s.position) : s.position;
+    }
+
+    std::vector<Ref<SceneObject>> now;
+    if (top)
+        for (SceneObject* o = &top->object(); o; o = o->parent())
+            now.emplace_back(o);
+    Ref<SceneObject> hit = top ? Ref<SceneObject>(&top->object()) : Ref<SceneObject>();
+
+    // Hover: exits innermost first, then enters outermost first.
+    {
+        std::vector<Ref<SceneObject>> before = state_for(id).hovered;
+        state_for(id).hovered = now;
+        for (const Ref<SceneObject>& o : before)
+            if (!contains(now, o)) send(o, &UiGraphic::on_pointer_exit, ev);
+        for (auto it = now.rbegin(); it != now.rend(); ++it)
+            if (!contains(before, *it)) send(*it, &UiGraphic::on_pointer_enter, ev);
+    }
+
+    if (s.down) {
+        Ref<SceneObject> down_target = handler_for(hit.get(), &UiGraphic::on_pointer_down);
+        {
+            PointerState& st = state_for(id);
+            st.held = true;
+            st.press_hit = hit;
+            st.up_target = handler_for(hit.get(), &UiGraphic::on_pointer_up);
+            st.click_target = handler_for(hit.get(), &UiGraphic::on_pointer_click);
+            st.drag_target = handler_for(hit.get(), &UiGraphic::on_drag);
+        }
+        send(down_target, &UiGraphic::on_pointer_down, ev);
+    } else if (state_for(id).held && !s.up && !s.cancel && delta != Vec2{}) {
+        send(state_for(id).drag_target, &UiGraphic::on_drag, ev);
+    }
+
+    if ((s.up || s.cancel) && state_for(id).held) {
+        PointerState released = state_for(id);
+        {
+            PointerState& st = state_for(id);
+            st.held = false;
+            st.press_hit.reset();
+            st.up_target.reset();
+            st.click_target.reset();
+            st.drag_target.reset();
+        }
+        send(released.up_target, &UiGraphic::on_pointer_up, ev);
+        if (!s.cancel && released.click_target &&
+            released.click_target == handler_for(hit.get(), &UiGraphic::on_pointer_click))
+            send(released.click_target, &UiGraphic::on_pointer_click, ev);
+    }
+
+    if (!s.present) {
+        std::vector<Ref<SceneObject>> before;
+        before.swap(state_for(id).hovered);
+        for (const Ref<SceneObject>& o : before)
+            send(o, &UiGraphic::on_pointer_exit, ev);
+    }
+    state_for(id).position = s.position;
+}
+
+}  // namespace engine

@@ -1,0 +1,352 @@
+#pragma once
+// The interface: a portrait canvas of 1080 x 1920 canvas pixels, rectangles laid out by anchors,
+// images and text, groups that fade and block, and pointer events on what lies under a pointer.
+//
+// Coordinate spaces:
+//   screen point      pixels of the window, origin top-left, y down (Input's space).
+//   canvas point      canvas pixels, origin at the canvas's top-left, y down, 1080 x 1920; the
+//                     space of input scripts, the UI dump and the renderer's rectangles.
+//   canvas local      the canvas root's local space: origin at the canvas centre, y up; UiRect
+//                     writes its objects' Transform local positions in this kind of space.
+//   world             where the canvas root's Transform puts the canvas (identity by default, or
+//                     a CanvasPlacement in front of a camera).
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/handle.hpp"
+#include "engine/math.hpp"
+#include "engine/scene.hpp"
+
+namespace engine {
+
+class Canvas;
+class UiGraphic;
+
+// An axis-aligned rectangle in screen or canvas points: origin top-left, y down.
+struct PixelRect {
+    float x = 0, y = 0, w = 0, h = 0;
+    constexpr bool contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
+    }
+    constexpr Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
+    constexpr bool operator==(const PixelRect&) const = default;
+};
+
+// Where the canvas sits in the world: `origin` is the world point of the canvas centre, `right`
+// and `up` the world directions of canvas +x and +y, `units_per_pixel` the world size of one
+// canvas pixel.
+struct CanvasPlacement {
+    Vec3 origin{};
+    Vec3 right{1, 0, 0};
+    Vec3 up{0, 1, 0};
+    float units_per_pixel = 1;
+
+    // The placement that makes the whole canvas fill a perspective view vertically at
+    // `plane_distance` in front of the eye (the screen is letterboxed to the canvas shape, so
+    // the width fills too).
+    static CanvasPlacement in_front_of(Vec3 eye, Quat rotation, float vertical_fov_degrees,
+                                       float plane_distance);
+};
+
+// The root of a UI tree. Its object also carries the root UiRect (1080 x 1920, pivot centre).
+class Canvas : public Component {
+public:
+    static constexpr float kReferenceWidth = 1080;
+    static constexpr float kReferenceHeight = 1920;
+    static constexpr Vec2 kReferenceSize{kReferenceWidth, kReferenceHeight};
+
+    // Creates an object with a root UiRect and a Canvas.
+    static Canvas& create(Scene& scene, std::string name = "Canvas", SceneObject* parent = nullptr);
+
+    // Canvases draw and catch the pointer in this order, higher on top; ties go by scene order.
+    int sort_order = 0;
+
+    // --- placement in the world. Without one, the root Transform is left as it is.
+    void set_placement(const CanvasPlacement& placement);  // fixed; applied now
+    // Asked every frame (the app wires the camera here); applied now and before each use.
+    void set_placement_provider(std::function<CanvasPlacement()> provider);
+    void clear_placement();
+    bool has_placement() const { return has_fixed_ || static_cast<bool>(provider_); }
+    // Writes the placement into the root Transform (no-op without one).
+    void apply_placement();
+
+    // --- the screen. The canvas is fitted, uniformly scaled and centred, into the viewport:
+    // the part of the screen the front end letterboxes to 9:16.
+    void set_screen_size(Vec2 size);  // default: the scene input's screen size
+    Vec2 screen_size() const;
+    void set_screen_viewport(float x, float y, float w, float h);
+    void clear_screen_viewport();  // back to the whole screen
+    PixelRect screen_viewport() const;
+    float screen_scale() const;          // screen pixels per canvas pixel
+    PixelRect canvas_on_screen() const;  // the canvas's rectangle in screen points
+
+    Vec2 screen_to_canvas(Vec2 screen) const;
+    Vec2 canvas_to_screen(Vec2 canvas_point) const;
+    PixelRect canvas_to_screen(const PixelRect& canvas_rect) const;
+    Vec2 screen_to_canvas_local(Vec2 screen) const;
+    static constexpr Vec2 canvas_to_local(Vec2 p) {
+        return {p.x - kReferenceWidth * 0.5f, kReferenceHeight * 0.5f - p.y};
+    }
+    static constexpr Vec2 local_to_canvas(Vec2 p) {
+        return {p.x + kReferenceWidth * 0.5f, kReferenceHeight * 0.5f - p.y};
+    }
+
+    // Maps a point of `t`'s local space into canvas local space (t must lie under this canvas).
+    Mat4 canvas_matrix(const Transform& t) const;
+
+    // --- drawing and hit testing
+    // Active, enabled graphics in draw order (depth-first; later siblings and children on top).
+    // Nested canvases are left to themselves.
+    std::vector<UiGraphic*> graphics_in_draw_order() const;
+    // Graphics that catch a pointer at the point, topmost first: raycast targets, active and
+    // enabled, under groups that all block raycasts.
+    std::vector<UiGraphic*> raycast(Vec2 screen) const;
+    std::vector<UiGraphic*> raycast_canvas(Vec2 canvas_point) const;
+    UiGraphic* raycast_top(Vec2 screen) const;
+
+    void on_create() override;
+    void late_update() override { apply_placement(); }
+
+private:
+    std::function<CanvasPlacement()> provider_;
+    CanvasPlacement fixed_{};
+    bool has_fixed_ = false;
+    Vec2 screen_size_{};
+    bool has_screen_size_ = false;
+    PixelRect viewport_{};
+    bool has_viewport_ = false;
+};
+
+// A rectangle laid out in its parent rectangle by the usual rect-transform rules:
+//   size           = (anchor_max - anchor_min) * parent size + size_delta
+//   local position = the anchor reference point, lerp(anchor_min, anchor_max, pivot) inside the
+//                    parent rect, + anchored_position (parent local space, y up)
+// The object's Transform carries the result; rotation and scale stay the Transform's. Every
+// setter lays the rect and its child rects out again at once. A rect whose parent has no UiRect
+// lies in a zero-size rect at the parent's origin; the canvas root is placed by its Canvas.
+class UiRect : public Component {
+public:
+    Vec2 anchor_min() const { return anchor_min_; }
+    Vec2 anchor_max() const { return anchor_max_; }
+    Vec2 pivot() const { return pivot_; }
+    // Follows direct moves of the Transform's local position as well.
+    Vec2 anchored_position() const;
+    Vec2 size_delta() const { return size_delta_; }
+
+    void set_anchor_min(Vec2 v);
+    void set_anchor_max(Vec2 v);
+    void set_anchors(Vec2 min, Vec2 max);
+    void set_pivot(Vec2 v);
+    void set_anchored_position(Vec2 v);
+    void set_size_delta(Vec2 v);
+    // Sets size_delta so the rect has this size under its current anchors.
+    void set_size(Vec2 size);
+    void set_size(float w, float h) { set_size(Vec2{w, h}); }
+    // Corner offsets from the anchors (lower-left and upper-right), as an editor shows them.
+    Vec2 offset_min() const;
+    Vec2 offset_max() const;
+    void set_offsets(Vec2 min, Vec2 max);
+    // Anchors 0..1 with no offsets: the rect fills its parent.
+    void stretch_to_parent();
+
+    Vec2 rect_size() const;
+    // The rect in its own local space (y up, pivot at the origin).
+    Vec2 local_min() const;
+    Vec2 local_max() const;
+    Vec2 parent_size() const;
+
+    Vec3 world_position() const;
+    // Bottom-left, top-left, top-right, bottom-right.
+    std::array<Vec3, 4> world_corners() const;
+    std::array<Vec2, 4> canvas_corners() const;  // the same corners as canvas points
+    // Axis-aligned bounds of the transformed rect in canvas points.
+    PixelRect rect_in_canvas() const;
+    // Whether the canvas point lies inside the (rotated, scaled) rect.
+    bool contains_canvas_point(Vec2 canvas_point) const;
+
+    Canvas* canvas() const;
+    UiRect* parent_rect() const;
+
+    // Lays this rect and its child rects out again (after re-parenting, for instance).
+    void layout();
+
+    void on_create() override { layout(); }
+    void on_enable() override { layout(); }
+
+private:
+    void adopt_transform();
+    void apply_layout();
+    Vec2 reference_point() const;
+    Vec2 anchor_min_{0.5f, 0.5f};
+    Vec2 anchor_max_{0.5f, 0.5f};
+    Vec2 pivot_{0.5f, 0.5f};
+    Vec2 anchored_position_{};
+    Vec2 size_delta_{100, 100};
+    // What the last layout wrote, to tell direct moves of the Transform from layout changes.
+    Vec2 written_{};
+    Vec2 written_ref_{};
+    const Transform* written_parent_ = nullptr;
+    bool laid_out_ = false;
+};
+
+struct PointerEvent {
+    int pointer_id = 0;  // 0 is the primary pointer
+    Vec2 screen_position;
+    Vec2 canvas_position;  // canvas point
+    Vec2 screen_delta;     // movement since the last frame
+};
+using PointerHandler = std::function<void(const PointerEvent&)>;
+
+// Something drawn on a canvas that may catch the pointer. Needs a UiRect on its object.
+class UiGraphic : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    bool raycast_target = true;
+
+    // Down/up/click/drag go to the pressed graphic, or bubble to the nearest ancestor graphic
+    // with that handler; up, click and drag go where they would have gone at the press. Click:
+    // released over the same graphic. Drag: the pressed pointer moved.
+    PointerHandler on_pointer_down;
+    PointerHandler on_pointer_up;
+    PointerHandler on_pointer_enter;
+    PointerHandler on_pointer_exit;
+    PointerHandler on_pointer_click;
+    PointerHandler on_drag;
+
+    UiRect* rect() const { return get_component<UiRect>(); }
+
+protected:
+    explicit UiGraphic(bool raycast_by_default) : raycast_target(raycast_by_default) {}
+};
+
+enum class FillMethod { None, Horizontal, Vertical, Radial360 };
+
+// A shape the renderer draws by name: "" plain rectangle, "circle", "ring", "rounded",
+// "arrow", "bar", ...
+class UiImage : public UiGraphic {
+public:
+    UiImage() : UiGraphic(true) {}
+    std::string sprite;
+    float corner_radius = 0;  // canvas pixels, for "rounded"
+    float fill_amount = 1;    // 0..1, used when fill_method is not None
+    FillMethod fill_method = FillMethod::None;
+    // Where the fill starts. Horizontal: 0 left, 1 right. Vertical: 0 bottom, 1 top.
+    // Radial360: 0 bottom, 1 right, 2 top, 3 left.
+    int fill_origin = 0;
+    bool fill_clockwise = true;
+};
+
+enum class TextAlign {
+    TopLeft,
+    Top,
+    TopRight,
+    Left,
+    Center,
+    Right,
+    BottomLeft,
+    Bottom,
+    BottomRight
+};
+
+class UiText : public UiGraphic {
+public:
+    UiText() : UiGraphic(false) {}
+    std::string text;
+    float font_size = 48;  // canvas pixels
+    TextAlign alignment = TextAlign::Center;
+    bool bold = false;
+    std::string gradient_preset;  // named colour gradient, "" for none
+};
+
+// Fades and gates a subtree.
+class UiGroup : public Component {
+public:
+    float alpha = 1;
+    // false: graphics below still catch the pointer (blocking what lies beneath) but get no events.
+    bool interactable = true;
+    // false: graphics below are passed through by the pointer.
+    bool blocks_raycasts = true;
+};
+
+// Product of the alphas of the enabled groups on the object and its ancestors.
+float effective_alpha(const SceneObject& object);
+bool groups_block_raycasts(const SceneObject& object);
+bool groups_interactable(const SceneObject& object);
+// The graphic's colour with its alpha multiplied by effective_alpha.
+Color effective_color(const UiGraphic& graphic);
+
+// Colour gradient laid over the image or text on the same object; on while the component is
+// enabled. The renderer multiplies the graphic's colour by it.
+class UiGradient : public Component {
+public:
+    enum class Direction { Vertical, Horizontal };  // vertical: first stop at the top
+    struct Stop {
+        float position = 0;  // 0..1 along the direction
+        Color color;
+    };
+    std::vector<Stop> stops{{0, Color{1, 1, 1, 1}}, {1, Color{1, 1, 1, 1}}};
+    Direction direction = Direction::Vertical;
+
+    // Colour at t (0..1) along the direction; stops are taken in order of position.
+    Color evaluate(float t) const;
+};
+
+// Turns pointers into pointer events on the graphics under them. Each frame it samples every
+// pointer once, at its current position: the primary pointer (mouse or first finger) and each
+// further touch. Runs as a scene input system, or by calling run() after input.begin_frame().
+class UiEventSystem : public FrameSystem {
+public:
+    UiEventSystem() = default;
+    // Registers itself with the scene as an input system until destroyed (the scene must
+    // outlive it).
+    explicit UiEventSystem(Scene& scene);
+    ~UiEventSystem() override;
+    UiEventSystem(const UiEventSystem&) = delete;
+    UiEventSystem& operator=(const UiEventSystem&) = delete;
+
+    // The primary pointer hovers while up, as a desktop mouse does. Off: it behaves as a
+    // finger, whose hover ends when it lifts.
+    bool mouse_hover = true;
+
+    void run(Scene& scene) override;
+    // Forgets every pointer without sending events (scene reloads).
+    void reset();
+
+    // Topmost graphic over all canvases of the scene at a screen point.
+    static UiGraphic* raycast_top(const Scene& scene, Vec2 screen);
+    // What a pointer hovers now, innermost first; empty when it hovers nothing.
+    std::vector<SceneObject*> hovered(int pointer_id) const;
+    SceneObject* pressed(int pointer_id) const;  // the graphic's object the pointer went down on
+    bool is_pointer_over_ui(int pointer_id = 0) const;
+
+private:
+    struct PointerState {
+        int id = 0;
+        Vec2 position;
+        bool seen = false;
+        bool held = false;
+        std::vector<Ref<SceneObject>> hovered;  // innermost first
+        // Chosen when the pointer goes down, as the press remembers them.
+        Ref<SceneObject> press_hit;
+        Ref<SceneObject> up_target;
+        Ref<SceneObject> click_target;
+        Ref<SceneObject> drag_target;
+    };
+    struct Sample {
+        int id = 0;
+        Vec2 position;
+        bool down = false;     // went down this frame
+        bool up = false;       // went up this frame
+        bool cancel = false;   // lost, not released: no click
+        bool present = false;  // hovers after this frame
+    };
+    PointerState& state_for(int id);
+    void process(Scene& scene, const Sample& sample);
+    Scene* scene_ = nullptr;
+    std::vector<PointerState> pointers_;
+};
+
+}  // namespace engine

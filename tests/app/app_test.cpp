@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/dump.hpp"
+#include "app/input_script.hpp"
+#include "app/options.hpp"
+#include "app/session.hpp"
+#include "engine/log.hpp"
+#include "engine/null_audio_output.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(OptionsTest, BadFlagsGiveOneClearLine) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option \"--bogus\" (try --help)"},
+        {{"--frames"}, "option --frames needs a value"},
+        {{"--frames", "-3"}, "option --frames expects a non-negative integer, got \"-3\""},
+        {{"--seed", "12x"}, "option --seed expects a non-negative integer, got \"12x\""},
+        {{"--data-dir"}, "option --data-dir needs a value"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(app::parse_options(c.args, error));
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    auto o = app::parse_options({"--headless", "--frames", "10", "--seed", "7"}, error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_TRUE(o->headless);
+    EXPECT_EQ(*o->frames, 10u);
+    EXPECT_EQ(o->seed, 7u);
+}
+
+TEST(InputScriptTest, ParsesEventsAndRejectsMalformedLines) {
+    std::string error;
+    auto events = app::parse_input_script(
+        "# a tap and a drag\n\n0 down 540 1480\n0 move 545 1480  # same frame\n"
+        "3 touch-down 2 100 200\n4 key-down Left Shift\n9 up 830 1480\n10 quit\n",
+        error);
+    ASSERT_TRUE(events) << error;
+    ASSERT_EQ(events->size(), 6u);
+    EXPECT_EQ((*events)[1].frame, 0u);
+    EXPECT_EQ((*events)[1].event.position.x, 545);
+    EXPECT_EQ((*events)[2].event.finger, 2);
+    EXPECT_EQ((*events)[3].event.key, "Left Shift");
+    EXPECT_EQ(app::format_script_event((*events)[0]), "0 down 540 1480");
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case bad[] = {
+        {"0 down 1\n", "line 1: expected \"down X Y\""},
+        {"\n# ok\nx move 1 2\n", "line 3: expected a frame number, got \"x\""},
+        {"5 down 1 2\n3 up 1 2\n", "line 2: frame 3 comes before frame 5"},
+        {"1 jump 3 4\n",
+         "line 1: unknown event \"jump\" (expected down, move, up, touch-down, touch-move, "
+         "touch-up, key-down, key-up or quit)"},
+        {"1 touch-down 0 3 4\n",
+         "line 1: finger ID must be 1 to 1000 (finger 0 is the primary pointer: use "
+         "down/move/up)"},
+        {"1 key-down\n", "line 1: expected \"key-down NAME\""},
+        {"1 down nan 4\n", "line 1: expected \"down X Y\""},
+    };
+    for (const Case& c : bad) {
+        EXPECT_FALSE(app::parse_input_script(c.text, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        char tmpl[] = "/tmp/tb-app-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { fs::remove_all(path); }
+};
+
+struct RunResult {
+    std::vector<std::string> log;
+    std::uint64_t digest;
+};
+
+RunResult run_script(const std::string& script, const fs::path& dir, std::uint64_t frames) {
+    std::ofstream(dir / "in.txt") << script;
+    app::Options o;
+    o.headless = true;
+    o.data_dir = (dir / "data").string();
+    o.input_script = (dir / "in.txt").string();
+    o.practice = "0148,2468";
+    engine::LogCapture log;
+    engine::NullAudioOutput audio;
+    app::Session s;
+    auto err = s.init(o, &audio);
+    EXPECT_FALSE(err) << *err;
+    for (std::uint64_t i = 0; i < frames; ++i)
+        s.step(1.0f / 60.0f);
+    return {log.lines, app::scene_digest(s.scene())};
+}
+
+TEST(ReplayTest, SameScriptGivesSameLogAndState) {
+    TempDir dir;
+    const std::string script =
+        "10 down 250 1190\n11 move 540 1190\n12 move 830 1190\n13 move 830 1480\n"
+        "14 up 830 1480\n40 down 540 1480\n41 move 540 1770\n42 up 540 1770\n"
+        "50 key-down Escape\n51 key-up Escape\n60 key-down Escape\n";
+    RunResult a = run_script(script, dir.path, 120);
+    RunResult b = run_script(script, dir.path, 120);
+    EXPECT_EQ(a.log, b.log);
+    EXPECT_EQ(a.digest, b.digest);
+    RunResult c = run_script("10 down 100 100\n", dir.path, 120);
+    (void)c;
+}
+
+TEST(SessionTest, LetterboxMappingRoundTrips) {
+    app::Session s;
+    // A wide window: the 9:16 canvas is centred with bars left and right.
+    s.set_screen({1920, 1080}, 656.25f, 0, 607.5f, 1080);
+    for (engine::Vec2 p : {engine::Vec2{0, 0}, engine::Vec2{540, 960}, engine::Vec2{1080, 1920},
+                           engine::Vec2{123.5f, 1777}}) {
+        engine::Vec2 back = s.screen_to_canvas(s.canvas_to_screen(p));
+        EXPECT_NEAR(back.x, p.x, 1e-3);
+        EXPECT_NEAR(back.y, p.y, 1e-3);
+    }
+    EXPECT_NEAR(s.canvas_to_screen({540, 960}).x, 960, 1e-3);
+}
+
+TEST(SessionTest, EscapeTogglesPauseAndFreezesTime) {
+    TempDir dir;
+    app::Options o;
+    o.data_dir = (dir.path / "data").string();
+    engine::NullAudioOutput audio;
+    app::Session s;
+    ASSERT_FALSE(s.init(o, &audio));
+    s.step(1.0f / 60.0f);
+    s.push_input({engine::InputEvent::Kind::KeyDown, 0, {}, "Escape"});
+    s.step(1.0f / 60.0f);
+    EXPECT_TRUE(s.paused());
+    double t = s.scene().time.time;
+    for (int i = 0; i < 30; ++i)
+        s.step(1.0f / 60.0f);
+    EXPECT_EQ(s.scene().time.time, t);
+    engine::SceneObject* overlay = s.scene().find("Main Camera/Canvas/Pause");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->active_self());
+    s.push_input({engine::InputEvent::Kind::KeyDown, 0, {}, "Escape"});
+    s.step(1.0f / 60.0f);
+    EXPECT_FALSE(s.paused());
+    EXPECT_FALSE(overlay->active_self());
+    EXPECT_GT(s.scene().time.time, t);
+}
+
+}  // namespace

@@ -1,0 +1,544 @@
+#include "engine/ui.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/frame_loop.hpp"
+#include "engine/scene.hpp"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kEps = 1e-3f;
+
+void expect_near(Vec2 a, Vec2 b, const char* what = "") {
+    EXPECT_NEAR(a.x, b.x, kEps) << what;
+    EXPECT_NEAR(a.y, b.y, kEps) << what;
+}
+
+void expect_near(Vec3 a, Vec3 b, const char* what = "") {
+    EXPECT_NEAR(a.x, b.x, kEps) << what;
+    EXPECT_NEAR(a.y, b.y, kEps) << what;
+    EXPECT_NEAR(a.z, b.z, kEps) << what;
+}
+
+void expect_rect(const PixelRect& r, PixelRect want, const char* what = "") {
+    EXPECT_NEAR(r.x, want.x, kEps) << what;
+    EXPECT_NEAR(r.y, want.y, kEps) << what;
+    EXPECT_NEAR(r.w, want.w, kEps) << what;
+    EXPECT_NEAR(r.h, want.h, kEps) << what;
+}
+
+// A canvas on a 1080 x 1920 screen (screen points = canvas points unless a test changes it),
+// the event system in the real frame loop, and a log of the pointer events images get.
+struct UiFixture : ::testing::Test {
+    Scene scene;
+    UiEventSystem events{scene};
+    FrameLoop loop{scene};
+    Canvas& canvas = Canvas::create(scene);
+    std::vector<std::string> got;
+
+    SceneObject& root() { return canvas.object(); }
+
+    UiRect& rect(SceneObject& parent, std::string name, Vec2 size, Vec2 anchored = {}) {
+        SceneObject& o = scene.create_object(std::move(name), &parent);
+        UiRect& r = o.add_component<UiRect>();
+        r.set_size(size);
+        r.set_anchored_position(anchored);
+        return r;
+    }
+
+    // An image centred at `local` (canvas local, y up, when its parents sit at the centre).
+    UiImage& image(SceneObject& parent, std::string name, Vec2 size, Vec2 local = {}) {
+        UiRect& r = rect(parent, std::move(name), size, local);
+        UiImage& img = r.object().add_component<UiImage>();
+        track(img);
+        return img;
+    }
+
+    void track(UiGraphic& g) {
+        std::string n = g.object().name();
+        g.on_pointer_enter = [this, n](const PointerEvent&) { got.push_back("enter " + n); };
+        g.on_pointer_exit = [this, n](const PointerEvent&) { got.push_back("exit " + n); };
+        g.on_pointer_down = [this, n](const PointerEvent&) { got.push_back("down " + n); };
+        g.on_pointer_up = [this, n](const PointerEvent&) { got.push_back("up " + n); };
+        g.on_pointer_click = [this, n](const PointerEvent&) { got.push_back("click " + n); };
+    }
+
+    Vec2 screen(Vec2 local) const {
+        return canvas.canvas_to_screen(Canvas::local_to_canvas(local));
+    }
+    void move(Vec2 local) {
+        scene.input.pointer_move_to(screen(local));
+        frame();
+    }
+    void press(Vec2 local) {
+        scene.input.pointer_down_at(screen(local));
+        frame();
+    }
+    void release(Vec2 local) {
+        scene.input.pointer_up_at(screen(local));
+        frame();
+    }
+    void frame() { loop.step(); }
+    std::vector<std::string> take() {
+        std::vector<std::string> out;
+        out.swap(got);
+        return out;
+    }
+};
+
+using Events = std::vector<std::string>;
+
+// ------------------------------------------------------------------ layout
+
+struct LayoutCase {
+    const char* what;
+    Vec2 parent_pivot;
+    Vec2 anchor_min, anchor_max, pivot, anchored, size_delta;
+    Vec2 want_local;  // Transform local position in the parent
+    Vec2 want_size;
+};
+
+using UiLayoutTest = UiFixture;
+
+TEST_F(UiLayoutTest, AnchorsAndPivotPlaceTheRectInItsParent) {
+    // Parent 400 x 200.
+    const LayoutCase cases[] = {
+        {"centre point anchor",
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {10, 20},
+         {50, 50},
+         {10, 20},
+         {50, 50}},
+        {"bottom-left corner",
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
+         {0, 0},
+         {5, 5},
+         {50, 50},
+         {-195, -95},
+         {50, 50}},
+        {"top-right corner, pivot at its own corner",
+         {0.5f, 0.5f},
+         {1, 1},
+         {1, 1},
+         {1, 1},
+         {-10, -10},
+         {50, 50},
+         {190, 90},
+         {50, 50}},
+        {"parent pivot bottom-left moves the parent rect",
+         {0, 0},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {50, 50},
+         {200, 100},
+         {50, 50}},
+        {"stretched across, inset 10 each side",
+         {0.5f, 0.5f},
+         {0, 0.5f},
+         {1, 0.5f},
+         {0.5f, 0.5f},
+         {0, 0},
+         {-20, 60},
+         {0, 0},
+         {380, 60}},
+        {"stretched both ways, pivot top-left",
+         {0.5f, 0.5f},
+         {0, 0},
+         {1, 1},
+         {0, 1},
+         {0, 0},
+         {0, 0},
+         {-200, 100},
+         {400, 200}},
+        {"stretched over the upper half",
+         {0.5f, 0.5f},
+         {0, 0.5f},
+         {1, 1},
+         {0.5f, 0.5f},
+         {0, 0},
+         {0, 0},
+         {0, 50},
+         {400, 100}},
+    };
+    for (const LayoutCase& c : cases) {
+        UiRect& parent = rect(root(), "Parent", {400, 200});
+        parent.set_pivot(c.parent_pivot);
+        parent.set_anchored_position({});
+        SceneObject& child_obj = scene.create_object("Child", &parent.object());
+        UiRect& child = child_obj.add_component<UiRect>();
+        child.set_anchors(c.anchor_min, c.anchor_max);
+        child.set_pivot(c.pivot);
+        child.set_size_delta(c.size_delta);
+        child.set_anchored_position(c.anchored);
+        expect_near(
+            Vec2{child.transform().local_position().x, child.transform().local_position().y},
+            c.want_local, c.what);
+        expect_near(child.rect_size(), c.want_size, c.what);
+        scene.destroy(parent.object());
+        frame();
+    }
+}
+
+TEST_F(UiLayoutTest, ResizingAParentRelaysItsChildrenAndTheirChildren) {
+    UiRect& panel = rect(root(), "Panel", {400, 200});
+    UiRect& corner = rect(panel.object(), "Corner", {40, 40});
+    corner.set_anchors({1, 1}, {1, 1});
+    corner.set_pivot({1, 1});
+    UiRect& fill = rect(panel.object(), "Fill", {0, 0});
+    fill.stretch_to_parent();
+    UiRect& inner = rect(fill.object(), "Inner", {10, 10});
+    inner.set_anchors({0, 0}, {0, 0});
+
+    panel.set_size({600, 400});
+
+    expect_rect(corner.rect_in_canvas(), {540 + 300 - 40, 960 - 200, 40, 40}, "corner follows");
+    expect_near(fill.rect_size(), {600, 400}, "stretched child grows");
+    expect_rect(inner.rect_in_canvas(), {540 - 300 - 5, 960 + 200 - 5, 10, 10},
+                "grandchild follows the stretched child's corner");
+
+    // A pivot change moves the parent's rect around its position, and the children with it.
+    panel.set_pivot({0, 0});
+    expect_rect(corner.rect_in_canvas(), {540 + 600 - 40, 960 - 400, 40, 40}, "after pivot");
+}
+
+TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
+    UiRect& panel = rect(root(), "Panel", {300, 300});
+    UiRect& point = rect(panel.object(), "Point", {100, 100});
+    UiRect& stretched = rect(panel.object(), "Stretched", {0, 0});
+    stretched.set_anchors({0.25f, 0}, {0.75f, 1});
+
+    point.set_size({230, 230});
+    stretched.set_size({230, 230});
+
+    expect_near(point.rect_size(), {230, 230});
+    expect_near(stretched.rect_size(), {230, 230});
+    expect_near(stretched.size_delta(), {230 - 150, 230 - 300}, "size_delta keeps the anchors");
+    // Both stay centred where they were: a hint that grows in place.
+    expect_near(point.rect_in_canvas().center(), {540, 960});
+    expect_near(stretched.rect_in_canvas().center(), {540, 960});
+}
+
+TEST_F(UiLayoutTest, ACodeMovedRectKeepsItsOffsetFromItsAnchorWhenItsParentChanges) {
+    UiRect& panel = rect(root(), "Panel", {400, 200});
+    UiRect& figure = rect(panel.object(), "Figure", {20, 20});
+    figure.set_anchors({1, 1}, {1, 1});  // anchored to the panel's top-right corner (200, 100)
+    figure.transform().set_local_position({50, 60, 0});
+
+    expect_near(figure.anchored_position(), {-150, -40});
+    panel.set_size({800, 400});
+    expect_near(figure.transform().local_position(), Vec3{250, 160, 0}, "follows its anchor");
+    figure.set_anchored_position({1, 2});
+    expect_near(figure.transform().local_position(), Vec3{401, 202, 0}, "a setter still wins");
+}
+
+TEST_F(UiLayoutTest, RotationAndScaleShapeTheBoundsAndTheHitArea) {
+    UiImage& bar = image(root(), "Bar", {200, 40});
+    bar.transform().set_local_euler_angles({0, 0, 90});
+    expect_rect(bar.rect()->rect_in_canvas(), {540 - 20, 960 - 100, 40, 200}, "rotated");
+
+    // Inside the rotated bar only, then inside the unrotated footprint only.
+    EXPECT_TRUE(bar.rect()->contains_canvas_point({540, 960 - 90}));
+    EXPECT_FALSE(bar.rect()->contains_canvas_point({540 + 90, 960}));
+    EXPECT_EQ(canvas.raycast_canvas({540, 960 - 90}).size(), 1u);
+    EXPECT_TRUE(canvas.raycast_canvas({540 + 90, 960}).empty());
+
+    bar.transform().set_local_euler_angles({0, 0, 0});
+    bar.transform().set_local_scale({2, 0.5f, 1});
+    expect_rect(bar.rect()->rect_in_canvas(), {540 - 200, 960 - 10, 400, 20}, "scaled");
+    EXPECT_TRUE(bar.rect()->contains_canvas_point({540 + 190, 960}));
+    EXPECT_FALSE(bar.rect()->contains_canvas_point({540, 960 - 15}));
+}
+
+TEST_F(UiLayoutTest, PlacementPutsTheCanvasInTheWorldWithoutMovingHits) {
+    UiImage& dot = image(root(), "Dot", {100, 100}, {-440, 860});  // top-left corner area
+    const float upp = 0.01f;
+    canvas.set_placement({{1, 2, 3}, {1, 0, 0}, {0, 1, 0}, upp});
+    expect_near(dot.rect()->world_position(), Vec3{1 - 440 * upp, 2 + 860 * upp, 3});
+    expect_near(dot.rect()->world_corners()[1], Vec3{1 - 490 * upp, 2 + 910 * upp, 3},
+                "top-left corner");
+    expect_rect(dot.rect()->rect_in_canvas(), {50, 50, 100, 100}, "canvas rect unchanged");
+    press({-440, 860});
+    EXPECT_EQ(take(), (Events{"enter Dot", "down Dot"}));
+
+    // Filling a 60-degree view 5 units ahead: the canvas's top edge is on the frustum's top.
+    CanvasPlacement view = CanvasPlacement::in_front_of({0, 0, -10}, Quat{}, 60, 5);
+    canvas.set_placement_provider([view] { return view; });
+    float half_height = 5 * std::tan(30 * kDegToRad);
+    expect_near(root().get_component<UiRect>()->world_corners()[1],
+                Vec3{-half_height * 1080 / 1920, half_height, -5}, "fills the view");
+}
+
+// ------------------------------------------------------------------ screen and canvas
+
+using UiCanvasTest = UiFixture;
+
+TEST_F(UiCanvasTest, LetterboxedScreenMapsOntoTheCanvasAndBack) {
+    scene.input.set_screen_size({1000, 1000});
+    canvas.set_screen_viewport(218.75f, 0, 562.5f, 1000);  // a 9:16 band in a square window
+    EXPECT_NEAR(canvas.screen_scale(), 562.5f / 1080, 1e-6f);
+    expect_near(canvas.canvas_to_screen(Vec2{0, 0}), {218.75f, 0});
+    expect_near(canvas.canvas_to_screen(Vec2{1080, 1920}), {781.25f, 1000});
+    expect_near(canvas.screen_to_canvas_local({500, 500}), {0, 0}, "screen centre");
+
+    const Vec2 points[] = {{0, 0}, {540, 960}, {100, 1800}, {1080, 1920}, {333, 77}};
+    for (Vec2 p : points)
+        expect_near(canvas.screen_to_canvas(canvas.canvas_to_screen(p)), p, "round trip");
+
+    // A click on a dot's canvas point lands on that dot, and the event says where.
+    UiImage& dot = image(root(), "Dot", {100, 100}, Canvas::canvas_to_local({200, 1500}));
+    Vec2 seen{};
+    dot.on_pointer_down = [&](const PointerEvent& e) { seen = e.canvas_position; };
+    scene.input.pointer_down_at(canvas.canvas_to_screen(Vec2{210, 1490}));
+    frame();
+    expect_near(seen, {210, 1490}, "canvas position of the click");
+    expect_rect(canvas.canvas_to_screen(dot.rect()->rect_in_canvas()),
+                {218.75f + 150 * 562.5f / 1080, 1450 * 562.5f / 1080, 100 * 562.5f / 1080,
+                 100 * 562.5f / 1080},
+                "dot on screen");
+}
+
+TEST_F(UiCanvasTest, ViewportDefaultsToTheScreenAndAWrongShapeIsFittedCentred) {
+    scene.input.set_screen_size({540, 960});
+    expect_rect(canvas.canvas_on_screen(), {0, 0, 540, 960}, "whole screen");
+    canvas.set_screen_viewport(0, 0, 2000, 960);  // too wide: height decides, centred across
+    expect_rect(canvas.canvas_on_screen(), {730, 0, 540, 960}, "fitted");
+    expect_near(canvas.screen_to_canvas({730, 960}), {0, 1920});
+}
+
+// ------------------------------------------------------------------ pointer events
+
+using UiEventTest = UiFixture;
+
+TEST_F(UiEventTest, EnterAndExitFollowTheTopmostImageAndItsAncestors) {
+    UiImage& panel = image(root(), "Panel", {600, 400});
+    image(panel.object(), "A", {200, 200}, {-100, 0});
+    image(panel.object(), "B", {200, 200}, {50, 0});  // later sibling: over A where they overlap
+    const Vec2 only_a{-170, 0}, overlap{-20, 0}, only_panel{250, 150}, outside{0, 500};
+
+    move(only_a);
+    EXPECT_EQ(take(), (Events{"enter Panel", "enter A"})) << "outermost first";
+    move(overlap);
+    EXPECT_EQ(take(), (Events{"exit A", "enter B"})) << "B is on top; Panel stays hovered";
+    move(overlap + Vec2{5, 5});
+    EXPECT_EQ(take(), Events{}) << "no repeated enter while inside";
+    move(only_a);
+    EXPECT_EQ(take(), (Events{"exit B", "enter A"})) << "re-enter after leaving";
+    move(only_panel);
+    EXPECT_EQ(take(), (Events{"exit A"}));
+    move(outside);
+    EXPECT_EQ(take(), (Events{"exit Panel"}));
+    EXPECT_FALSE(events.is_pointer_over_ui(0));
+}
+
+TEST_F(UiEventTest, AFingerThatJumpsOverADotInOneFrameNeverEntersIt) {
+    image(root(), "Dot_1", {150, 150}, {-300, 0});
+    image(root(), "Dot_2", {150, 150}, {0, 0});
+    image(root(), "Dot_3", {150, 150}, {300, 0});
+
+    press({-300, 0});
+    move({300, 0});  // the finger crossed Dot_2 between two frames
+    EXPECT_EQ(take(), (Events{"enter Dot_1", "down Dot_1", "exit Dot_1", "enter Dot_3"}));
+
+    for (float x = 300; x >= -300; x -= 50)
+        move({x, 0});  // slowly back: every dot on the way is entered
+    EXPECT_EQ(take(), (Events{"exit Dot_3", "enter Dot_2", "exit Dot_2", "enter Dot_1"}));
+}
+
+TEST_F(UiEventTest, ATouchEntersBeforeItsDownAndExitsWhenItLifts) {
+    events.mouse_hover = false;  // the primary pointer is a finger here
+    image(root(), "Dot", {150, 150});
+    struct Finger {
+        const char* what;
+        int id;
+    };
+    for (Finger f : {Finger{"primary finger", 0}, Finger{"second finger", 1}}) {
+        int ids_seen = -1;
+        root().find("Dot")->get_component<UiImage>()->on_pointer_down = [&](const PointerEvent& e) {
+            got.push_back("down Dot");
+            ids_seen = e.pointer_id;
+        };
+        auto push = [&](InputEvent::Kind primary, InputEvent::Kind touch, Vec2 local) {
+            scene.input.push({f.id == 0 ? primary : touch, f.id, screen(local), {}});
+            frame();
+        };
+        using K = InputEvent::Kind;
+        push(K::PointerMove, K::TouchMove, {0, 0});
+        EXPECT_EQ(take(), Events{}) << f.what << ": a finger in the air hovers nothing";
+        push(K::PointerDown, K::TouchDown, {0, 0});
+        EXPECT_EQ(take(), (Events{"enter Dot", "down Dot"})) << f.what;
+        EXPECT_EQ(ids_seen, f.id) << f.what;
+        push(K::PointerUp, K::TouchUp, {10, 0});
+        EXPECT_EQ(take(), (Events{"up Dot", "click Dot", "exit Dot"})) << f.what;
+        push(K::PointerDown, K::TouchDown, {0, 0});
+        EXPECT_EQ(take(), (Events{"enter Dot", "down Dot"})) << f.what << ": pressed again";
+        push(K::PointerUp, K::TouchUp, {0, 0});
+        take();
+    }
+}
+
+TEST_F(UiEventTest, DownBubblesToTheNearestHandlerAndUpAndClickFollowThePress) {
+    UiImage& button = image(root(), "Button", {400, 200});
+    UiImage& label = image(button.object(), "Label", {100, 100});
+    image(root(), "Other", {100, 100}, {0, -400});
+    label.on_pointer_down = nullptr;
+    label.on_pointer_up = nullptr;
+    label.on_pointer_click = nullptr;
+    int drags = 0;
+    button.on_drag = [&](const PointerEvent&) { ++drags; };
+
+    press({0, 0});
+    EXPECT_EQ(take(), (Events{"enter Button", "enter Label", "down Button"}));
+    move({20, 0});
+    move({30, 0});
+    EXPECT_EQ(drags, 2) << "drag bubbles from the pressed label to the button";
+    release({30, 0});
+    EXPECT_EQ(take(), (Events{"up Button", "click Button"}));
+
+    label.on_pointer_down = [&](const PointerEvent&) { got.push_back("down Label"); };
+    press({0, 0});
+    EXPECT_EQ(take(), (Events{"down Label"})) << "the label's own handler wins";
+    // Released elsewhere: the pressed graphic hears the up, nobody gets a click.
+    move({0, -400});
+    release({0, -400});
+    EXPECT_EQ(take(), (Events{"exit Label", "exit Button", "enter Other", "up Button"}));
+}
+
+struct CoverCase {
+    const char* what;
+    void (*setup)(UiImage& cover, UiGroup& group);
+    const char* receiver;  // who hears the press, "" nobody
+};
+
+TEST_F(UiEventTest, WhatCatchesThePointerUnderACover) {
+    const CoverCase cases[] = {
+        {"a plain cover catches it", [](UiImage&, UiGroup&) {}, "Cover"},
+        {"inactive cover", [](UiImage& c, UiGroup&) { c.object().set_active(false); }, "Dot"},
+        {"disabled cover image", [](UiImage& c, UiGroup&) { c.set_enabled(false); }, "Dot"},
+        {"cover not a raycast target", [](UiImage& c, UiGroup&) { c.raycast_target = false; },
+         "Dot"},
+        {"group lets rays through", [](UiImage&, UiGroup& g) { g.blocks_raycasts = false; }, "Dot"},
+        {"disabled group is ignored",
+         [](UiImage&, UiGroup& g) {
+             g.blocks_raycasts = false;
+             g.set_enabled(false);
+         },
+         "Cover"},
+        {"non-interactable group blocks but stays silent",
+         [](UiImage&, UiGroup& g) { g.interactable = false; }, ""},
+    };
+    for (const CoverCase& c : cases) {
+        UiImage& dot = image(root(), "Dot", {150, 150});
+        UiRect& holder = rect(root(), "Holder", {1080, 1920});
+        UiGroup& group = holder.object().add_component<UiGroup>();
+        UiImage& cover = image(holder.object(), "Cover", {300, 300});
+        cover.on_pointer_enter = cover.on_pointer_exit = nullptr;
+        dot.on_pointer_enter = dot.on_pointer_exit = nullptr;
+        c.setup(cover, group);
+
+        press({0, 0});
+        release({0, 0});
+        Events want;
+        if (*c.receiver)
+            want = {std::string("down ") + c.receiver, std::string("up ") + c.receiver,
+                    std::string("click ") + c.receiver};
+        EXPECT_EQ(take(), want) << c.what;
+
+        scene.destroy(dot.object());
+        scene.destroy(holder.object());
+        move({0, 500});
+        take();
+    }
+}
+
+TEST_F(UiEventTest, HandlersThatDeactivateOrDestroyMidDispatchAreSafe) {
+    UiImage& panel = image(root(), "Panel", {600, 600});
+    UiImage& dot = image(panel.object(), "Dot", {150, 150});
+    UiImage& next = image(root(), "Next", {150, 150}, {0, 500});
+
+    // The outer enter hides the inner object before its own enter would run.
+    panel.on_pointer_enter = [&](const PointerEvent&) {
+        got.push_back("enter Panel");
+        dot.object().set_active(false);
+    };
+    move({0, 0});
+    EXPECT_EQ(take(), (Events{"enter Panel"}));
+    move({0, 10});
+    EXPECT_EQ(take(), Events{}) << "the hidden dot is not hit, nothing repeats";
+
+    // A down handler that deactivates its own object; the release finds it gone.
+    dot.object().set_active(true);
+    panel.on_pointer_enter = nullptr;
+    move({200, 200});
+    dot.on_pointer_down = [&](const PointerEvent&) {
+        got.push_back("down Dot");
+        dot.object().set_active(false);
+    };
+    press({0, 0});
+    release({0, 0});
+    EXPECT_EQ(take(), (Events{"enter Dot", "down Dot"}));
+
+    // An exit handler that destroys its object while the pointer moves on.
+    next.on_pointer_exit = [&](const PointerEvent&) {
+        got.push_back("exit Next");
+        scene.destroy(next.object());
+        next.on_pointer_exit = nullptr;  // replacing itself while running is safe too
+    };
+    move({0, 500});
+    move({0, -500});
+    frame();
+    EXPECT_EQ(take(), (Events{"exit Panel", "enter Next", "exit Next"}));
+    EXPECT_EQ(root().find("Next"), nullptr);
+}
+
+TEST_F(UiEventTest, HigherSortOrderCanvasIsOnTop) {
+    Canvas& overlay = Canvas::create(scene, "Overlay");
+    image(overlay.object(), "Pause", {200, 200});
+    image(root(), "Dot", {200, 200});
+    EXPECT_EQ(UiEventSystem::raycast_top(scene, screen({0, 0}))->object().name(), "Pause")
+        << "later in scene order";
+    overlay.sort_order = -1;
+    EXPECT_EQ(UiEventSystem::raycast_top(scene, screen({0, 0}))->object().name(), "Dot");
+}
+
+// ------------------------------------------------------------------ groups and gradients
+
+TEST_F(UiFixture, EffectiveAlphaMultipliesEnabledGroupsUpTheHierarchy) {
+    UiRect& outer = rect(root(), "Outer", {100, 100});
+    UiRect& inner = rect(outer.object(), "Inner", {100, 100});
+    UiImage& img = image(inner.object(), "Image", {10, 10});
+    img.color = {1, 0, 0, 0.5f};
+    outer.object().add_component<UiGroup>().alpha = 0.4f;
+    UiGroup& g = inner.object().add_component<UiGroup>();
+    g.alpha = 0.5f;
+    EXPECT_NEAR(effective_alpha(img.object()), 0.2f, 1e-6f);
+    EXPECT_NEAR(effective_color(img).a, 0.1f, 1e-6f);
+    g.set_enabled(false);
+    EXPECT_NEAR(effective_alpha(img.object()), 0.4f, 1e-6f);
+}
+
+TEST(UiGradientTest, EvaluatesBetweenStopsInPositionOrder) {
+    Scene scene;
+    UiGradient& grad = scene.create_object("G").add_component<UiGradient>();
+    grad.stops = {{1, {0, 0, 1, 1}}, {0, {1, 0, 0, 1}}, {0.5f, {0, 1, 0, 1}}};  // out of order
+    EXPECT_EQ(grad.evaluate(-1), (Color{1, 0, 0, 1}));
+    EXPECT_EQ(grad.evaluate(0.5f), (Color{0, 1, 0, 1}));
+    Color q = grad.evaluate(0.75f);
+    EXPECT_NEAR(q.g, 0.5f, 1e-6f);
+    EXPECT_NEAR(q.b, 0.5f, 1e-6f);
+    EXPECT_EQ(grad.evaluate(2), (Color{0, 0, 1, 1}));
+}
+
+}  // namespace
