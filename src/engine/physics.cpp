@@ -1,0 +1,592 @@
+#include "engine/physics.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine {
+
+namespace {
+
+// Resting contacts stay "in contact" within this gap, so a body settling on the ground does not
+// flicker between touching and not touching.
+constexpr float kContactSkin = 0.01f;
+// Impacts slower than this do not bounce: keeps resting bodies from jittering.
+constexpr float kBounceThreshold = 1.0f;
+constexpr int kResolveIterations = 4;
+
+Vec3 abs3(Vec3 v) {
+    return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
+}
+float comp(Vec3 v, int i) {
+    return i == 0 ? v.x : (i == 1 ? v.y : v.z);
+}
+void set_comp(Vec3& v, int i, float value) {
+    (i == 0 ? v.x : (i == 1 ? v.y : v.z)) = value;
+}
+Vec3 axis(int i) {
+    Vec3 v;
+    set_comp(v, i, 1);
+    return v;
+}
+
+// A collider's shape in world space.
+struct Shape {
+    ColliderShape kind = ColliderShape::Box;
+    Vec3 center;
+    Quat rotation;
+    Vec3 half;  // box: half extents along the box's own axes
+    float radius = 0;
+
+    Vec3 aabb_half() const {
+        if (kind == ColliderShape::Sphere) return {radius, radius, radius};
+        Vec3 out;
+        for (int j = 0; j < 3; ++j)
+            out += abs3(rotation * axis(j)) * comp(half, j);
+        return out;
+    }
+};
+
+Shape world_shape(const Collider& c) {
+    const Transform& t = c.transform();
+    Shape s;
+    s.kind = c.shape;
+    s.center = t.transform_point(c.center);
+    s.rotation = t.rotation();
+    Vec3 ls = abs3(t.lossy_scale());
+    if (c.shape == ColliderShape::Sphere) {
+        s.radius = std::fabs(c.radius) * std::max({ls.x, ls.y, ls.z});
+    } else {
+        s.half = abs3(scale(c.size, ls)) * 0.5f;
+    }
+    return s;
+}
+
+struct Contact {
+    float depth = -std::numeric_limits<float>::infinity();  // > 0 overlapping
+    Vec3 normal{0, 1, 0};                                   // unit, from b towards a
+    Vec3 point;
+};
+
+Contact sphere_sphere(const Shape& a, const Shape& b) {
+    Contact c;
+    Vec3 d = a.center - b.center;
+    float dist = d.length();
+    c.depth = a.radius + b.radius - dist;
+    c.normal = dist > 1e-6f ? d / dist : Vec3{0, 1, 0};
+    c.point = b.center + c.normal * b.radius;
+    return c;
+}
+
+// Sphere a against oriented box b.
+Contact sphere_box(const Shape& a, const Shape& b) {
+    Contact c;
+    Quat inv = b.rotation.conjugate();
+    Vec3 local = inv * (a.center - b.center);
+    Vec3 clamped{std::clamp(local.x, -b.half.x, b.half.x), std::clamp(local.y, -b.half.y, b.half.y),
+                 std::clamp(local.z, -b.half.z, b.half.z)};
+    Vec3 d = local - clamped;
+    float dist = d.length();
+    if (dist > 1e-6f) {
+        c.depth = a.radius - dist;
+        c.normal = b.rotation * (d / dist);
+        c.point = b.center + b.rotation * clamped;
+        return c;
+    }
+    // Centre inside the box: leave through the nearest face.
+    int best = 0;
+    float best_gap = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 3; ++i) {
+        float gap = comp(b.half, i) - std::fabs(comp(local, i));
+        if (gap < best_gap) best_gap = gap, best = i;
+    }
+    float sign = comp(local, best) >= 0 ? 1.0f : -1.0f;
+    Vec3 face = local;
+    set_comp(face, best, sign * comp(b.half, best));
+    c.depth = a.radius + best_gap;
+    c.normal = b.rotation * (axis(best) * sign);
+    c.point = b.center + b.rotation * face;
+    return c;
+}
+
+// Boxes are compared by their world bounds: exact for boxes turned in quarter turns, which is
+// how the game's scenery and fighters stand.
+Contact box_box(const Shape& a, const Shape& b) {
+    Contact c;
+    Vec3 ha = a.aabb_half(), hb = b.aabb_half();
+    Vec3 d = a.center - b.center;
+    int best = 0;
+    float best_depth = std::numeric_limits<float>::infinity();
+    Vec3 point;
+    for (int i = 0; i < 3; ++i) {
+        float overlap = comp(ha, i) + comp(hb, i) - std::fabs(comp(d, i));
+        if (overlap < best_depth) best_depth = overlap, best = i;
+        float lo = std::max(comp(a.center, i) - comp(ha, i), comp(b.center, i) - comp(hb, i));
+        float hi = std::min(comp(a.center, i) + comp(ha, i), comp(b.center, i) + comp(hb, i));
+        set_comp(point, i, (lo + hi) * 0.5f);
+    }
+    c.depth = best_depth;
+    c.normal = axis(best) * (comp(d, best) >= 0 ? 1.0f : -1.0f);
+    c.point = point;
+    return c;
+}
+
+Contact contact(const Shape& a, const Shape& b) {
+    bool sa = a.kind == ColliderShape::Sphere, sb = b.kind == ColliderShape::Sphere;
+    if (sa && sb) return sphere_sphere(a, b);
+    if (sa) return sphere_box(a, b);
+    if (sb) {
+        Contact c = sphere_box(b, a);
+        c.normal = -c.normal;
+        return c;
+    }
+    return box_box(a, b);
+}
+
+bool aabbs_near(const Shape& a, const Shape& b, float margin) {
+    Vec3 ha = a.aabb_half(), hb = b.aabb_half();
+    Vec3 d = abs3(a.center - b.center);
+    return d.x <= ha.x + hb.x + margin && d.y <= ha.y + hb.y + margin &&
+           d.z <= ha.z + hb.z + margin;
+}
+
+std::uint64_t key_of(Handle h) {
+    return (static_cast<std::uint64_t>(h.index) << 32) | h.generation;
+}
+
+bool valid_layer(int layer) {
+    return layer >= 0 && layer < 32;
+}
+
+RigidBody* live_body(const Collider& c) {
+    RigidBody* b = c.attached_rigid_body();
+    return b && b->is_active_and_enabled() ? b : nullptr;
+}
+
+float inverse_mass(const RigidBody* b) {
+    return b && b->is_dynamic() ? 1.0f / b->mass : 0.0f;
+}
+
+Vec3 body_velocity(const RigidBody* b) {
+    return b && b->is_dynamic() ? b->velocity : Vec3{};
+}
+
+Vec3 unfrozen(Vec3 v, std::uint8_t constraints) {
+    if (constraints & kFreezePositionX) v.x = 0;
+    if (constraints & kFreezePositionY) v.y = 0;
+    if (constraints & kFreezePositionZ) v.z = 0;
+    return v;
+}
+
+template <class Call>
+void send_to(SceneObject& object, Call&& call) {
+    // Copy first: a handler may add or destroy components.
+    std::vector<Ref<Component>> targets;
+    for (const auto& c : object.components())
+        targets.emplace_back(c.get());
+    for (const auto& r : targets)
+        if (Component* c = r.get(); c && c->is_active_and_enabled()) call(*c);
+}
+
+// The objects told about a collider's contacts: its own, and its rigid body's when that sits on
+// an ancestor.
+template <class Call>
+void send_to_side(Collider& collider, Call&& call) {
+    Ref<SceneObject> body_object;
+    if (RigidBody* b = collider.attached_rigid_body(); b && &b->object() != &collider.object())
+        body_object = Ref<SceneObject>(b->object());
+    send_to(collider.object(), call);
+    if (SceneObject* o = body_object.get()) send_to(*o, call);
+}
+
+}  // namespace
+
+// ---- Collider
+
+std::vector<Collider*>& Collider::registry() {
+    // Never freed: components may outlive static destruction in a global scene.
+    static auto* colliders = new std::vector<Collider*>;
+    return *colliders;
+}
+
+Collider::Collider() {
+    registry().push_back(this);
+}
+
+Collider::~Collider() {
+    auto& r = registry();
+    r.erase(std::find(r.begin(), r.end(), this));
+}
+
+Collider& Collider::set_box(Vec3 box_size, Vec3 box_center) {
+    shape = ColliderShape::Box;
+    size = box_size;
+    center = box_center;
+    return *this;
+}
+
+Collider& Collider::set_sphere(float sphere_radius, Vec3 sphere_center) {
+    shape = ColliderShape::Sphere;
+    radius = sphere_radius;
+    center = sphere_center;
+    return *this;
+}
+
+RigidBody* Collider::attached_rigid_body() const {
+    return object().get_component_in_parent<RigidBody>();
+}
+
+Vec3 Collider::world_center() const {
+    return world_shape(*this).center;
+}
+
+float Collider::world_radius() const {
+    return world_shape(*this).radius;
+}
+
+Vec3 Collider::world_half_extents() const {
+    return world_shape(*this).half;
+}
+
+Bounds Collider::bounds() const {
+    Shape s = world_shape(*this);
+    Vec3 h = s.aabb_half();
+    return {s.center - h, s.center + h};
+}
+
+Vec3 Collider::closest_point(Vec3 world) const {
+    Shape s = world_shape(*this);
+    if (s.kind == ColliderShape::Sphere) {
+        Vec3 d = world - s.center;
+        if (d.length() <= s.radius) return world;
+        return s.center + d.normalized() * s.radius;
+    }
+    Vec3 local = s.rotation.conjugate() * (world - s.center);
+    Vec3 clamped{std::clamp(local.x, -s.half.x, s.half.x), std::clamp(local.y, -s.half.y, s.half.y),
+                 std::clamp(local.z, -s.half.z, s.half.z)};
+    return s.center + s.rotation * clamped;
+}
+
+std::optional<Collider::RayHit> Collider::raycast(const Ray& ray, float max_distance) const {
+    Vec3 dir = ray.direction.normalized();
+    if (dir.sqr_length() == 0 || max_distance < 0) return std::nullopt;
+    Shape s = world_shape(*this);
+    if (s.kind == ColliderShape::Sphere) {
+        Vec3 oc = ray.origin - s.center;
+        float b = dot(oc, dir);
+        float c = dot(oc, oc) - s.radius * s.radius;
+        if (c <= 0) return std::nullopt;  // starts inside
+        float disc = b * b - c;
+        if (disc < 0) return std::nullopt;
+        float t = -b - std::sqrt(disc);
+        if (t < 0 || t > max_distance) return std::nullopt;
+        Vec3 p = ray.point_at(t);
+        return RayHit{t, (p - s.center).normalized()};
+    }
+    Quat inv = s.rotation.conjugate();
+    Vec3 o = inv * (ray.origin - s.center);
+    Vec3 d = inv * dir;
+    if (std::fabs(o.x) <= s.half.x && std::fabs(o.y) <= s.half.y && std::fabs(o.z) <= s.half.z)
+        return std::nullopt;  // starts inside
+    float t_enter = -std::numeric_limits<float>::infinity();
+    float t_exit = std::numeric_limits<float>::infinity();
+    Vec3 normal;
+    for (int i = 0; i < 3; ++i) {
+        float oi = comp(o, i), di = comp(d, i), hi = comp(s.half, i);
+        if (std::fabs(di) < 1e-9f) {
+            if (oi < -hi || oi > hi) return std::nullopt;
+            continue;
+        }
+        float t1 = (-hi - oi) / di, t2 = (hi - oi) / di;
+        float n_sign = -1;  // entering through the -axis face
+        if (t1 > t2) std::swap(t1, t2), n_sign = 1;
+        if (t1 > t_enter) {
+            t_enter = t1;
+            normal = axis(i) * n_sign;
+        }
+        t_exit = std::min(t_exit, t2);
+    }
+    if (t_enter > t_exit || t_enter < 0 || t_enter > max_distance) return std::nullopt;
+    return RayHit{t_enter, s.rotation * normal};
+}
+
+// ---- RigidBody
+
+std::vector<RigidBody*>& RigidBody::registry() {
+    // Never freed: components may outlive static destruction in a global scene.
+    static auto* bodies = new std::vector<RigidBody*>;
+    return *bodies;
+}
+
+RigidBody::RigidBody() {
+    registry().push_back(this);
+}
+
+RigidBody::~RigidBody() {
+    auto& r = registry();
+    r.erase(std::find(r.begin(), r.end(), this));
+}
+
+void RigidBody::move_position(Vec3 world) {
+    pending_position_ = world;
+}
+
+void RigidBody::add_force(Vec3 force, ForceMode mode) {
+    float inv = mass > 0 ? 1.0f / mass : 0.0f;
+    switch (mode) {
+        case ForceMode::Force:
+            accumulated_force_ += force * inv;
+            break;
+        case ForceMode::Acceleration:
+            accumulated_force_ += force;
+            break;
+        case ForceMode::Impulse:
+            accumulated_dv_ += force * inv;
+            break;
+        case ForceMode::VelocityChange:
+            accumulated_dv_ += force;
+            break;
+    }
+}
+
+// ---- PhysicsWorld
+
+void PhysicsWorld::attach(Scene& scene) {
+    scene_ = &scene;
+    scene.set_fixed_step_system(this);
+    scene.set_service<PhysicsWorld>(this);
+}
+
+void PhysicsWorld::ignore_layer_collision(int a, int b, bool ignore) {
+    if (!valid_layer(a) || !valid_layer(b)) return;
+    if (ignore) {
+        ignore_[a] |= 1u << b;
+        ignore_[b] |= 1u << a;
+        forget_layer_pair(a, b);
+    } else {
+        ignore_[a] &= ~(1u << b);
+        ignore_[b] &= ~(1u << a);
+    }
+}
+
+bool PhysicsWorld::layer_collision_ignored(int a, int b) const {
+    if (!valid_layer(a) || !valid_layer(b)) return false;
+    return (ignore_[a] >> b) & 1u;
+}
+
+void PhysicsWorld::forget_layer_pair(int a, int b) {
+    for (auto it = contacts_.begin(); it != contacts_.end();) {
+        Collider* ca = it->second.a.get();
+        Collider* cb = it->second.b.get();
+        bool drop = !ca || !cb;
+        if (!drop) {
+            int la = ca->object().layer(), lb = cb->object().layer();
+            drop = (la == a && lb == b) || (la == b && lb == a);
+        }
+        it = drop ? contacts_.erase(it) : std::next(it);
+    }
+}
+
+void PhysicsWorld::step(Scene& scene, float dt) {
+    scene_ = &scene;
+
+    // 1. Move the bodies.
+    for (RigidBody* b : RigidBody::registry()) {
+        if (!b->is_active_and_enabled() || &b->scene() != &scene) continue;
+        Transform& t = b->transform();
+        if (b->pending_position_) {
+            t.set_position(*b->pending_position_);
+            b->pending_position_.reset();
+        }
+        if (b->is_dynamic()) {
+            Vec3 accel = b->accumulated_force_;
+            if (b->use_gravity) accel += gravity;
+            b->velocity += accel * dt + b->accumulated_dv_;
+            if (b->drag > 0) b->velocity = b->velocity * (1.0f / (1.0f + b->drag * dt));
+            b->velocity = unfrozen(b->velocity, b->constraints);
+            if (b->velocity.sqr_length() > 0) t.set_position(t.position() + b->velocity * dt);
+        }
+        b->accumulated_force_ = {};
+        b->accumulated_dv_ = {};
+    }
+
+    // 2. Find the pairs in contact.
+    struct Entry {
+        Collider* collider;
+        RigidBody* body;
+        Shape shape;
+        int layer;
+    };
+    std::vector<Entry> entries;
+    for (Collider* c : Collider::registry())
+        if (c->in_simulation() && &c->scene() == &scene)
+            entries.push_back({c, live_body(*c), world_shape(*c), c->object().layer()});
+
+    struct Event {
+        Ref<Collider> a, b;
+        bool trigger;
+        Vec3 point, normal, relative_velocity;  // normal from b towards a; velocity a minus b
+    };
+    struct SolidPair {
+        Collider* a;
+        Collider* b;
+        RigidBody* body_a;
+        RigidBody* body_b;
+    };
+    std::vector<Event> events;
+    std::vector<SolidPair> solids;
+    std::map<PairKey, ContactState> touching;
+
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+            const Entry& ea = entries[i];
+            const Entry& eb = entries[j];
+            if (!ea.body && !eb.body) continue;  // static scenery never reports
+            if (ea.body && ea.body == eb.body) continue;
+            if (&ea.collider->object() == &eb.collider->object()) continue;
+            if (layer_collision_ignored(ea.layer, eb.layer)) continue;
+            if (!aabbs_near(ea.shape, eb.shape, kContactSkin)) continue;
+
+            bool trigger = ea.collider->is_trigger || eb.collider->is_trigger;
+            PairKey key{key_of(ea.collider->handle()), key_of(eb.collider->handle())};
+            if (key.second < key.first) std::swap(key.first, key.second);
+            bool was_touching = contacts_.count(key) > 0;
+
+            Contact c = contact(ea.shape, eb.shape);
+            float threshold = (!trigger && was_touching) ? -kContactSkin : 0.0f;
+            if (!(c.depth > threshold)) continue;
+
+            touching[key] = {Ref<Collider>(ea.collider), Ref<Collider>(eb.collider), trigger};
+            if (!was_touching)
+                events.push_back({Ref<Collider>(ea.collider), Ref<Collider>(eb.collider), trigger,
+                                  c.point, c.normal,
+                                  body_velocity(ea.body) - body_velocity(eb.body)});
+            if (!trigger && (inverse_mass(ea.body) > 0 || inverse_mass(eb.body) > 0))
+                solids.push_back({ea.collider, eb.collider, ea.body, eb.body});
+        }
+    }
+    // Pairs no longer touching, or whose collider went away, are forgotten here.
+    contacts_ = std::move(touching);
+
+    // 3. Push dynamic bodies out of what they hit.
+    for (int iteration = 0; iteration < kResolveIterations; ++iteration) {
+        bool moved = false;
+        for (const SolidPair& p : solids) {
+            Contact c = contact(world_shape(*p.a), world_shape(*p.b));
+            if (c.depth <= 0) continue;
+            float ia = inverse_mass(p.body_a), ib = inverse_mass(p.body_b);
+            float sum = ia + ib;
+            if (sum <= 0) continue;
+            if (ia > 0) {
+                Transform& t = p.body_a->transform();
+                t.set_position(t.position() +
+                               unfrozen(c.normal * (c.depth * ia / sum), p.body_a->constraints));
+            }
+            if (ib > 0) {
+                Transform& t = p.body_b->transform();
+                t.set_position(t.position() -
+                               unfrozen(c.normal * (c.depth * ib / sum), p.body_b->constraints));
+            }
+            moved = true;
+            float approach = dot(body_velocity(p.body_a) - body_velocity(p.body_b), c.normal);
+            if (approach < 0) {
+                float e = (p.a->bounciness + p.b->bounciness) * 0.5f;
+                if (-approach < kBounceThreshold) e = 0;
+                float impulse = -(1.0f + e) * approach / sum;
+                if (ia > 0)
+                    p.body_a->velocity = unfrozen(p.body_a->velocity + c.normal * (impulse * ia),
+                                                  p.body_a->constraints);
+                if (ib > 0)
+                    p.body_b->velocity = unfrozen(p.body_b->velocity - c.normal * (impulse * ib),
+                                                  p.body_b->constraints);
+            }
+        }
+        if (!moved) break;
+    }
+
+    // 4. Tell both sides. Handlers may destroy or deactivate anything, so every target is looked
+    // up again through its handle.
+    for (const Event& e : events) {
+        // A contact whose collider an earlier handler switched off is dropped; once under way,
+        // both sides hear it even if the first one switches itself off (a one-shot trigger).
+        Collider* ca = e.a.get();
+        Collider* cb = e.b.get();
+        if (!ca || !cb || !ca->in_simulation() || !cb->in_simulation()) continue;
+        for (int side = 0; side < 2; ++side) {
+            const Ref<Collider>& self_ref = side == 0 ? e.a : e.b;
+            const Ref<Collider>& other_ref = side == 0 ? e.b : e.a;
+            Collider* self = self_ref.get();
+            if (!self || !other_ref) continue;
+            if (e.trigger) {
+                send_to_side(*self, [&](Component& c) {
+                    if (Collider* other = other_ref.get()) c.on_trigger_enter(*other);
+                });
+            } else {
+                float sign = side == 0 ? 1.0f : -1.0f;
+                send_to_side(*self, [&](Component& c) {
+                    Collider* other = other_ref.get();
+                    Collider* me = self_ref.get();
+                    if (!other || !me) return;
+                    Collision hit;
+                    hit.collider = other;
+                    hit.rigid_body = other->attached_rigid_body();
+                    hit.this_collider = me;
+                    hit.point = e.point;
+                    hit.normal = e.normal * sign;
+                    hit.relative_velocity = e.relative_velocity * sign;
+                    c.on_collision_enter(hit);
+                });
+            }
+        }
+    }
+}
+
+bool PhysicsWorld::queryable(const Collider& c, std::uint32_t layer_mask, bool hit_triggers) const {
+    if (!c.in_simulation()) return false;
+    if (scene_ && &c.scene() != scene_) return false;
+    if (!(layer_bit(c.object().layer()) & layer_mask)) return false;
+    return hit_triggers || !c.is_trigger;
+}
+
+std::vector<RaycastHit> PhysicsWorld::raycast_all(Vec3 origin, Vec3 direction, float max_distance,
+                                                  std::uint32_t layer_mask,
+                                                  bool hit_triggers) const {
+    std::vector<RaycastHit> hits;
+    Ray ray{origin, direction.normalized()};
+    if (ray.direction.sqr_length() == 0) return hits;
+    for (Collider* c : Collider::registry()) {
+        if (!queryable(*c, layer_mask, hit_triggers)) continue;
+        if (auto h = c->raycast(ray, max_distance))
+            hits.push_back({c, ray.point_at(h->distance), h->normal, h->distance});
+    }
+    std::stable_sort(hits.begin(), hits.end(), [](const RaycastHit& a, const RaycastHit& b) {
+        return a.distance < b.distance;
+    });
+    return hits;
+}
+
+std::optional<RaycastHit> PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                                std::uint32_t layer_mask, bool hit_triggers) const {
+    auto hits = raycast_all(origin, direction, max_distance, layer_mask, hit_triggers);
+    if (hits.empty()) return std::nullopt;
+    return hits.front();
+}
+
+std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius,
+                                                    std::uint32_t layer_mask,
+                                                    bool hit_triggers) const {
+    std::vector<Collider*> out;
+    Shape probe;
+    probe.kind = ColliderShape::Sphere;
+    probe.center = center;
+    probe.radius = radius;
+    for (Collider* c : Collider::registry()) {
+        if (!queryable(*c, layer_mask, hit_triggers)) continue;
+        Shape s = world_shape(*c);
+        if (!aabbs_near(probe, s, 0)) continue;
+        if (contact(probe, s).depth >= 0) out.push_back(c);
+    }
+    return out;
+}
+
+}  // namespace engine

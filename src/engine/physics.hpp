@@ -1,0 +1,236 @@
+#pragma once
+// Rigid bodies, box and sphere colliders, trigger and collision events, ray casts.
+//
+// Rules (those of common game engines):
+// - A pair of colliders is considered only when both are enabled on active objects, they do not
+//   belong to the same rigid body (or object), and their layers are not set to ignore each other.
+// - A pair produces events only when at least one side has a rigid body (on the collider's
+//   object or an ancestor). Colliders without one are static scenery.
+// - If either collider is a trigger the pair is a trigger pair: on_trigger_enter(other) once
+//   when they start to overlap, not again while they stay overlapping, again after separating.
+// - Otherwise it is a solid pair: on_collision_enter once at first contact; the penetration is
+//   resolved by pushing the non-kinematic bodies out along the axis of least overlap and
+//   removing their velocity into the surface. Kinematic bodies and static colliders never move.
+// - Events go to the live components of each collider's object and, when the collider's rigid
+//   body sits on an ancestor, to that body's object too.
+// - A pair whose collider is destroyed, deactivated, disabled or newly ignored is forgotten: the
+//   next overlap is a new enter.
+// Events are collected during the step and sent after it, so a handler may destroy or
+// deactivate anything.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "engine/camera.hpp"
+#include "engine/handle.hpp"
+#include "engine/math.hpp"
+#include "engine/scene.hpp"
+
+namespace engine {
+
+class RigidBody;
+
+inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
+inline constexpr std::uint32_t layer_bit(int layer) {
+    return (layer >= 0 && layer < 32) ? (1u << layer) : 0u;
+}
+
+// An axis-aligned box in world space.
+struct Bounds {
+    Vec3 min, max;
+    Vec3 center() const { return (min + max) * 0.5f; }
+    Vec3 size() const { return max - min; }
+    bool contains(Vec3 p) const {
+        return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z &&
+               p.z <= max.z;
+    }
+    bool intersects(const Bounds& o) const {
+        return min.x <= o.max.x && max.x >= o.min.x && min.y <= o.max.y && max.y >= o.min.y &&
+               min.z <= o.max.z && max.z >= o.min.z;
+    }
+};
+
+enum class ColliderShape { Box, Sphere };
+
+// A collision volume in its object's local space, scaled by the object's world scale.
+class Collider : public Component {
+public:
+    ColliderShape shape = ColliderShape::Box;
+    Vec3 center{};        // local offset of the shape
+    Vec3 size{1, 1, 1};   // box: full edge lengths, local units
+    float radius = 0.5f;  // sphere: local units, scaled by the largest scale axis
+    bool is_trigger = false;
+    float bounciness = 0;  // 0 absorbs an impact, 1 bounces back fully (pair uses the mean)
+
+    Collider();
+    Collider& set_box(Vec3 box_size, Vec3 box_center = {});
+    Collider& set_sphere(float sphere_radius, Vec3 sphere_center = {});
+    Collider& set_trigger(bool trigger) {
+        is_trigger = trigger;
+        return *this;
+    }
+
+    // The rigid body this collider moves with: on its object or the nearest ancestor.
+    RigidBody* attached_rigid_body() const;
+    // World bounds of the shape (of the rotated box for boxes).
+    Bounds bounds() const;
+    // World centre of the shape.
+    Vec3 world_center() const;
+    // Sphere: world radius. Box: world half extents along the box's own axes.
+    float world_radius() const;
+    Vec3 world_half_extents() const;
+    // The point of the shape nearest to a world point (the point itself when inside).
+    Vec3 closest_point(Vec3 world) const;
+    // The distance along the ray to the shape's surface, with the surface normal; nothing when
+    // the ray misses, starts inside, or the hit is farther than max_distance.
+    struct RayHit {
+        float distance;
+        Vec3 normal;
+    };
+    std::optional<RayHit> raycast(const Ray& ray, float max_distance) const;
+
+    ~Collider() override;
+    // Enabled and on an active object: takes part in physics.
+    bool in_simulation() const { return is_active_and_enabled(); }
+
+private:
+    friend class PhysicsWorld;
+    static std::vector<Collider*>& registry();
+};
+
+enum class ForceMode {
+    Force,          // mass-scaled, continuous (per second)
+    Acceleration,   // continuous, ignores mass
+    Impulse,        // mass-scaled, instant
+    VelocityChange  // instant, ignores mass
+};
+
+// Freeze flags, combined with |.
+enum RigidBodyConstraints : std::uint8_t {
+    kFreezeNone = 0,
+    kFreezePositionX = 1,
+    kFreezePositionY = 2,
+    kFreezePositionZ = 4,
+    kFreezePosition = 7,
+    kFreezeRotationX = 8,
+    kFreezeRotationY = 16,
+    kFreezeRotationZ = 32,
+    kFreezeRotation = 56,
+    kFreezeAll = 63
+};
+
+// A body moved by the physics step. Rotation is never simulated, so the rotation freeze flags
+// only record intent; the position flags hold the body still along those world axes.
+class RigidBody : public Component {
+public:
+    float mass = 1;
+    bool use_gravity = true;
+    bool is_kinematic = false;  // moved only by its transform or move_position
+    float drag = 0;             // linear damping per second
+    Vec3 velocity{};
+    std::uint8_t constraints = kFreezeNone;
+
+    // Moves the body to a world position at the next physics step (kinematic bodies are moved
+    // this way; dynamic ones are teleported).
+    void move_position(Vec3 world);
+    void add_force(Vec3 force, ForceMode mode = ForceMode::Force);
+    void add_impulse(Vec3 impulse) { add_force(impulse, ForceMode::Impulse); }
+    Vec3 position() const { return transform().position(); }
+    bool is_dynamic() const { return !is_kinematic && mass > 0; }
+
+    RigidBody();
+    ~RigidBody() override;
+
+private:
+    friend class PhysicsWorld;
+    static std::vector<RigidBody*>& registry();
+    Vec3 accumulated_force_{};  // Force / Acceleration, as acceleration, for the next step
+    Vec3 accumulated_dv_{};     // Impulse / VelocityChange, as velocity change
+    std::optional<Vec3> pending_position_;
+};
+
+// Passed to on_collision_enter of the components on one side; "other" is the far side.
+// Pointers are valid during the callback only.
+struct Collision {
+    Collider* collider = nullptr;       // the other collider
+    RigidBody* rigid_body = nullptr;    // the other collider's body, or null for static scenery
+    Collider* this_collider = nullptr;  // the receiving side's collider
+    Vec3 point;                         // world contact point
+    Vec3 normal;                        // unit, from the other collider towards this one
+    Vec3 relative_velocity;             // this side's velocity minus the other's, before contact
+    SceneObject& object() const { return collider->object(); }
+    Transform& transform() const { return collider->transform(); }
+};
+
+struct RaycastHit {
+    Collider* collider = nullptr;
+    Vec3 point;
+    Vec3 normal;
+    float distance = 0;
+    RigidBody* rigid_body() const { return collider ? collider->attached_rigid_body() : nullptr; }
+    Transform& transform() const { return collider->transform(); }
+};
+
+class PhysicsWorld : public FixedStepSystem {
+public:
+    Vec3 gravity{0, -9.81f, 0};
+
+    PhysicsWorld() = default;
+    // Same as attach(scene).
+    explicit PhysicsWorld(Scene& scene) { attach(scene); }
+    // Makes this the scene's physics: its fixed-step system and its PhysicsWorld service, and
+    // the scene the queries search.
+    void attach(Scene& scene);
+    Scene* scene() const { return scene_; }
+    static PhysicsWorld* of(const Scene& scene) { return scene.service<PhysicsWorld>(); }
+
+    // One fixed step: integrate bodies, find contacts, resolve, then send the events.
+    void step(Scene& scene, float dt) override;
+
+    // Layer-pair switches for layers 0..31. Ignoring a pair forgets its current contacts.
+    void ignore_layer_collision(int a, int b, bool ignore = true);
+    bool layer_collision_ignored(int a, int b) const;
+
+    // Queries over enabled colliders on active objects of the attached (or last stepped) scene.
+    // The direction need not be unit length. A ray that starts inside a collider does not hit it.
+    std::optional<RaycastHit> raycast(Vec3 origin, Vec3 direction, float max_distance,
+                                      std::uint32_t layer_mask = kAllLayers,
+                                      bool hit_triggers = true) const;
+    std::optional<RaycastHit> raycast(const Ray& ray, float max_distance,
+                                      std::uint32_t layer_mask = kAllLayers,
+                                      bool hit_triggers = true) const {
+        return raycast(ray.origin, ray.direction, max_distance, layer_mask, hit_triggers);
+    }
+    // Every hit, nearest first.
+    std::vector<RaycastHit> raycast_all(Vec3 origin, Vec3 direction, float max_distance,
+                                        std::uint32_t layer_mask = kAllLayers,
+                                        bool hit_triggers = true) const;
+    // Colliders touching or inside a sphere.
+    std::vector<Collider*> overlap_sphere(Vec3 center, float radius,
+                                          std::uint32_t layer_mask = kAllLayers,
+                                          bool hit_triggers = true) const;
+
+    // Pairs currently in contact (tests and diagnostics).
+    std::size_t contact_count() const { return contacts_.size(); }
+    // Forgets every contact (a scene reload starts afresh).
+    void clear_contacts() { contacts_.clear(); }
+
+private:
+    using PairKey = std::pair<std::uint64_t, std::uint64_t>;
+    struct ContactState {
+        Ref<Collider> a, b;
+        bool trigger = false;
+    };
+    void forget_layer_pair(int a, int b);
+
+    bool queryable(const Collider& c, std::uint32_t layer_mask, bool hit_triggers) const;
+
+    Scene* scene_ = nullptr;
+    std::uint32_t ignore_[32] = {};
+    std::map<PairKey, ContactState> contacts_;
+};
+
+}  // namespace engine

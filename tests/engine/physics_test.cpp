@@ -1,0 +1,405 @@
+#include "engine/physics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+using namespace engine;
+
+namespace {
+
+// Counts the contacts its object is told about.
+class Listener : public Component {
+public:
+    std::vector<std::string> triggers;  // names of the other colliders' objects
+    std::vector<Collision> collisions;
+    std::function<void(Collider&)> on_trigger;
+    std::vector<std::string>* shared_log = nullptr;  // outlives the object, for destroyed ones
+    void on_trigger_enter(Collider& other) override {
+        triggers.push_back(other.object().name());
+        if (shared_log) shared_log->push_back(name() + "<-" + other.object().name());
+        if (on_trigger) on_trigger(other);
+    }
+    void on_collision_enter(const Collision& c) override { collisions.push_back(c); }
+};
+
+struct PhysicsTest : ::testing::Test {
+    Scene scene;
+    PhysicsWorld world{scene};
+
+    PhysicsTest() { scene.time.fixed_delta_time = 0.02f; }
+
+    // One frame of exactly one fixed step.
+    void frame(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            scene.tick(0.02f);
+            scene.end_frame();
+        }
+    }
+
+    SceneObject& box(const std::string& name, Vec3 position, Vec3 size = {1, 1, 1},
+                     bool trigger = false) {
+        auto& o = scene.create_object(name);
+        o.transform().set_position(position);
+        o.add_component<Collider>().set_box(size).set_trigger(trigger);
+        return o;
+    }
+    SceneObject& sphere(const std::string& name, Vec3 position, float radius) {
+        auto& o = scene.create_object(name);
+        o.transform().set_position(position);
+        o.add_component<Collider>().set_sphere(radius);
+        return o;
+    }
+    static RigidBody& body(SceneObject& o, bool kinematic) {
+        auto& b = o.add_component<RigidBody>();
+        b.is_kinematic = kinematic;
+        b.use_gravity = !kinematic;
+        return b;
+    }
+};
+
+TEST_F(PhysicsTest, WorldAttachesItselfToTheScene) {
+    EXPECT_EQ(scene.fixed_step_system(), &world);
+    EXPECT_EQ(PhysicsWorld::of(scene), &world);
+}
+
+// The hero (a kinematic body whose collider sits on a child) runs through an encounter trigger.
+TEST_F(PhysicsTest, TriggerEntersOncePerOverlapAndReachesTheBodyObject) {
+    auto& hero = scene.create_object("Player");
+    body(hero, true);
+    auto& hero_shape = hero.create_child("HeroShape");
+    hero_shape.add_component<Collider>().set_box({1, 2, 1});
+    auto& hero_events = hero.add_component<Listener>();
+    auto& shape_events = hero_shape.add_component<Listener>();
+    auto& range = box("EnemyRange", {5, 0, 0}, {2, 2, 2}, true);
+    auto& range_events = range.add_component<Listener>();
+
+    frame();
+    EXPECT_TRUE(range_events.triggers.empty());
+
+    hero.transform().set_position({4.5f, 0, 0});
+    frame(5);
+    EXPECT_EQ(range_events.triggers, std::vector<std::string>{"HeroShape"});
+    EXPECT_EQ(shape_events.triggers, std::vector<std::string>{"EnemyRange"});
+    EXPECT_EQ(hero_events.triggers, std::vector<std::string>{"EnemyRange"})
+        << "the body's object hears about its child colliders";
+    EXPECT_TRUE(range_events.collisions.empty()) << "triggers never collide";
+
+    hero.transform().set_position({10, 0, 0});
+    frame();
+    hero.transform().set_position({5, 0, 0});
+    frame(3);
+    EXPECT_EQ(range_events.triggers.size(), 2u) << "a new overlap is a new enter";
+    EXPECT_EQ(hero.transform().position().x, 5) << "triggers push nothing";
+}
+
+TEST_F(PhysicsTest, EventsNeedARigidBodyOnOneSide) {
+    struct Case {
+        const char* name;
+        bool mover_body, zone_body;
+        bool zone_trigger;
+        int expected;
+    } cases[] = {
+        {"static trigger, static collider", false, false, true, 0},
+        {"static solid pair", false, false, false, 0},
+        {"body enters static trigger", true, false, true, 1},
+        {"static collider enters trigger body", false, true, true, 1},
+        {"kinematic body touches static solid", true, false, false, 1},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        PhysicsWorld w{s};
+        auto& mover = s.create_object("mover");
+        mover.add_component<Collider>();
+        if (c.mover_body) mover.add_component<RigidBody>().is_kinematic = true;
+        auto& zone = s.create_object("zone");
+        zone.transform().set_position({0.5f, 0, 0});
+        zone.add_component<Collider>().is_trigger = c.zone_trigger;
+        if (c.zone_body) zone.add_component<RigidBody>().is_kinematic = true;
+        auto& events = zone.add_component<Listener>();
+        s.tick(0.02f);
+        s.tick(0.02f);
+        int got = static_cast<int>(events.triggers.size() + events.collisions.size());
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
+}
+
+TEST_F(PhysicsTest, FallingBodyCollidesOnceAndRestsOnTheGround) {
+    auto& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 4});
+    ground.set_tag("Ground");
+    auto& ground_events = ground.add_component<Listener>();
+    struct Faller {
+        SceneObject* object;
+        float half_height;
+    };
+    auto& crate = box("Crate", {0, 3, 0}, {1, 1, 1});
+    body(crate, false);
+    auto& ball = sphere("Ball", {4, 2, 0}, 0.25f);
+    body(ball, false);
+    auto& crate_events = crate.add_component<Listener>();
+    auto& ball_events = ball.add_component<Listener>();
+
+    frame(150);  // 3 seconds
+    for (Faller f : {Faller{&crate, 0.5f}, Faller{&ball, 0.25f}}) {
+        EXPECT_NEAR(f.object->transform().position().y, f.half_height, 0.02f)
+            << f.object->name() << " stands on the ground";
+        EXPECT_NEAR(f.object->get_component<RigidBody>()->velocity.y, 0, 0.25f);
+    }
+    ASSERT_EQ(crate_events.collisions.size(), 1u) << "one enter while resting";
+    const Collision& hit = crate_events.collisions[0];
+    EXPECT_EQ(hit.collider->object().name(), "Ground");
+    EXPECT_EQ(hit.rigid_body, nullptr);
+    EXPECT_NEAR(hit.normal.y, 1, 1e-4f) << "points from the ground towards the crate";
+    EXPECT_LT(hit.relative_velocity.y, -5) << "the crate was falling";
+    EXPECT_NEAR(hit.point.y, 0, 0.2f);
+    EXPECT_EQ(ball_events.collisions.size(), 1u);
+    ASSERT_EQ(ground_events.collisions.size(), 2u) << "the static side hears both landings";
+    EXPECT_NEAR(ground_events.collisions[0].normal.y, -1, 1e-4f);
+    EXPECT_EQ(ground.transform().position().y, -0.5f) << "static scenery never moves";
+    EXPECT_EQ(world.contact_count(), 2u);
+}
+
+TEST_F(PhysicsTest, KinematicBodiesPushButAreNotPushed) {
+    auto& wall = box("Wall", {0, 0, 0}, {1, 4, 4});
+    auto& wall_body = body(wall, true);
+    auto& crate = box("Crate", {0.8f, 0, 0});
+    auto& crate_body = body(crate, false);
+    crate_body.use_gravity = false;
+    frame();
+    EXPECT_EQ(wall.transform().position(), (Vec3{0, 0, 0}));
+    EXPECT_NEAR(crate.transform().position().x, 1.0f, 1e-3f) << "out along the least overlap";
+
+    // A dynamic body driven into the wall loses the velocity that goes into it, keeps the rest.
+    crate_body.velocity = {-3, 2, 0};
+    frame();
+    EXPECT_GE(crate.transform().position().x, 1.0f - 1e-3f);
+    EXPECT_NEAR(crate_body.velocity.x, 0, 1e-3f);
+    EXPECT_NEAR(crate_body.velocity.y, 2, 1e-3f);
+
+    // Kinematic bodies move where they are told, carrying the crate ahead of them.
+    wall_body.move_position({0.5f, 0, 0});
+    crate_body.velocity = {};
+    frame();
+    EXPECT_EQ(wall.transform().position(), (Vec3{0.5f, 0, 0}));
+    EXPECT_NEAR(crate.transform().position().x, 1.5f, 1e-3f);
+}
+
+TEST_F(PhysicsTest, ForcesAndImpulsesFollowMass) {
+    auto& o = scene.create_object("o");
+    auto& b = body(o, false);
+    b.use_gravity = false;
+    b.mass = 2;
+    b.add_impulse({4, 0, 0});
+    b.add_force({0, 100, 0});  // 50 units/s² for one 0.02 s step
+    b.constraints = kFreezePositionZ;
+    b.add_force({0, 0, 9}, ForceMode::VelocityChange);
+    frame();
+    EXPECT_NEAR(b.velocity.x, 2, 1e-4f);
+    EXPECT_NEAR(b.velocity.y, 1, 1e-4f);
+    EXPECT_EQ(b.velocity.z, 0) << "frozen axis";
+    frame();
+    EXPECT_NEAR(b.velocity.y, 1, 1e-4f) << "a force lasts one step";
+    EXPECT_NEAR(o.transform().position().x, 0.08f, 1e-4f);
+}
+
+TEST_F(PhysicsTest, IgnoredLayersHaveNoContactsAndForgetCurrentOnes) {
+    auto& hero = box("Player", {0, 0, 0});
+    hero.set_layer(8);
+    body(hero, true);
+    auto& enemy = box("Enemy", {0.5f, 0, 0}, {1, 1, 1}, true);
+    enemy.set_layer(9);
+    auto& events = enemy.add_component<Listener>();
+
+    frame();
+    ASSERT_EQ(events.triggers.size(), 1u);
+
+    world.ignore_layer_collision(8, 9);
+    EXPECT_TRUE(world.layer_collision_ignored(9, 8)) << "the switch works both ways";
+    EXPECT_FALSE(world.layer_collision_ignored(8, 8));
+    EXPECT_EQ(world.contact_count(), 0u) << "forgotten at once";
+    frame(3);
+    EXPECT_EQ(events.triggers.size(), 1u);
+
+    world.ignore_layer_collision(8, 9, false);
+    frame();
+    EXPECT_EQ(events.triggers.size(), 2u) << "restoring while overlapping is a new enter";
+
+    // Ignoring solids lets a falling body pass through.
+    world.ignore_layer_collision(8, 9);
+    auto& ground = box("Ground", {0, -3, 0}, {10, 1, 10});
+    ground.set_layer(9);
+    auto& faller = box("Faller", {0, -1.5f, 0});
+    faller.set_layer(8);
+    body(faller, false);
+    frame(30);
+    EXPECT_LT(faller.transform().position().y, -2.5f) << "would rest at -2 otherwise";
+}
+
+TEST_F(PhysicsTest, PairsEndWhenAColliderStopsTakingPart) {
+    auto& hero = box("Player", {0, 0, 0});
+    body(hero, true);
+    auto& zone = box("Zone", {0.5f, 0, 0}, {1, 1, 1}, true);
+    auto& events = hero.add_component<Listener>();
+    Collider& zone_shape = *zone.get_component<Collider>();
+
+    struct Case {
+        const char* name;
+        std::function<void()> off, on;
+    } cases[] = {
+        {"collider disabled", [&] { zone_shape.set_enabled(false); },
+         [&] { zone_shape.set_enabled(true); }},
+        {"object deactivated", [&] { zone.set_active(false); }, [&] { zone.set_active(true); }},
+        {"moved apart",
+         [&] {
+             zone.transform().set_position({5, 0, 0});
+         },
+         [&] {
+             zone.transform().set_position({0.5f, 0, 0});
+         }},
+    };
+    frame();
+    ASSERT_EQ(events.triggers.size(), 1u);
+    for (const Case& c : cases) {
+        std::size_t before = events.triggers.size();
+        c.off();
+        frame(2);
+        EXPECT_EQ(events.triggers.size(), before) << c.name;
+        EXPECT_EQ(world.contact_count(), 0u) << c.name;
+        c.on();
+        frame(2);
+        EXPECT_EQ(events.triggers.size(), before + 1) << c.name << ": back is a new enter";
+    }
+}
+
+TEST_F(PhysicsTest, HandlersMayDestroyOrDeactivateDuringCallbacks) {
+    std::vector<std::string> heard;  // outlives the destroyed listeners
+    auto& hero = box("Player", {0, 0, 0});
+    body(hero, true);
+    hero.add_component<Listener>().shared_log = &heard;
+    // Two triggers entered in the same step: the first one wrecks everything involved.
+    auto& trap = box("Trap", {0.4f, 0, 0}, {1, 1, 1}, true);
+    auto& second = box("Second", {-0.4f, 0, 0}, {1, 1, 1}, true);
+    auto& trap_events = trap.add_component<Listener>();
+    trap_events.shared_log = &heard;
+    trap_events.on_trigger = [&](Collider& other) {
+        scene.destroy(other.object());
+        scene.destroy(trap);
+        second.set_active(false);
+        trap.add_component<Listener>();  // the component list grows mid-dispatch
+    };
+    second.add_component<Listener>().shared_log = &heard;
+    Ref<SceneObject> hero_ref(hero), trap_ref(trap);
+
+    frame();
+    EXPECT_FALSE(hero_ref) << "destroyed at the end of the frame";
+    EXPECT_FALSE(trap_ref);
+    EXPECT_EQ(heard, (std::vector<std::string>{"Player<-Trap", "Trap<-Player"}))
+        << "a contact with an object deactivated by an earlier handler is dropped";
+    frame(3);
+    EXPECT_EQ(world.contact_count(), 0u);
+
+    second.set_active(true);
+    frame();
+    EXPECT_EQ(heard.size(), 2u) << "nothing left to enter the second trigger";
+}
+
+// An encounter trigger switches itself off in its handler: it fires once, and the hero, told
+// second, still hears about it.
+TEST_F(PhysicsTest, OneShotTriggerStillReachesTheOtherSide) {
+    auto& range = box("EnemyRange", {0.5f, 0, 0}, {1, 1, 1}, true);
+    auto& range_events = range.add_component<Listener>();
+    Collider& range_shape = *range.get_component<Collider>();
+    range_events.on_trigger = [&](Collider&) { range_shape.set_enabled(false); };
+    auto& hero = box("Player", {0, 0, 0});
+    body(hero, true);
+    auto& hero_events = hero.add_component<Listener>();
+
+    frame(3);
+    EXPECT_EQ(range_events.triggers.size(), 1u);
+    EXPECT_EQ(hero_events.triggers, std::vector<std::string>{"EnemyRange"});
+    EXPECT_EQ(world.contact_count(), 0u);
+}
+
+TEST_F(PhysicsTest, RaycastFindsTheNearestHitWithinMaskAndLength) {
+    // Three boxes in a row along +x; layers 0, 8 and 9; the middle one is a trigger.
+    box("Near", {5, 0, 0});
+    auto& mid = box("Mid", {10, 0, 0}, {1, 1, 1}, true);
+    mid.set_layer(8);
+    auto& far = sphere("Far", {15, 0, 0}, 1);
+    far.set_layer(9);
+
+    struct Case {
+        const char* name;
+        float max_distance;
+        std::uint32_t mask;
+        bool triggers;
+        const char* expected;  // null: no hit
+        float distance;
+    } cases[] = {
+        {"nearest", 100, kAllLayers, true, "Near", 4.5f},
+        {"masked out", 100, ~layer_bit(0), true, "Mid", 9.5f},
+        {"triggers skipped", 100, ~layer_bit(0), false, "Far", 14},
+        {"only layer 9", 100, layer_bit(9), true, "Far", 14},
+        {"too short", 4, kAllLayers, true, nullptr, 0},
+        {"just long enough", 4.5f, kAllLayers, true, "Near", 4.5f},
+    };
+    for (const Case& c : cases) {
+        auto hit = world.raycast({0, 0, 0}, {2, 0, 0}, c.max_distance, c.mask, c.triggers);
+        if (!c.expected) {
+            EXPECT_FALSE(hit) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(hit) << c.name;
+        EXPECT_EQ(hit->collider->object().name(), c.expected) << c.name;
+        EXPECT_NEAR(hit->distance, c.distance, 1e-4f) << c.name;
+        EXPECT_NEAR(hit->point.x, c.distance, 1e-4f) << c.name;
+        EXPECT_NEAR(hit->normal.x, -1, 1e-4f) << c.name;
+    }
+
+    auto all = world.raycast_all({0, 0, 0}, {1, 0, 0}, 100);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2].collider->object().name(), "Far");
+    EXPECT_FALSE(world.raycast({5, 0, 0}, {1, 0, 0}, 3, layer_bit(0))) << "starts inside Near";
+    EXPECT_FALSE(world.raycast({0, 0, 0}, {-1, 0, 0}, 100)) << "behind the origin";
+}
+
+TEST_F(PhysicsTest, RaycastRespectsRotationAndScale) {
+    auto& slab = box("Slab", {0, 0, 10}, {1, 1, 1});
+    slab.transform().set_euler_angles({0, 45, 0});
+    slab.transform().set_local_scale({2, 2, 2});
+    auto hit = world.raycast({0, 0, 0}, {0, 0, 1}, 100);
+    ASSERT_TRUE(hit);
+    // A unit cube doubled and turned 45 degrees shows its edge: half diagonal 2 * 0.5 * sqrt 2.
+    EXPECT_NEAR(hit->distance, 10 - std::sqrt(2.0f), 1e-3f);
+
+    // The game's pointer ray: from a camera through a screen pixel.
+    auto& cam_object = scene.create_object("Cam");
+    auto& cam = cam_object.add_component<Camera>();
+    cam.set_pixel_size({1080, 1920});
+    Vec3 target = slab.transform().position();
+    Vec3 pixel = cam.world_to_screen(target);
+    auto picked = world.raycast(cam.screen_point_to_ray({pixel.x, pixel.y}), 100);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->collider->object().name(), "Slab");
+}
+
+TEST_F(PhysicsTest, OverlapSphereListsTouchingColliders) {
+    box("Box", {2, 0, 0});
+    auto& ball = sphere("Ball", {0, 2, 0}, 0.5f);
+    ball.set_layer(8);
+    box("Far", {10, 0, 0});
+    auto names = [&](std::uint32_t mask) {
+        std::vector<std::string> out;
+        for (Collider* c : world.overlap_sphere({0, 0, 0}, 1.6f, mask))
+            out.push_back(c->object().name());
+        return out;
+    };
+    EXPECT_EQ(names(kAllLayers), (std::vector<std::string>{"Box", "Ball"}));
+    EXPECT_EQ(names(layer_bit(8)), std::vector<std::string>{"Ball"});
+}
+
+}  // namespace
