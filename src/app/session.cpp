@@ -38,6 +38,7 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
     s.input.set_screen_size(screen_size_);
     s.set_service(&prefs_);
     s.set_service<core::Haptics>(&haptics_);
+    s.set_service(&fog_);
     if (audio) s.set_service<engine::AudioOutput>(audio);
     physics_ = std::make_unique<engine::PhysicsWorld>(s);
     s.set_service(physics_.get());

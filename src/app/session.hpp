@@ -13,6 +13,7 @@
 #include "app/options.hpp"
 #include "core/haptics.hpp"
 #include "engine/audio.hpp"
+#include "engine/camera.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
@@ -67,6 +68,7 @@ private:
     std::unique_ptr<engine::UiEventSystem> ui_events_;
     engine::Preferences prefs_;
     core::Haptics haptics_;
+    engine::FogSettings fog_;
     std::optional<ScriptPlayer> script_;
     std::FILE* record_ = nullptr;
     engine::Vec2 screen_size_{1080, 1920};

@@ -1,0 +1,293 @@
+#pragma once
+// Animation controllers: named parameters, per-layer state machines of clips, clip events that
+// call named operations on the object's components, state behaviours and transitions.
+//
+// Definitions are data (content/controllers/*.json, see the README there) or built in code with
+// ControllerBuilder; one definition is shared by every controller that uses it.
+//
+// Rules the game relies on:
+// - Triggers stay set until a transition that tests them is taken, reset_trigger() or rebind().
+// - One evaluation per frame, in animate(), with the scene's scaled delta: advance time, fire the
+//   clip events that came due (in time order, once per pass), then take at most one transition
+//   per layer. A frame with a zero delta (time scale 0) changes nothing.
+// - play() of another state leaves the current one at once (exit behaviours, then enter
+//   behaviours of the new one); its events from the start time on fire at the next evaluation.
+//   play() of the current state only moves it to the given time: no exit, no enter.
+// - rebind() is a reset, not a transition: no exit behaviours run; every layer goes back to its
+//   default state (entered at the next evaluation unless play() chooses another first) and every
+//   parameter to its default.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace engine {
+
+class AnimationController;
+
+// ---------------------------------------------------------------- definition
+
+enum class ParameterType : std::uint8_t { Trigger, Bool, Int, Float };
+
+struct ParameterDef {
+    std::string name;
+    ParameterType type = ParameterType::Trigger;
+    bool default_bool = false;
+    int default_int = 0;
+    float default_float = 0;
+};
+
+enum class Compare : std::uint8_t { IsSet, Equals, NotEqual, Greater, Less };
+
+struct ConditionDef {
+    std::string parameter;
+    Compare compare = Compare::IsSet;
+    // The literal compared with; which one is meant follows from the parameter's type.
+    enum class Literal : std::uint8_t { None, Bool, Int, Float } literal = Literal::None;
+    bool bool_value = false;
+    int int_value = 0;
+    double float_value = 0;
+    int parameter_index = -1;  // resolved when the definition is built
+};
+
+struct TransitionDef {
+    std::string to;
+    std::vector<ConditionDef> conditions;
+    bool has_exit_time = false;
+    float exit_time = 0;                  // normalized: 1 is the clip's end
+    bool can_transition_to_self = false;  // any-state transitions only
+    int to_index = -1;
+};
+
+struct ClipEventDef {
+    float time = 0;  // seconds into the clip
+    std::string operation;
+    int argument = 0;
+};
+
+struct StateDef {
+    std::string name;
+    float length = 1;  // seconds
+    bool loop = false;
+    float speed = 1;
+    std::vector<ClipEventDef> events;  // sorted by time once built
+    std::vector<std::string> behaviours;
+    std::vector<TransitionDef> transitions;
+};
+
+struct LayerDef {
+    std::string name;
+    std::string default_state;  // empty: the first state
+    int default_index = 0;
+    std::vector<StateDef> states;
+    std::vector<TransitionDef> any_state;
+    int find_state(std::string_view name) const;
+};
+
+struct ControllerDef {
+    std::string name;
+    std::vector<ParameterDef> parameters;
+    std::vector<LayerDef> layers;
+    int find_parameter(std::string_view name) const;
+};
+
+// Reads content/controllers/NAME.json. On failure returns null and sets `error` to one line
+// naming the file, the path inside it and the field, and what was expected.
+std::shared_ptr<const ControllerDef> load_controller_def(const std::filesystem::path& file,
+                                                         std::string& error);
+// The same from a parsed value; `source` names it in errors (usually the file path).
+std::shared_ptr<const ControllerDef> parse_controller_def(const nlohmann::json& value,
+                                                          std::string_view source,
+                                                          std::string& error);
+
+// Builds a definition in code, checked by the same rules as a file.
+//
+//   ControllerBuilder b("enemy");
+//   b.trigger("attack").floating("Speed");
+//   b.state("Idle", 1.0f, true).transition("Strike").if_trigger("attack");
+//   b.state("Strike", 0.8f).event(0.35f, "Anim_Attack").behaviour("EnemyFinishedAttacking")
+//       .transition("Idle").exit_time(1);
+//   auto def = b.build(error);
+class ControllerBuilder;
+
+class TransitionBuilder {
+public:
+    TransitionBuilder& if_trigger(std::string parameter);
+    TransitionBuilder& if_bool(std::string parameter, bool value);
+    TransitionBuilder& if_int(std::string parameter, Compare compare, int value);
+    TransitionBuilder& if_float(std::string parameter, Compare compare, double value);
+    TransitionBuilder& exit_time(float normalized);
+    TransitionBuilder& can_transition_to_self(bool allowed = true);
+
+private:
+    friend class ControllerBuilder;
+    friend class StateBuilder;
+    TransitionBuilder(ControllerDef& def, int layer, int state, int index)
+        : def_(&def), layer_(layer), state_(state), index_(index) {}
+    TransitionDef& get() const;
+    ConditionDef& add(std::string parameter, Compare compare);
+    ControllerDef* def_;
+    int layer_, state_, index_;  // state_ -1: an any-state transition
+};
+
+class StateBuilder {
+public:
+    StateBuilder& speed(float speed);
+    StateBuilder& event(float time, std::string operation, int argument = 0);
+    StateBuilder& behaviour(std::string name);
+    TransitionBuilder transition(std::string to);
+
+private:
+    friend class ControllerBuilder;
+    StateBuilder(ControllerDef& def, int layer, int state)
+        : def_(&def), layer_(layer), state_(state) {}
+    StateDef& get() const;
+    ControllerDef* def_;
+    int layer_, state_;
+};
+
+class ControllerBuilder {
+public:
+    explicit ControllerBuilder(std::string name = "controller built in code");
+    ControllerBuilder(const ControllerBuilder&) = delete;
+    ControllerBuilder& operator=(const ControllerBuilder&) = delete;
+
+    ControllerBuilder& trigger(std::string name);
+    ControllerBuilder& boolean(std::string name, bool initial = false);
+    ControllerBuilder& integer(std::string name, int initial = 0);
+    ControllerBuilder& floating(std::string name, float initial = 0);
+    // States go to the last layer begun; the first layer exists from the start.
+    ControllerBuilder& layer(std::string name);
+    // Without a default_state, a layer's first state is its default.
+    ControllerBuilder& default_state(std::string name);
+    StateBuilder state(std::string name, float length, bool loop = false);
+    TransitionBuilder any_state(std::string to);
+
+    std::shared_ptr<const ControllerDef> build(std::string& error) const;
+    // Logs the error line and returns null on failure.
+    std::shared_ptr<const ControllerDef> build() const;
+
+private:
+    std::unique_ptr<ControllerDef> def_;
+};
+
+// ---------------------------------------------------------------- behaviours
+
+// Attached to states by name; every controller gets its own instances.
+class AnimationStateBehaviour {
+public:
+    virtual ~AnimationStateBehaviour() = default;
+    virtual void on_state_enter(AnimationController& /*controller*/, const std::string& /*state*/) {
+    }
+    virtual void on_state_exit(AnimationController& /*controller*/, const std::string& /*state*/) {}
+};
+
+using BehaviourFactory = std::function<std::unique_ptr<AnimationStateBehaviour>()>;
+
+// ---------------------------------------------------------------- controller
+
+class AnimationController : public Component {
+public:
+    AnimationController() = default;
+    explicit AnimationController(std::shared_ptr<const ControllerDef> def);
+
+    // The registry is shared by every controller; register before loading definitions that
+    // name the behaviour. Registering a name again replaces its factory.
+    static void register_behaviour(std::string name, BehaviourFactory factory);
+    template <class T>
+    static void register_behaviour(std::string name) {
+        register_behaviour(std::move(name), [] { return std::make_unique<T>(); });
+    }
+    static bool has_behaviour(std::string_view name);
+
+    // Replaces the definition and starts over as rebind() does.
+    void set_definition(std::shared_ptr<const ControllerDef> def);
+    const std::shared_ptr<const ControllerDef>& definition() const { return def_; }
+
+    // --- parameters. An unknown name, or one of another type, logs one error line per name
+    // and changes nothing; getters then answer false / 0.
+    void set_trigger(std::string_view name);
+    void reset_trigger(std::string_view name);
+    bool get_trigger(std::string_view name) const;  // still set, not yet consumed
+    void set_bool(std::string_view name, bool value);
+    bool get_bool(std::string_view name) const;
+    void set_integer(std::string_view name, int value);
+    int get_integer(std::string_view name) const;
+    void set_float(std::string_view name, float value);
+    float get_float(std::string_view name) const;
+    bool has_parameter(std::string_view name) const;
+
+    // --- states
+    // layer -1: the first layer that holds the state. normalized_time is clamped to >= 0.
+    void play(std::string_view state, int layer = 0, float normalized_time = 0);
+    void rebind();
+    bool has_state(std::string_view name) const;  // in any layer
+    int layer_count() const;
+    // Empty when there is no definition or no such layer.
+    const std::string& current_state(int layer = 0) const;
+    bool is_in_state(std::string_view name, int layer = 0) const {
+        return current_state(layer) == name;
+    }
+    // Seconds in the current state (clip time, after speeds); keeps counting past the end.
+    float state_time(int layer = 0) const;
+    // state_time / clip length: 1 is the end of the first pass; keeps growing.
+    float normalized_time(int layer = 0) const;
+    // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
+    float pose_time(int layer = 0) const;
+    float state_length(int layer = 0) const;
+
+    // Multiplies the delta of every layer; negative counts as 0.
+    float speed = 1;
+
+    void animate() override;
+    // One evaluation with the given scaled delta (animate() passes the scene's).
+    void evaluate(float delta_time);
+
+private:
+    struct LayerRun {
+        int state = -1;
+        double time = 0;
+        bool entered = false;      // enter behaviours ran, so exit ones are owed
+        bool fresh = true;         // the next event window includes its start
+        std::uint64_t serial = 0;  // bumped whenever the state or its time is set from outside
+    };
+    struct Value {
+        bool b = false;
+        int i = 0;
+        float f = 0;
+    };
+    using BehaviourList = std::vector<std::shared_ptr<AnimationStateBehaviour>>;
+
+    int parameter(std::string_view name, ParameterType type, const char* verb) const;
+    void report_once(const std::string& key, const std::string& line) const;
+    std::string describe() const;
+    const StateDef* state_def(int layer) const;
+    bool valid_layer(int layer, const char* what) const;
+    void reset_runtime();
+    void evaluate_layer(int layer, double delta);
+    // Each returns false when a callback moved the layer elsewhere.
+    bool fire_events(int layer, double from, double to, bool inclusive);
+    bool call_behaviours(int layer, int state, bool enter);
+    bool check_transitions(int layer, double from, double to, bool inclusive);
+    bool transition_holds(const TransitionDef& t, const StateDef& state, double from, double to,
+                          bool inclusive) const;
+    void take_transition(int layer, const TransitionDef& t);
+    void call_event(const StateDef& state, const ClipEventDef& event);
+
+    std::shared_ptr<const ControllerDef> def_;
+    std::vector<Value> values_;
+    std::vector<LayerRun> layers_;
+    std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
+    std::uint64_t serial_counter_ = 0;
+    mutable std::unordered_set<std::string> reported_;
+};
+
+}  // namespace engine

@@ -1,0 +1,562 @@
+#include "engine/animation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "engine/log.hpp"
+#include "engine/scene.hpp"
+
+using namespace engine;
+
+namespace {
+
+std::vector<std::string>* g_calls = nullptr;
+
+void note(const std::string& line) {
+    if (g_calls) g_calls->push_back(line);
+}
+
+// Writes "enter:State" / "exit:State", with the object's name and this instance's own count.
+class Tracker : public AnimationStateBehaviour {
+public:
+    void on_state_enter(AnimationController& c, const std::string& state) override {
+        note(c.object().name() + " enter:" + state + " #" + std::to_string(++count_));
+    }
+    void on_state_exit(AnimationController& c, const std::string& state) override {
+        note(c.object().name() + " exit:" + state);
+    }
+
+private:
+    int count_ = 0;
+};
+
+// Leaving a state plays another one on the same controller from inside the exit.
+class PlayOnExit : public AnimationStateBehaviour {
+public:
+    void on_state_exit(AnimationController& c, const std::string&) override { c.play("Hurt"); }
+};
+
+const bool registered = [] {
+    AnimationController::register_behaviour<Tracker>("Tracker");
+    AnimationController::register_behaviour<PlayOnExit>("PlayOnExit");
+    return true;
+}();
+
+// Receives clip events; some of them act back on the controller.
+class Receiver : public Component {
+public:
+    explicit Receiver(std::string tag = "") : tag_(std::move(tag)) {}
+    void on_create() override {
+        for (const char* op : {"Start", "A", "B", "C", "End", "Zero", "Late"})
+            register_operation(op, [this, op] { note(tag_ + op); });
+        register_operation("Hit", [this](int n) { note(tag_ + "Hit(" + std::to_string(n) + ")"); });
+        register_operation("Switch", [this] {
+            note(tag_ + "Switch");
+            get_component<AnimationController>()->play("Other");
+        });
+        register_operation("Reset", [this] {
+            note(tag_ + "Reset");
+            get_component<AnimationController>()->rebind();
+        });
+    }
+
+private:
+    std::string tag_;
+};
+
+struct AnimTest : ::testing::Test {
+    std::vector<std::string> calls;
+    Scene scene;
+    SceneObject& hero = scene.create_object("Hero");
+    AnimTest() {
+        EXPECT_TRUE(registered);
+        g_calls = &calls;
+        scene.time.maximum_delta_time = 100;  // big steps are part of what is tested
+    }
+    ~AnimTest() override { g_calls = nullptr; }
+
+    AnimationController& controller(const ControllerBuilder& b, SceneObject* on = nullptr) {
+        SceneObject& o = on ? *on : hero;
+        if (!o.get_component<Receiver>()) o.add_component<Receiver>();
+        std::string error;
+        auto def = b.build(error);
+        EXPECT_TRUE(def) << error;
+        return o.add_component<AnimationController>(def);
+    }
+    void frame(float dt) {
+        scene.tick(dt);
+        scene.end_frame();
+    }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+using Strings = std::vector<std::string>;
+
+// Idle loops; Attack (1 s) carries events at 0, 0.2, 0.25, 0.6 and its end; "cancel" leaves it.
+void attack_controller(ControllerBuilder& b) {
+    b.trigger("cancel");
+    b.state("Idle", 1, true);
+    // Listed out of time order on purpose: they fire by time.
+    b.state("Attack", 1)
+        .event(0.6f, "C")
+        .event(0, "Start")
+        .event(0.25f, "B")
+        .event(0.2f, "A")
+        .event(1, "End")
+        .transition("Idle")
+        .if_trigger("cancel");
+    b.state("Other", 1).event(0, "Zero");
+}
+
+// ---------------------------------------------------------------- clip events
+
+TEST_F(AnimTest, EventsFireOnceEachInTimeOrderWhateverTheFrameSteps) {
+    const std::vector<std::vector<float>> schedules = {
+        {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f},
+        {0.2f, 0.05f, 0.35f, 0.4f},  // frames that end exactly on events
+        {0.5f, 0.5f},
+        {3.0f},  // one frame jumps past all of them
+    };
+    ControllerBuilder b;
+    attack_controller(b);
+    auto& anim = controller(b);
+    for (const auto& steps : schedules) {
+        anim.play("Attack");
+        for (float dt : steps)
+            frame(dt);
+        frame(0.5f);  // holding at the end fires nothing more
+        EXPECT_EQ(take(), (Strings{"Start", "A", "B", "C", "End"}));
+        EXPECT_EQ(anim.current_state(), "Attack");
+        EXPECT_FLOAT_EQ(anim.pose_time(), 1.0f) << "a clip that does not loop holds its end";
+        EXPECT_GT(anim.normalized_time(), 1.0f) << "but keeps counting";
+    }
+}
+
+TEST_F(AnimTest, LeavingAStateEarlyDropsItsLaterEvents) {
+    ControllerBuilder b;
+    attack_controller(b);
+    auto& anim = controller(b);
+
+    // By play(): the events already passed stay fired, the later ones never come.
+    anim.play("Attack");
+    frame(0.22f);
+    anim.play("Other");
+    frame(2.0f);
+    EXPECT_EQ(take(), (Strings{"Start", "A", "Zero"}));
+
+    // By a transition: the frame's own events still fire first, then the state is left.
+    anim.play("Attack");
+    frame(0.22f);
+    anim.set_trigger("cancel");
+    frame(0.1f);
+    frame(2.0f);
+    EXPECT_EQ(take(), (Strings{"Start", "A", "B"}));
+    EXPECT_EQ(anim.current_state(), "Idle");
+}
+
+TEST_F(AnimTest, LoopingClipFiresEventsOncePerPassAcrossBoundaries) {
+    ControllerBuilder b;
+    b.state("Run", 1, true).event(0.9f, "Late").event(0, "Zero");
+    auto& anim = controller(b);
+
+    frame(0.5f);
+    EXPECT_EQ(take(), (Strings{"Zero"})) << "the default state fires its start on entry";
+    frame(0.5f);  // ends exactly on the boundary
+    EXPECT_EQ(take(), (Strings{"Late", "Zero"}));
+    frame(0.95f);
+    EXPECT_EQ(take(), (Strings{"Late"}));
+    frame(2.2f);  // spans three boundaries
+    EXPECT_EQ(take(), (Strings{"Zero", "Late", "Zero", "Late", "Zero"}));
+    EXPECT_NEAR(anim.pose_time(), 0.15f, 1e-4);
+
+    anim.play("Run", 0, 0.5f);  // restarting mid-clip fires from there on
+    for (int i = 0; i < 100; ++i)
+        frame(1.0f / 60.0f);
+    EXPECT_EQ(take(), (Strings{"Late", "Zero", "Late", "Zero"}));
+}
+
+TEST_F(AnimTest, EventsReachEveryComponentOfferingThemAndReportMissingOnesOnce) {
+    ControllerBuilder b;
+    b.state("Idle", 1, true);
+    b.state("Strike", 0.5f).event(0.1f, "Hit", 7).event(0.2f, "Missing");
+    auto& anim = controller(b);
+    hero.add_component<Receiver>("second:");
+    LogCapture log;
+
+    anim.play("Strike");
+    frame(0.3f);
+    anim.play("Strike");
+    frame(0.3f);
+    EXPECT_EQ(take(), (Strings{"Hit(7)", "second:Hit(7)", "Hit(7)", "second:Hit(7)"}));
+    EXPECT_EQ(log.lines, (Strings{"animation controller \"controller built in code\" on \"Hero\": "
+                                  "animation event \"Missing\" of state \"Strike\": no component "
+                                  "of the object offers it"}));
+}
+
+TEST_F(AnimTest, EventsThatMoveTheControllerStopTheRestOfTheirPass) {
+    ControllerBuilder b;
+    b.state("Idle", 1, true);
+    b.state("Attack", 1).event(0.2f, "Switch").event(0.2f, "A").event(0.3f, "B");
+    b.state("Other", 1).event(0, "Zero").event(0.5f, "C");
+    b.state("Resetting", 1).event(0.1f, "Reset").event(0.2f, "A");
+    auto& anim = controller(b);
+
+    anim.play("Attack");
+    frame(0.5f);
+    EXPECT_EQ(take(), (Strings{"Switch"})) << "one step past both events";
+    EXPECT_EQ(anim.current_state(), "Other");
+    EXPECT_FLOAT_EQ(anim.state_time(), 0.0f) << "the played state starts counting next frame";
+    frame(0.6f);
+    EXPECT_EQ(take(), (Strings{"Zero", "C"}));
+
+    anim.play("Resetting");
+    frame(0.5f);
+    EXPECT_EQ(take(), (Strings{"Reset"}));
+    EXPECT_EQ(anim.current_state(), "Idle");
+}
+
+// ---------------------------------------------------------------- behaviours
+
+TEST_F(AnimTest, BehavioursSeeEnterAndExitOnPlayAndTransitionsButNotOnRestartOrRebind) {
+    ControllerBuilder b;
+    b.state("Idle", 1, true);
+    b.state("Attack", 0.5f).behaviour("Tracker").transition("Idle").exit_time(1);
+    b.state("Hurt", 0.5f).behaviour("Tracker");
+    auto& anim = controller(b);
+    SceneObject& enemy = scene.create_object("Enemy");
+    auto& other = controller(b, &enemy);
+    frame(0.1f);
+
+    anim.play("Attack");
+    other.play("Attack");
+    EXPECT_EQ(take(), (Strings{"Hero enter:Attack #1", "Enemy enter:Attack #1"}))
+        << "each controller has its own behaviour instances";
+
+    frame(0.2f);
+    anim.play("Attack", 0, 0.5f);
+    EXPECT_EQ(take(), Strings{}) << "playing the current state only moves its time";
+    EXPECT_FLOAT_EQ(anim.state_time(), 0.25f);
+
+    anim.play("Hurt");
+    EXPECT_EQ(take(), (Strings{"Hero exit:Attack", "Hero enter:Hurt #1"}));
+
+    anim.play("Attack");
+    take();
+    frame(0.4f);
+    EXPECT_EQ(take(), (Strings{"Enemy exit:Attack"})) << "the enemy's clip ended";
+    EXPECT_EQ(anim.current_state(), "Attack");
+    frame(0.2f);
+    EXPECT_EQ(take(), (Strings{"Hero exit:Attack"})) << "exit at clip end";
+    EXPECT_EQ(anim.current_state(), "Idle");
+
+    anim.play("Hurt");
+    take();
+    anim.rebind();
+    EXPECT_EQ(take(), Strings{}) << "a reset is not a transition";
+    EXPECT_EQ(anim.current_state(), "Idle");
+}
+
+TEST_F(AnimTest, PlayFromAnExitBehaviourWinsOverTheTransitionBeingTaken) {
+    ControllerBuilder b;
+    b.trigger("go");
+    b.state("Idle", 1, true).transition("Attack").if_trigger("go");
+    b.state("Attack", 0.5f).behaviour("PlayOnExit").transition("Idle").exit_time(1);
+    b.state("Hurt", 0.5f).behaviour("Tracker");
+    auto& anim = controller(b);
+    anim.set_trigger("go");
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Attack");
+    frame(0.6f);
+    EXPECT_EQ(anim.current_state(), "Hurt");
+    EXPECT_EQ(take(), (Strings{"Hero enter:Hurt #1"}));
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Hurt") << "Idle is never entered afterwards";
+}
+
+// ---------------------------------------------------------------- parameters and transitions
+
+TEST_F(AnimTest, TriggersStayUntilConsumedAndRebindClearsEveryParameter) {
+    ControllerBuilder b;
+    b.trigger("attack").trigger("hide").integer("show", 2).boolean("Rage").floating("Speed", 0.5f);
+    b.state("Idle", 1, true).transition("Strike").if_trigger("attack");
+    b.state("Strike", 0.5f).transition("Idle").exit_time(1);
+    auto& anim = controller(b);
+
+    anim.set_trigger("attack");
+    anim.set_trigger("hide");
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Strike");
+    EXPECT_FALSE(anim.get_trigger("attack")) << "consumed by the transition";
+    EXPECT_TRUE(anim.get_trigger("hide")) << "no transition tested it";
+
+    // Set while nothing listens: it waits, and fires once Idle is back.
+    anim.set_trigger("attack");
+    frame(0.6f);
+    EXPECT_EQ(anim.current_state(), "Idle");
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Strike");
+
+    anim.set_trigger("attack");
+    anim.set_integer("show", 5);
+    anim.set_bool("Rage", true);
+    anim.set_float("Speed", 3);
+    anim.rebind();
+    EXPECT_EQ(anim.current_state(), "Idle");
+    EXPECT_FALSE(anim.get_trigger("attack"));
+    EXPECT_FALSE(anim.get_trigger("hide"));
+    EXPECT_EQ(anim.get_integer("show"), 2);
+    EXPECT_FALSE(anim.get_bool("Rage"));
+    EXPECT_FLOAT_EQ(anim.get_float("Speed"), 0.5f);
+    for (int i = 0; i < 5; ++i)
+        frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Idle") << "a trigger set before rebind() fires nothing";
+}
+
+TEST_F(AnimTest, UnknownOrMistypedParametersLogOnceAndChangeNothing) {
+    ControllerBuilder b;
+    b.boolean("Rage");
+    b.state("Idle", 1, true);
+    auto& anim = controller(b);
+    LogCapture log;
+    anim.set_trigger("atack");
+    anim.set_trigger("atack");
+    anim.set_float("Rage", 1);
+    anim.play("Nowhere");
+    anim.play("Idle", 3);
+    EXPECT_FALSE(anim.get_bool("Rage"));
+    EXPECT_EQ(anim.current_state(), "Idle");
+    const std::string who = "animation controller \"controller built in code\" on \"Hero\": ";
+    EXPECT_EQ(log.lines, (Strings{who + "set_trigger(\"atack\"): no such parameter",
+                                  who + "set_float(\"Rage\"): the parameter is a bool, not a float",
+                                  who + "play(\"Nowhere\"): no such state in layer 0",
+                                  who + "play: no layer 3"}));
+}
+
+TEST_F(AnimTest, ConditionsMustAllHoldAndAnyStateTransitionsComeFirst) {
+    ControllerBuilder b;
+    b.trigger("hit").boolean("Rage").integer("show").floating("Speed");
+    b.state("Idle", 1, true)
+        .transition("Walk")
+        .if_float("Speed", Compare::Greater, 0.1)
+        .if_bool("Rage", false);
+    b.state("Walk", 1, true).transition("Idle").if_trigger("hit");  // loses to any-state
+    b.state("Hurt", 0.5f).behaviour("Tracker");
+    b.state("Show", 0.5f).behaviour("Tracker");
+    b.any_state("Hurt").if_trigger("hit");
+    b.any_state("Show").if_int("show", Compare::NotEqual, 0).can_transition_to_self();
+    auto& anim = controller(b);
+
+    anim.set_float("Speed", 1);
+    anim.set_bool("Rage", true);
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Idle") << "one condition fails";
+    anim.set_bool("Rage", false);
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Walk");
+
+    anim.set_trigger("hit");
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Hurt");
+    EXPECT_FALSE(anim.get_trigger("hit"));
+    anim.set_trigger("hit");
+    frame(0.1f);
+    EXPECT_TRUE(anim.get_trigger("hit")) << "an any-state transition does not re-enter its target";
+    EXPECT_EQ(take(), (Strings{"Hero enter:Hurt #1"}));
+
+    anim.reset_trigger("hit");
+    anim.set_integer("show", 2);
+    frame(0.1f);
+    frame(0.1f);
+    EXPECT_EQ(take(), (Strings{"Hero exit:Hurt", "Hero enter:Show #1", "Hero exit:Show",
+                               "Hero enter:Show #2"}))
+        << "with can_transition_to_self it restarts every frame the condition holds";
+}
+
+TEST_F(AnimTest, ExitTimeWaitsForTheClipAndFrozenTimeChangesNothing) {
+    ControllerBuilder b;
+    b.trigger("go").boolean("Rage");
+    b.state("Idle", 1, true).transition("Attack").if_trigger("go");
+    b.state("Attack", 0.5f).transition("Finish").exit_time(1).if_bool("Rage", true);
+    b.state("Finish", 0.5f).transition("Loop").exit_time(1);
+    b.state("Loop", 1, true).transition("Idle").exit_time(0.5f).if_trigger("go");
+    auto& anim = controller(b);
+
+    scene.time.time_scale = 0;
+    anim.set_trigger("go");
+    frame(0.5f);
+    EXPECT_EQ(anim.current_state(), "Idle");
+    EXPECT_TRUE(anim.get_trigger("go"));
+    EXPECT_FLOAT_EQ(anim.state_time(), 0.0f);
+    scene.time.time_scale = 1;
+
+    frame(0.1f);
+    ASSERT_EQ(anim.current_state(), "Attack");
+    frame(0.45f);
+    EXPECT_NEAR(anim.normalized_time(), 0.9f, 1e-5);
+    frame(0.5f);
+    EXPECT_EQ(anim.current_state(), "Attack") << "at its end, but Rage is false";
+    anim.set_bool("Rage", true);
+    frame(0.01f);
+    EXPECT_EQ(anim.current_state(), "Finish") << "a reached exit time stays reached";
+    frame(0.49f);
+    EXPECT_EQ(anim.current_state(), "Finish");
+    frame(0.02f);
+    ASSERT_EQ(anim.current_state(), "Loop");
+
+    // In a loop, exit time 0.5 comes round once per pass: a trigger set after it waits.
+    frame(0.6f);
+    anim.set_trigger("go");
+    frame(0.3f);
+    EXPECT_EQ(anim.current_state(), "Loop");
+    frame(0.65f);
+    EXPECT_EQ(anim.current_state(), "Idle");
+}
+
+TEST_F(AnimTest, LayersRunSeparatelyAndPlayCanFindTheLayer) {
+    ControllerBuilder b;
+    b.state("Idle", 1, true).event(0, "Zero");
+    b.layer("Upper").state("Empty", 1, true);
+    b.state("Wave", 0.5f).event(0.25f, "A").transition("Empty").exit_time(1);
+    auto& anim = controller(b);
+    frame(0.1f);
+    anim.play("Wave", -1);
+    EXPECT_EQ(anim.current_state(1), "Wave");
+    frame(0.3f);
+    frame(0.3f);
+    EXPECT_EQ(take(), (Strings{"Zero", "A"}));
+    EXPECT_EQ(anim.current_state(0), "Idle");
+    EXPECT_EQ(anim.current_state(1), "Empty");
+    EXPECT_TRUE(anim.has_state("Wave"));
+    EXPECT_FALSE(anim.has_state("Jump"));
+}
+
+// ---------------------------------------------------------------- files
+
+const char* const kGood = R"({
+  "parameters": [ { "name": "attack", "type": "trigger" },
+                  { "name": "show", "type": "int", "default": 1 } ],
+  "layers": [
+    { "default_state": "Idle",
+      "states": [
+        { "name": "Strike", "length": 0.5, "events": [ { "time": 0.2, "call": "Hit", "arg": 3 } ],
+          "transitions": [ { "to": "Idle", "exit_time": 1 } ] },
+        { "name": "Idle", "length": 1, "loop": true,
+          "transitions": [ { "to": "Strike", "conditions": [ { "param": "attack" } ] } ] } ] },
+    { "name": "Face", "states": [ { "name": "Blank", "length": 1, "_note": "for people" } ] }
+  ]
+})";
+
+TEST_F(AnimTest, ControllerFileDrivesTheSameMachine) {
+    const auto path = std::filesystem::temp_directory_path() / "anim_test_hero.json";
+    std::ofstream(path) << kGood;
+    std::string error;
+    auto def = load_controller_def(path, error);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(def) << error;
+    EXPECT_EQ(def->name, "anim_test_hero");
+
+    hero.add_component<Receiver>();
+    auto& anim = hero.add_component<AnimationController>(def);
+    EXPECT_EQ(anim.layer_count(), 2);
+    EXPECT_EQ(anim.get_integer("show"), 1);
+    anim.set_trigger("attack");
+    frame(0.1f);
+    frame(0.3f);
+    EXPECT_EQ(take(), (Strings{"Hit(3)"}));
+    frame(0.3f);
+    EXPECT_EQ(anim.current_state(), "Idle");
+    EXPECT_EQ(anim.current_state(1), "Blank");
+}
+
+TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
+    const std::string idle = R"({"name": "Idle", "length": 1, "loop": true})";
+    auto with_states = [](const std::string& states, const std::string& extra = "") {
+        return R"({"parameters": [{"name": "attack", "type": "trigger"},
+                                  {"name": "Speed", "type": "float"}],)" +
+               extra + R"("states": [)" + states + "]}";
+    };
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {with_states(idle + R"(, {"name": "Hit", "length": 0.5, "events": [{"time": -1,
+                     "call": "Ouch"}]})"),
+         "states[1].events[0].time = -1: expected a number from 0 to the clip length (0.5)"},
+        {with_states(R"({"name": "Idle", "length": 1, "transitions": [{"to": "Atack",
+                     "conditions": [{"param": "attack"}]}]})"),
+         "states[0].transitions[0].to = \"Atack\": expected the name of a state of this layer"},
+        {with_states(R"({"name": "Idle", "length": 1, "transitions": [{"to": "Idle",
+                     "conditions": [{"param": "atack"}]}]})"),
+         "states[0].transitions[0].conditions[0].param = \"atack\": expected the name of a "
+         "parameter"},
+        {with_states(R"({"name": "Idle", "length": 1, "transitions": [{"to": "Idle",
+                     "conditions": [{"param": "Speed", "equals": 1}]}]})"),
+         "states[0].transitions[0].conditions[0].equals = 1: expected greater or less with a "
+         "number for the float \"Speed\""},
+        {with_states(idle + R"(, {"name": "Run", "length": 1}, )" + idle),
+         "states[2].name = \"Idle\": expected a name not used by states[0]"},
+        {with_states(idle + R"(, {"name": "Run", "length": 1, "behaviours": ["Nope"]})"),
+         "states[1].behaviours[0] = \"Nope\": expected the name of a registered state behaviour"},
+        {with_states(R"({"name": "Idle", "length": 1, "loop": "yes"})"),
+         "states[0].loop = \"yes\": expected true or false"},
+        {with_states(R"({"name": "Idle", "lenght": 1})"),
+         "states[0].lenght: unknown field; expected one of name, length, loop, speed, events, "
+         "behaviours, transitions"},
+        {with_states(R"({"name": "Idle"})"),
+         "states[0].length: missing; expected a clip length above 0 seconds"},
+        {with_states(idle, R"("default_state": "Walk",)"),
+         "default_state = \"Walk\": expected the name of a state of this layer"},
+        {R"({"parameters": [{"name": "x", "type": "double"}], "states": [{"name": "I", "length": 1}]})",
+         "parameters[0].type = \"double\": expected \"trigger\", \"bool\", \"int\" or \"float\""},
+        {R"({"layers": [{"states": [{"name": "I", "length": 1}]},
+             {"states": [{"name": "J", "length": 1, "transitions": [{"to": "I", "exit_time": 1}]}]}]})",
+         "layers[1].states[0].transitions[0].to = \"I\": expected the name of a state of this "
+         "layer"},
+        {R"({"parameters": []})", "states: missing; expected an array of states"},
+        {R"([1, 2])", "top level = [1,2]: expected an object"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto def = parse_controller_def(nlohmann::json::parse(c.text), "content/controllers/x.json",
+                                        error);
+        EXPECT_FALSE(def) << c.error;
+        EXPECT_EQ(error, "content/controllers/x.json: " + c.error);
+    }
+
+    // Unreadable and broken files, read from disk.
+    std::string error;
+    EXPECT_FALSE(load_controller_def("no/such/dir/hero.json", error));
+    EXPECT_EQ(error, "no/such/dir/hero.json: cannot be read");
+    const auto path = std::filesystem::temp_directory_path() / "anim_test_broken.json";
+    std::ofstream(path) << "{\n  \"states\": [\n";
+    EXPECT_FALSE(load_controller_def(path, error));
+    std::filesystem::remove(path);
+    EXPECT_EQ(error.rfind(path.generic_string() + ": not valid JSON: parse error at line 3", 0), 0u)
+        << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+}
+
+TEST(AnimFiles, BuilderIsCheckedByTheSameRules) {
+    ControllerBuilder b("hero");
+    b.trigger("attack");
+    b.state("Idle", 1, true).transition("Idle").if_int("attack", Compare::Greater, 2);
+    std::string error;
+    EXPECT_FALSE(b.build(error));
+    EXPECT_EQ(error,
+              "hero: states[0].transitions[0].conditions[0].greater = 2: expected no comparison "
+              "for the trigger \"attack\"");
+
+    ControllerBuilder c("enemy");
+    c.state("Idle", 1, true).transition("Strike");
+    c.state("Strike", 0);
+    EXPECT_FALSE(c.build(error));
+    EXPECT_EQ(error, "enemy: states[1].length = 0: expected a clip length above 0 seconds");
+}
+
+}  // namespace
