@@ -60,6 +60,13 @@ int run(const Options& o) {
         std::printf("traceblade %s\n", TRACEBLADE_VERSION);
         return 0;
     }
+    if (o.check_content) {
+        auto dir =
+            o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);
+        int faults = check_content(dir);
+        std::printf("traceblade: content check: %d fault%s\n", faults, faults == 1 ? "" : "s");
+        return faults ? 1 : 0;
+    }
     const bool offscreen = !o.screenshot.empty();
     const bool headless = o.headless || o.dump_ui;
 

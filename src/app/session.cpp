@@ -1,12 +1,48 @@
 #include "app/session.hpp"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "content/game_scene.hpp"
+#include "engine/animation.hpp"
 
 namespace app {
 
 using Kind = engine::InputEvent::Kind;
+
+std::filesystem::path default_content_dir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Next to an installed binary: <prefix>/bin/traceblade -> <prefix>/share/traceblade/content.
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path installed = exe.parent_path().parent_path() / "share" / "traceblade" / "content";
+        if (fs::is_directory(installed, ec)) return installed;
+    }
+    return fs::path(TRACEBLADE_SOURCE_CONTENT);
+}
+
+int check_content(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    int faults = 0;
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        std::printf("%s: not a content directory\n", dir.string().c_str());
+        return 1;
+    }
+    fs::path controllers = dir / "controllers";
+    if (fs::is_directory(controllers, ec)) {
+        for (const auto& e : fs::directory_iterator(controllers, ec)) {
+            if (e.path().extension() != ".json") continue;
+            std::string error;
+            if (!engine::load_controller_def(e.path(), error)) {
+                std::printf("%s\n", error.c_str());
+                ++faults;
+            }
+        }
+    }
+    return faults;
+}
 
 Session::Session() : scene_(std::make_unique<engine::Scene>()) {
     loop_ = std::make_unique<engine::FrameLoop>(*scene_);
@@ -33,8 +69,21 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
                                                     : std::filesystem::path(o.data_dir));
     prefs_.load();
 
+    assets_ = engine::Assets(o.content_dir.empty() ? default_content_dir()
+                                                   : std::filesystem::path(o.content_dir));
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(assets_.content_dir(), ec))
+            return "content directory " + assets_.content_dir().string() + " not found";
+    }
+    library_ = std::make_unique<engine::TemplateLibrary>(assets_, components_, templates_);
+
     engine::Scene& s = *scene_;
     s.random.set_seed(o.seed);
+    s.set_service(&assets_);
+    s.set_service(&components_);
+    s.set_service(&templates_);
+    s.set_service(library_.get());
     s.input.set_screen_size(screen_size_);
     s.set_service(&prefs_);
     s.set_service<core::Haptics>(&haptics_);

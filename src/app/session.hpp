@@ -14,6 +14,8 @@
 #include "core/haptics.hpp"
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
+#include "engine/data.hpp"
+#include "engine/templates.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
@@ -22,6 +24,13 @@
 #include "engine/ui.hpp"
 
 namespace app {
+
+// The content directory: --content, else the installed one, else the source tree's.
+std::filesystem::path default_content_dir();
+
+// Checks every data file of the content directory; prints one line per fault.
+// Returns the number of faults.
+int check_content(const std::filesystem::path& content_dir);
 
 class Session {
 public:
@@ -35,6 +44,7 @@ public:
     engine::Preferences& preferences() { return prefs_; }
     core::Haptics& haptics() { return haptics_; }
     engine::FrameLoop& loop() { return *loop_; }
+    const engine::Assets& assets() const { return assets_; }
 
     // Screen size of the front end, and where the 9:16 canvas lies on it (screen pixels).
     void set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh);
@@ -69,6 +79,10 @@ private:
     engine::Preferences prefs_;
     core::Haptics haptics_;
     engine::FogSettings fog_;
+    engine::Assets assets_;
+    engine::ComponentRegistry components_;
+    engine::TemplateRegistry templates_;
+    std::unique_ptr<engine::TemplateLibrary> library_;
     std::optional<ScriptPlayer> script_;
     std::FILE* record_ = nullptr;
     engine::Vec2 screen_size_{1080, 1920};

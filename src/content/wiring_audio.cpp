@@ -1,0 +1,135 @@
+#include <map>
+#include <string>
+#include <vector>
+
+#include "audio/cue_synth.hpp"
+#include "content/wiring.hpp"
+#include "engine/audio_source.hpp"
+#include "engine/log.hpp"
+#include "presentation/AudioManager.hpp"
+
+namespace content {
+
+namespace {
+
+// Synthesis takes a noticeable moment, and every scene reload wires a fresh manager copy:
+// build the clips once and share them.
+const std::map<std::string, engine::ClipPtr>& cue_clips() {
+    static const std::map<std::string, engine::ClipPtr> clips = audio::make_cue_clip_map();
+    return clips;
+}
+
+engine::ClipPtr clip_named(const std::string& name) {
+    const auto& clips = cue_clips();
+    auto it = clips.find(name);
+    if (it == clips.end()) {
+        engine::log_error("wire_audio_manager: no synthesized clip \"" + name + "\"");
+        return nullptr;
+    }
+    return it->second;
+}
+
+// Music sits under the effects so cues stay readable over it; the fire loop runs for a whole
+// rage mode and must not tire the ear.
+constexpr float kEffectVolume = 0.9f;
+constexpr float kMusicVolume = 0.5f;
+constexpr float kFireLoopVolume = 0.6f;
+
+struct Cue {
+    const char* field;
+    AudioManager::Source AudioManager::*source;
+    AudioManager::ClipList AudioManager::*list;  // null for a plain cue
+    std::vector<const char*> clips;              // a plain cue's own clip, or the list
+    float volume;
+};
+
+}  // namespace
+
+void wire_audio_manager(engine::SceneObject& audio_object) {
+    using M = AudioManager;
+    static const Cue cues[] = {
+        {"SFX_Teleportation",
+         &M::SFX_Teleportation,
+         &M::_SFX_Teleportation,
+         {"teleport"},
+         kEffectVolume},
+        {"SFX_Object_Hit_Ground",
+         &M::SFX_Object_Hit_Ground,
+         &M::_SFX_Object_Hit_Ground,
+         {"object_hit_ground_1", "object_hit_ground_2"},
+         kEffectVolume},
+        {"SFX_Enemy_Hit_Ground",
+         &M::SFX_Enemy_Hit_Ground,
+         &M::_SFX_Enemy_Hit_Ground,
+         {"hit_ground_1", "hit_ground_2"},
+         kEffectVolume},
+        {"SFX_Katana_Swoosh",
+         &M::SFX_Katana_Swoosh,
+         &M::_SFX_Katana_Swoosh,
+         {"swoosh_1", "swoosh_2", "swoosh_3"},
+         kEffectVolume},
+        {"SFX_EnemyScream",
+         &M::SFX_EnemyScream,
+         &M::_SFX_EnemyScream,
+         {"enemy_scream_1", "enemy_scream_2"},
+         kEffectVolume},
+        {"SFX_MediumAttack_MaleVoice",
+         &M::SFX_MediumAttack_MaleVoice,
+         &M::_SFX_MediumAttack_MaleVoice,
+         {"medium_attack_voice_1", "medium_attack_voice_2"},
+         kEffectVolume},
+        {"SFX_ShortAttack_MaleVoice",
+         &M::SFX_ShortAttack_MaleVoice,
+         &M::_SFX_ShortAttack_MaleVoice,
+         {"short_attack_voice_1", "short_attack_voice_2"},
+         kEffectVolume},
+        {"WinMusic", &M::WinMusic, nullptr, {"win_music"}, kMusicVolume},
+        {"WinSFX", &M::WinSFX, nullptr, {"win_sfx"}, kEffectVolume},
+        {"PopSFX", &M::PopSFX, nullptr, {"pop"}, kEffectVolume},
+        {"ErrorSFX", &M::ErrorSFX, nullptr, {"error"}, kEffectVolume},
+        {"SFX_Punch",
+         &M::SFX_Punch,
+         &M::_SFX_Punch,
+         {"punch_1", "punch_2", "punch_3"},
+         kEffectVolume},
+        {"CorrectSFX", &M::CorrectSFX, nullptr, {"correct"}, kEffectVolume},
+        {"FireLoopSFX", &M::FireLoopSFX, nullptr, {"fire_loop"}, kFireLoopVolume},
+        {"StartSFX", &M::StartSFX, nullptr, {"start"}, kEffectVolume},
+        {"BossLaughSFX", &M::BossLaughSFX, nullptr, {"boss_laugh"}, kEffectVolume},
+        {"BossSFX1", &M::BossSFX1, nullptr, {"boss_1"}, kEffectVolume},
+        {"BossSFX2", &M::BossSFX2, nullptr, {"boss_2"}, kEffectVolume},
+        {"BossSFX3", &M::BossSFX3, nullptr, {"boss_3"}, kEffectVolume},
+        {"CompleteMorph", &M::CompleteMorph, nullptr, {"morph"}, kEffectVolume},
+        {"PlayerDeathSFX", &M::PlayerDeathSFX, nullptr, {"player_death"}, kEffectVolume},
+        {"BuffSFX", &M::BuffSFX, nullptr, {"buff"}, kEffectVolume},
+    };
+
+    // The sources sit beneath the manager's object: only that object outlives scene loads.
+    std::vector<engine::AudioSource*> sources;
+    std::vector<AudioManager::ClipList> lists;
+    for (const Cue& cue : cues) {
+        auto& source = audio_object.create_child(cue.field).add_component<engine::AudioSource>();
+        source.volume = cue.volume;
+        // The fire loop runs for as long as rage mode lasts.
+        source.loop = cue.source == &M::FireLoopSFX;
+        // The tone ladders of the pop, praise and buff cues count up from pitch 1.
+        source.set_pitch(1);
+        AudioManager::ClipList list;
+        for (const char* name : cue.clips)
+            if (engine::ClipPtr clip = clip_named(name)) list.push_back(clip);
+        // A varied cue's source still carries a clip of its own, so playing it directly sounds.
+        if (!list.empty()) source.clip = list.front();
+        sources.push_back(&source);
+        lists.push_back(std::move(list));
+    }
+
+    // Added last, after its sources exist. Its creation only looks at Instance, so filling the
+    // fields right after is safe even outside a build scope, where creation runs at once.
+    auto& manager = audio_object.add_component<AudioManager>();
+    for (std::size_t i = 0; i < std::size(cues); ++i) {
+        manager.*(cues[i].source) = sources[i];
+        if (cues[i].list) manager.*(cues[i].list) = std::move(lists[i]);
+    }
+}
+
+}  // namespace content

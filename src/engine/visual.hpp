@@ -1,0 +1,37 @@
+#pragma once
+// How a world object looks. The scene builders set it; the renderer reads it. No behaviour.
+
+#include <string>
+
+#include "engine/math.hpp"
+#include "engine/scene.hpp"
+
+namespace engine {
+
+class Visual : public Component {
+public:
+    enum class Kind {
+        None,      // nothing drawn (a placeholder the builders may switch later)
+        Figure,    // a fighter silhouette standing on its position, posed from its animation
+        Platform,  // a slab to run on: a box with a lit top face
+        Box,       // a box centred on its position
+        Sphere,    // a ball centred on its position
+        Burst,     // a star-shaped flash centred on its position
+        Canvas,    // the Canvas on this object is a label in the world (drawn through the camera)
+    };
+
+    Kind kind = Kind::Box;
+    Color color{0.8f, 0.8f, 0.8f, 1};
+    Color secondary_color{0.3f, 0.3f, 0.3f, 1};  // trim: a figure's weapon and belt, a top face
+    // World units, before the object's scale. A figure's height is its standing height.
+    Vec3 size{1, 1, 1};
+    // Added to the position, in world units (figures: where the feet are).
+    Vec3 offset{};
+    std::string style;  // figures: "hero", "enemy", "boss", ...
+    int facing = 1;     // +1 looks along +x (right), -1 along -x
+    bool visible = true;
+    // Lower orders draw first; within one order, far objects draw before near ones.
+    int sort_order = 0;
+};
+
+}  // namespace engine

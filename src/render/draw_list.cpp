@@ -1,0 +1,206 @@
+#include "render/draw_list.hpp"
+
+#include "render/build_scratch.hpp"
+#include "render/letterbox.hpp"
+
+namespace render {
+
+Frame Frame::letterboxed(Vec2 target_size) {
+    Frame f;
+    f.target_size = target_size;
+    f.viewport = Letterbox::fit(target_size);
+    return f;
+}
+
+DrawList::DrawList() : scratch_(std::make_unique<BuildScratch>()) {
+    reserve(512, 2048, 2048);
+}
+DrawList::~DrawList() = default;
+DrawList::DrawList(DrawList&&) noexcept = default;
+DrawList& DrawList::operator=(DrawList&&) noexcept = default;
+
+void DrawList::clear() {
+    commands_.clear();
+    points_.clear();
+    stops_.clear();
+    text_.clear();
+    open_shape_ = false;
+}
+
+void DrawList::reserve(std::size_t commands, std::size_t points, std::size_t text_bytes) {
+    commands_.reserve(commands);
+    points_.reserve(points);
+    stops_.reserve(points / 8 + 16);
+    text_.reserve(text_bytes);
+}
+
+std::size_t DrawList::capacity_bytes() const {
+    return commands_.capacity() * sizeof(Command) + points_.capacity() * sizeof(PathPoint) +
+           stops_.capacity() * sizeof(GradientStop) + text_.capacity();
+}
+
+Command& DrawList::push(CommandKind kind) {
+    if (open_shape_) end_shape();
+    Command& c = commands_.emplace_back();
+    c.kind = kind;
+    return c;
+}
+
+void DrawList::clear_target(Color color) {
+    push(CommandKind::Clear).color = color;
+}
+
+void DrawList::clip(const PixelRect& rect) {
+    push(CommandKind::Clip).rect = rect;
+}
+
+void DrawList::clip_reset() {
+    push(CommandKind::ClipReset);
+}
+
+void DrawList::fill_ellipse(Vec2 center, Vec2 size, Color color, float rotation) {
+    Command& c = push(CommandKind::Ellipse);
+    c.center = center;
+    c.size = size;
+    c.color = color;
+    c.rotation = rotation;
+}
+
+void DrawList::stroke_ellipse(Vec2 center, Vec2 size, float thickness, Color color,
+                              float rotation) {
+    Command& c = push(CommandKind::EllipseOutline);
+    c.center = center;
+    c.size = size;
+    c.thickness = thickness;
+    c.color = color;
+    c.rotation = rotation;
+}
+
+void DrawList::fill_arc(Vec2 center, Vec2 size, float inner_ratio, float start_angle, float sweep,
+                        Color color, float rotation) {
+    Command& c = push(CommandKind::Arc);
+    c.center = center;
+    c.size = size;
+    c.inner_ratio = inner_ratio;
+    c.start_angle = start_angle;
+    c.sweep = sweep;
+    c.color = color;
+    c.rotation = rotation;
+}
+
+void DrawList::fill_rounded_rect(Vec2 center, Vec2 size, float corner_radius, Color color,
+                                 float rotation) {
+    Command& c = push(CommandKind::RoundedRect);
+    c.center = center;
+    c.size = size;
+    c.corner_radius = corner_radius;
+    c.color = color;
+    c.rotation = rotation;
+}
+
+void DrawList::stroke_rounded_rect(Vec2 center, Vec2 size, float corner_radius, float thickness,
+                                   Color color, float rotation) {
+    Command& c = push(CommandKind::RoundedRectOutline);
+    c.center = center;
+    c.size = size;
+    c.corner_radius = corner_radius;
+    c.thickness = thickness;
+    c.color = color;
+    c.rotation = rotation;
+}
+
+void DrawList::fill_gradient(Vec2 center, Vec2 size, GradientDirection direction,
+                             std::span<const GradientStop> stops, Color tint, float rotation,
+                             float corner_radius) {
+    Command& c = push(CommandKind::Gradient);
+    c.center = center;
+    c.size = size;
+    c.gradient_direction = direction;
+    c.color = tint;
+    c.rotation = rotation;
+    c.corner_radius = corner_radius;
+    c.first = static_cast<std::uint32_t>(stops_.size());
+    c.count = static_cast<std::uint32_t>(stops.size());
+    stops_.insert(stops_.end(), stops.begin(), stops.end());
+}
+
+void DrawList::polyline(std::span<const PathPoint> points, bool closed) {
+    Command& c = push(CommandKind::Polyline);
+    c.closed = closed;
+    c.first = static_cast<std::uint32_t>(points_.size());
+    c.count = static_cast<std::uint32_t>(points.size());
+    points_.insert(points_.end(), points.begin(), points.end());
+}
+
+void DrawList::begin_polyline(bool closed) {
+    Command& c = push(CommandKind::Polyline);
+    c.closed = closed;
+    c.first = static_cast<std::uint32_t>(points_.size());
+    open_shape_ = true;
+}
+
+void DrawList::begin_polygon() {
+    Command& c = push(CommandKind::Polygon);
+    c.first = static_cast<std::uint32_t>(points_.size());
+    open_shape_ = true;
+}
+
+void DrawList::add_point(Vec2 p, float width, Color color) {
+    if (!open_shape_) return;
+    points_.push_back({p, width, color});
+    ++commands_.back().count;
+}
+
+void DrawList::end_shape() {
+    if (!open_shape_) return;
+    open_shape_ = false;
+    const Command& c = commands_.back();
+    std::uint32_t need = c.kind == CommandKind::Polygon ? 3 : 2;
+    if (c.count < need) {
+        points_.resize(c.first);
+        commands_.pop_back();
+    }
+}
+
+void DrawList::fill_polygon(std::span<const Vec2> points, Color color) {
+    begin_polygon();
+    for (Vec2 p : points)
+        add_point(p, color);
+    end_shape();
+}
+
+void DrawList::fill_triangle(Vec2 a, Vec2 b, Vec2 c, Color color) {
+    begin_polygon();
+    add_point(a, color);
+    add_point(b, color);
+    add_point(c, color);
+    end_shape();
+}
+
+void DrawList::text(std::string_view s, const PixelRect& box, float size_px, Color color,
+                    TextAlign align, bool bold) {
+    if (s.empty()) return;
+    Command& c = push(CommandKind::Text);
+    c.rect = box;
+    c.center = box.center();
+    c.text_size = size_px;
+    c.color = color;
+    c.color2 = color;
+    c.align = align;
+    c.bold = bold;
+    c.text_first = static_cast<std::uint32_t>(text_.size());
+    c.text_count = static_cast<std::uint32_t>(s.size());
+    text_.append(s);
+}
+
+void DrawList::text_gradient(std::string_view s, const PixelRect& box, float size_px, Color from,
+                             Color to, GradientDirection direction, TextAlign align, bool bold) {
+    if (s.empty()) return;
+    text(s, box, size_px, from, align, bold);
+    Command& c = commands_.back();
+    c.color2 = to;
+    c.text_gradient = true;
+    c.gradient_direction = direction;
+}
+
+}  // namespace render

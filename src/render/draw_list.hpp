@@ -1,0 +1,199 @@
+#pragma once
+// A frame as a list of simple shapes in pixels of the render target (origin top-left, y down).
+// The scene is turned into one of these by build_draw_list(); a backend paints it.
+//
+// The list keeps its storage between frames: clear() empties it without freeing, so a steady
+// frame allocates nothing.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/ui.hpp"
+
+namespace engine {
+class Scene;
+}
+
+namespace render {
+
+using engine::Color;
+using engine::PixelRect;
+using engine::TextAlign;
+using engine::Vec2;
+using engine::clamp01;
+using engine::lerp;
+
+enum class CommandKind : std::uint8_t {
+    Clear,               // the whole target in `color`
+    Clip,                // later commands only touch `rect`
+    ClipReset,           // back to the whole target
+    Ellipse,             // filled: centre, size (diameters), rotation
+    EllipseOutline,      // ring: centre, size (outer diameters), thickness, rotation
+    Arc,                 // a slice of an ellipse or ring: centre, size, inner ratio, angles
+    RoundedRect,         // filled: centre, size, corner radius, rotation; optional gradient
+    RoundedRectOutline,  // centre, size, corner radius, thickness, rotation
+    Gradient,            // rectangle (centre, size, rotation) coloured along stops
+    Polyline,            // points with per-point width and colour; round joins and caps
+    Polygon,             // triangle fan around the first point; per-point colour
+    Text,                // string in `box` with alignment; colour, or a top/bottom gradient
+};
+
+enum class GradientDirection : std::uint8_t { Vertical, Horizontal };  // vertical: first at top
+
+
+struct PathPoint {
+    Vec2 position;
+    float width = 1;  // polylines: full width in pixels
+    Color color;
+};
+
+struct GradientStop {
+    float position = 0;  // 0..1 along the direction
+    Color color;
+};
+
+struct Command {
+    CommandKind kind = CommandKind::Clear;
+    GradientDirection gradient_direction = GradientDirection::Vertical;
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+    bool closed = false;  // polylines: joins the last point back to the first
+
+    Color color;   // fill, outline or text colour
+    Color color2;  // text: bottom (vertical) or right (horizontal) colour of a two-colour blend
+
+    Vec2 center;              // shapes
+    Vec2 size;                // shapes: full width and height
+    float rotation = 0;       // radians, clockwise on screen
+    float corner_radius = 0;  // rounded rects
+    float thickness = 0;      // outlines
+    float inner_ratio = 0;    // arcs: inner radius over outer radius (0 is a pie slice)
+    float start_angle = 0;    // arcs: radians, clockwise from +x on screen
+    float sweep = 0;          // arcs: radians, clockwise when positive
+
+    PixelRect rect;  // clip rectangle, text box
+    float text_size = 0;
+    bool text_gradient = false;  // text: colour at top/left, color2 at bottom/right
+
+    std::uint32_t first = 0, count = 0;  // points (polylines, polygons) or stops (gradients)
+    std::uint32_t text_first = 0, text_count = 0;
+};
+
+// The target and the part of it the game is letterboxed into.
+struct Frame {
+    Vec2 target_size{540, 960};      // pixels
+    PixelRect viewport{0, 0, 540, 960};  // 9:16, inside the target
+    Color bar_color{0.02f, 0.02f, 0.03f, 1};
+
+    // The largest centred 9:16 viewport of a target of this size.
+    static Frame letterboxed(Vec2 target_size);
+    // Target pixels per canvas pixel.
+    float canvas_scale() const { return viewport.w / engine::Canvas::kReferenceWidth; }
+    Vec2 canvas_to_target(Vec2 canvas_point) const {
+        float s = canvas_scale();
+        return {viewport.x + canvas_point.x * s, viewport.y + canvas_point.y * s};
+    }
+};
+
+// Working space that build_draw_list keeps between frames.
+struct BuildScratch;
+
+class DrawList {
+public:
+    DrawList();
+    ~DrawList();
+    DrawList(const DrawList&) = delete;
+    DrawList& operator=(const DrawList&) = delete;
+    DrawList(DrawList&&) noexcept;
+    DrawList& operator=(DrawList&&) noexcept;
+
+    // Empties the list and keeps the storage.
+    void clear();
+    void reserve(std::size_t commands, std::size_t points, std::size_t text_bytes);
+
+    // --- adding shapes
+    void clear_target(Color color);
+    void clip(const PixelRect& rect);
+    void clip_reset();
+    void fill_ellipse(Vec2 center, Vec2 size, Color color, float rotation = 0);
+    void fill_circle(Vec2 center, float radius, Color color) {
+        fill_ellipse(center, {radius * 2, radius * 2}, color);
+    }
+    void stroke_ellipse(Vec2 center, Vec2 size, float thickness, Color color, float rotation = 0);
+    void stroke_circle(Vec2 center, float radius, float thickness, Color color) {
+        stroke_ellipse(center, {radius * 2, radius * 2}, thickness, color);
+    }
+    void fill_arc(Vec2 center, Vec2 size, float inner_ratio, float start_angle, float sweep,
+                  Color color, float rotation = 0);
+    void fill_rounded_rect(Vec2 center, Vec2 size, float corner_radius, Color color,
+                           float rotation = 0);
+    void stroke_rounded_rect(Vec2 center, Vec2 size, float corner_radius, float thickness,
+                             Color color, float rotation = 0);
+    void fill_rect(const PixelRect& r, Color color) {
+        fill_rounded_rect(r.center(), {r.w, r.h}, 0, color);
+    }
+    // A rectangle (or, with a corner radius, a rounded one) coloured along the stops, each
+    // multiplied by `tint`.
+    void fill_gradient(Vec2 center, Vec2 size, GradientDirection direction,
+                       std::span<const GradientStop> stops, Color tint = {1, 1, 1, 1},
+                       float rotation = 0, float corner_radius = 0);
+    // Polyline points; width and colour run from point to point.
+    void polyline(std::span<const PathPoint> points, bool closed = false);
+    // Starts a polyline and returns it to append points with add_point() (no temporary array).
+    void begin_polyline(bool closed = false);
+    void begin_polygon();
+    void add_point(Vec2 p, float width, Color color);
+    void add_point(Vec2 p, Color color) { add_point(p, 0, color); }
+    // Ends the shape begun last; drops it when it has too few points.
+    void end_shape();
+    void fill_polygon(std::span<const Vec2> points, Color color);
+    void fill_triangle(Vec2 a, Vec2 b, Vec2 c, Color color);
+    void text(std::string_view s, const PixelRect& box, float size_px, Color color,
+              TextAlign align = TextAlign::Center, bool bold = false);
+    // The text coloured `from` at the top (or left) to `to` at the bottom (or right).
+    void text_gradient(std::string_view s, const PixelRect& box, float size_px, Color from,
+                       Color to, GradientDirection direction, TextAlign align = TextAlign::Center,
+                       bool bold = false);
+
+    // The command added last, to adjust what the adders above do not take (text rotation).
+    Command* last() { return commands_.empty() ? nullptr : &commands_.back(); }
+
+    // --- reading
+    const std::vector<Command>& commands() const { return commands_; }
+    std::size_t size() const { return commands_.size(); }
+    bool empty() const { return commands_.empty(); }
+    const Command& operator[](std::size_t i) const { return commands_[i]; }
+    std::span<const PathPoint> points(const Command& c) const {
+        return {points_.data() + c.first, c.count};
+    }
+    std::span<const GradientStop> stops(const Command& c) const {
+        return {stops_.data() + c.first, c.count};
+    }
+    std::string_view text(const Command& c) const {
+        return std::string_view(text_).substr(c.text_first, c.text_count);
+    }
+    // Total capacity in bytes, to check that steady frames do not grow it.
+    std::size_t capacity_bytes() const;
+
+    BuildScratch& scratch() { return *scratch_; }
+
+private:
+    Command& push(CommandKind kind);
+    std::vector<Command> commands_;
+    std::vector<PathPoint> points_;
+    std::vector<GradientStop> stops_;
+    std::string text_;
+    std::unique_ptr<BuildScratch> scratch_;
+    bool open_shape_ = false;
+};
+
+// Builds the frame of `scene` seen through its main camera: a background, the world (far to
+// near) and then every canvas, into `out` (cleared first). Reads the scene only.
+void build_draw_list(const engine::Scene& scene, DrawList& out, const Frame& frame);
+
+}  // namespace render

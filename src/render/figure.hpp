@@ -1,0 +1,49 @@
+#pragma once
+// Fighters drawn as posed silhouettes. A pose is read from the animation state's name and time;
+// the skeleton is solved in figure units (feet at the origin, y up, +x the way it faces, height
+// 1) and then drawn scaled onto the screen.
+
+#include <string_view>
+
+#include "render/draw_list.hpp"
+
+namespace render {
+
+enum class PoseKind { Idle, Run, Attack, Hurt, Fall };
+
+struct Pose {
+    PoseKind kind = PoseKind::Idle;
+    float t = 0;        // 0..1 through the clip (wraps for loops)
+    float seconds = 0;  // time in the state, for the idle breathing
+    int variant = 0;    // which of the attack swings
+};
+
+// Attack for states naming "Attack", "Skill" or "Combo"; hurt for "Damage" or "Hit"; fall for
+// "Death", "KnockDown" or "Die"; run for "Run", "Walk" or "Move"; idle otherwise.
+Pose pose_for_state(std::string_view state, float pose_time, float state_time);
+
+struct Skeleton {
+    Vec2 hip, neck, head;
+    Vec2 knee[2], foot[2];  // [0] the far leg, [1] the near one
+    Vec2 elbow[2], hand[2];
+    Vec2 blade_tip;          // the weapon held in the near hand
+    float head_radius = 0.09f;
+    float swing = 0;         // 0..1: how strongly a slash trail shows
+    float swing_from = 0, swing_to = 0;  // angles of the slash arc around the neck (radians, y up)
+    float flash = 0;         // 0..1: hit flash
+};
+
+Skeleton solve_pose(const Pose& pose, std::string_view style);
+
+struct FigureLook {
+    Color body{0.2f, 0.2f, 0.25f, 1};
+    Color trim{0.9f, 0.9f, 0.9f, 1};
+    std::string_view style;
+    int facing = 1;
+};
+
+// Draws the figure standing with its feet at `feet` (target pixels), `height_px` tall.
+void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& look,
+                 const Pose& pose);
+
+}  // namespace render

@@ -1,0 +1,69 @@
+#include "render/letterbox.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+using engine::PixelRect;
+using engine::Vec2;
+
+namespace {
+constexpr float kCanvasW = engine::Canvas::kReferenceWidth;
+constexpr float kCanvasH = engine::Canvas::kReferenceHeight;
+}  // namespace
+
+Letterbox::Letterbox(Vec2 window_points, Vec2 drawable_pixels)
+    : window_(window_points), drawable_(drawable_pixels) {
+    scale_ = {window_.x > 0 ? drawable_.x / window_.x : 1, window_.y > 0 ? drawable_.y / window_.y : 1};
+    viewport_ = fit(drawable_);
+}
+
+PixelRect Letterbox::fit(Vec2 size) {
+    float W = std::max(size.x, 0.0f), H = std::max(size.y, 0.0f);
+    float w, h;
+    if (W <= H * kAspect) {
+        w = W;
+        h = W / kAspect;
+    } else {
+        h = H;
+        w = H * kAspect;
+    }
+    // Whole pixels keep the bars' edges crisp; the mapping below uses the rounded rectangle.
+    w = std::max(1.0f, std::round(w));
+    h = std::max(1.0f, std::round(h));
+    return {std::floor((W - w) * 0.5f), std::floor((H - h) * 0.5f), w, h};
+}
+
+PixelRect Letterbox::viewport_points() const {
+    return {viewport_.x / scale_.x, viewport_.y / scale_.y, viewport_.w / scale_.x,
+            viewport_.h / scale_.y};
+}
+
+Vec2 Letterbox::drawable_to_canvas(Vec2 p) const {
+    return {(p.x - viewport_.x) * kCanvasW / viewport_.w, (p.y - viewport_.y) * kCanvasH / viewport_.h};
+}
+
+Vec2 Letterbox::canvas_to_drawable(Vec2 c) const {
+    return {viewport_.x + c.x * viewport_.w / kCanvasW, viewport_.y + c.y * viewport_.h / kCanvasH};
+}
+
+Vec2 Letterbox::window_to_canvas(Vec2 p) const {
+    return drawable_to_canvas({p.x * scale_.x, p.y * scale_.y});
+}
+
+Vec2 Letterbox::canvas_to_window(Vec2 c) const {
+    Vec2 d = canvas_to_drawable(c);
+    return {d.x / scale_.x, d.y / scale_.y};
+}
+
+Vec2 Letterbox::touch_to_canvas(Vec2 n) const {
+    return window_to_canvas({n.x * window_.x, n.y * window_.y});
+}
+
+bool Letterbox::in_picture(Vec2 window_point) const {
+    Vec2 c = window_to_canvas(window_point);
+    return c.x >= 0 && c.y >= 0 && c.x <= kCanvasW && c.y <= kCanvasH;
+}
+
+}  // namespace render

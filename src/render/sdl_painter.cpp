@@ -1,0 +1,354 @@
+#include "render/sdl_painter.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/log.hpp"
+
+namespace render {
+
+static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
+static_assert(offsetof(Vertex, x) == offsetof(SDL_Vertex, position));
+static_assert(offsetof(Vertex, r) == offsetof(SDL_Vertex, color));
+static_assert(offsetof(Vertex, u) == offsetof(SDL_Vertex, tex_coord));
+
+namespace {
+
+bool readable(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+std::string fontconfig_match(const char* pattern) {
+    static bool ready = FcInit();
+    if (!ready) return {};
+    std::string path;
+    FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+    if (!pat) return {};
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    if (match) {
+        FcChar8* file = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            path = reinterpret_cast<const char*>(file);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pat);
+    return readable(path) ? path : std::string{};
+}
+
+// Text is rasterized at a few sizes only (steps of 5%) and the quad scaled to the exact size,
+// so texts that grow and shrink in an animation do not fill the cache.
+int quantized_size(float px) {
+    constexpr double kStep = 1.05;
+    double q = std::round(std::log(std::max(px, 4.0f)) / std::log(kStep));
+    return std::max(4, static_cast<int>(std::lround(std::pow(kStep, q))));
+}
+
+int horizontal_align(TextAlign a) {
+    switch (a) {
+        case TextAlign::TopLeft:
+        case TextAlign::Left:
+        case TextAlign::BottomLeft:
+            return 0;
+        case TextAlign::TopRight:
+        case TextAlign::Right:
+        case TextAlign::BottomRight:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+int vertical_align(TextAlign a) {
+    switch (a) {
+        case TextAlign::TopLeft:
+        case TextAlign::Top:
+        case TextAlign::TopRight:
+            return 0;
+        case TextAlign::BottomLeft:
+        case TextAlign::Bottom:
+        case TextAlign::BottomRight:
+            return 2;
+        default:
+            return 1;
+    }
+}
+
+SDL_Color sdl_color(Color c) {
+    Rgba8 v = to_rgba8(c);
+    return {v.r, v.g, v.b, v.a};
+}
+
+}  // namespace
+
+FontPaths find_fonts() {
+    FontPaths p;
+    if (const char* env = std::getenv("TRACEBLADE_FONT"); env && *env) {
+        if (readable(env)) {
+            p.regular = env;
+            return p;
+        }
+        engine::log_error(std::string("TRACEBLADE_FONT names no readable file: ") + env);
+    }
+    p.regular = fontconfig_match("DejaVu Sans");
+    p.bold = fontconfig_match("DejaVu Sans:bold");
+    if (p.bold == p.regular) p.bold.clear();
+    return p;
+}
+
+struct SdlPainter::Text {
+    struct Font {
+        int px;
+        bool bold;
+        TTF_Font* font;
+    };
+    struct Entry {
+        std::uint64_t key;
+        std::string text;
+        int px, wrap, halign;
+        bool bold;
+        SDL_Texture* texture;
+        int w, h;
+    };
+
+    SDL_Renderer* renderer;
+    FontPaths paths;
+    bool looked_up = false, reported = false, ttf_ready = false;
+    std::vector<Font> fonts;
+    std::list<Entry> lru;  // most recently drawn first
+    std::unordered_map<std::uint64_t, std::list<Entry>::iterator> index;
+    std::size_t capacity = 384;
+    TextStats stats;
+
+    explicit Text(SDL_Renderer* r) : renderer(r) { ttf_ready = TTF_Init() == 0; }
+    ~Text() {
+        clear();
+        if (ttf_ready) TTF_Quit();
+    }
+
+    void clear() {
+        for (Entry& e : lru)
+            SDL_DestroyTexture(e.texture);
+        lru.clear();
+        index.clear();
+        for (Font& f : fonts)
+            TTF_CloseFont(f.font);
+        fonts.clear();
+        stats.cached = 0;
+    }
+
+    bool ready() {
+        if (!looked_up) {
+            looked_up = true;
+            if (paths.regular.empty()) paths = find_fonts();
+            if (!ttf_ready || paths.regular.empty()) {
+                report("no font found (install fonts-dejavu-core or set TRACEBLADE_FONT to a "
+                       ".ttf file); text is not drawn");
+                paths.regular.clear();
+            }
+        }
+        return !paths.regular.empty();
+    }
+
+    void report(const std::string& what) {
+        if (reported) return;
+        reported = true;
+        engine::log_error(what);
+    }
+
+    TTF_Font* font(int px, bool bold) {
+        for (const Font& f : fonts)
+            if (f.px == px && f.bold == bold) return f.font;
+        const std::string& file = bold && !paths.bold.empty() ? paths.bold : paths.regular;
+        TTF_Font* f = TTF_OpenFont(file.c_str(), px);
+        if (!f) {
+            report("cannot open font " + file + ": " + TTF_GetError() + "; text is not drawn");
+            paths.regular.clear();
+            return nullptr;
+        }
+        if (bold && paths.bold.empty()) TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+        fonts.push_back({px, bold, f});
+        return f;
+    }
+
+    const Entry* get(std::string_view s, int px, bool bold, int wrap, int halign) {
+        std::uint64_t key = std::hash<std::string_view>{}(s);
+        key ^= (static_cast<std::uint64_t>(px) << 1) * 0x9E3779B97F4A7C15ull;
+        key ^= (static_cast<std::uint64_t>(wrap) * 2654435761ull) << 17;
+        key ^= static_cast<std::uint64_t>(halign * 2 + (bold ? 1 : 0)) << 58;
+        if (auto it = index.find(key); it != index.end()) {
+            Entry& e = *it->second;
+            if (e.px == px && e.bold == bold && e.wrap == wrap && e.halign == halign &&
+                e.text == s) {
+                lru.splice(lru.begin(), lru, it->second);
+                return &lru.front();
+            }
+            SDL_DestroyTexture(e.texture);
+            lru.erase(it->second);
+            index.erase(it);
+        }
+        TTF_Font* f = font(px, bold);
+        if (!f) return nullptr;
+        Entry e{key, std::string(s), px, wrap, halign, bold, nullptr, 0, 0};
+        TTF_SetFontWrappedAlign(f, halign == 0   ? TTF_WRAPPED_ALIGN_LEFT
+                                   : halign == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                 : TTF_WRAPPED_ALIGN_CENTER);
+        SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), {255, 255, 255, 255},
+                                                          static_cast<Uint32>(wrap));
+        if (!surf) return nullptr;
+        e.texture = SDL_CreateTextureFromSurface(renderer, surf);
+        e.w = surf->w;
+        e.h = surf->h;
+        SDL_FreeSurface(surf);
+        if (!e.texture) return nullptr;
+        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        ++stats.rendered;
+        lru.push_front(std::move(e));
+        index[key] = lru.begin();
+        while (lru.size() > capacity) {
+            index.erase(lru.back().key);
+            SDL_DestroyTexture(lru.back().texture);
+            lru.pop_back();
+        }
+        stats.cached = lru.size();
+        return &lru.front();
+    }
+};
+
+SdlPainter::SdlPainter(SDL_Renderer* renderer)
+    : renderer_(renderer), text_(std::make_unique<Text>(renderer)) {
+    mesh_.vertices.reserve(16384);
+    mesh_.indices.reserve(32768);
+}
+
+SdlPainter::~SdlPainter() = default;
+
+void SdlPainter::set_font_paths(const FontPaths& paths) {
+    text_->clear();
+    text_->paths = paths;
+    text_->looked_up = false;
+    text_->reported = false;
+}
+
+bool SdlPainter::has_font() {
+    return text_->ready();
+}
+
+void SdlPainter::set_text_cache_capacity(std::size_t entries) {
+    text_->capacity = std::max<std::size_t>(entries, 1);
+}
+
+const TextStats& SdlPainter::text_stats() const {
+    return text_->stats;
+}
+
+void SdlPainter::flush() {
+    if (mesh_.empty()) return;
+    SDL_RenderGeometry(renderer_, nullptr, reinterpret_cast<const SDL_Vertex*>(mesh_.vertices.data()),
+                       static_cast<int>(mesh_.vertices.size()), mesh_.indices.data(),
+                       static_cast<int>(mesh_.indices.size()));
+    mesh_.clear();
+}
+
+void SdlPainter::paint(const DrawList& list) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    mesh_.clear();
+    for (const Command& c : list.commands()) {
+        switch (c.kind) {
+            case CommandKind::Clear: {
+                flush();
+                SDL_Color k = sdl_color(c.color);
+                SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
+                SDL_RenderClear(renderer_);
+                break;
+            }
+            case CommandKind::Clip: {
+                flush();
+                SDL_Rect r{static_cast<int>(std::floor(c.rect.x)), static_cast<int>(std::floor(c.rect.y)),
+                           static_cast<int>(std::ceil(c.rect.w)), static_cast<int>(std::ceil(c.rect.h))};
+                SDL_RenderSetClipRect(renderer_, &r);
+                break;
+            }
+            case CommandKind::ClipReset:
+                flush();
+                SDL_RenderSetClipRect(renderer_, nullptr);
+                break;
+            case CommandKind::Text:
+                flush();
+                draw_text(list, c);
+                break;
+            case CommandKind::RoundedRect:
+                // Large plain rectangles (backgrounds, panels, bars) take the renderer's own
+                // fill, much faster than triangles in software.
+                if (c.corner_radius < 0.5f && std::fabs(c.rotation) < 1e-4f &&
+                    c.size.x * c.size.y > 4096) {
+                    flush();
+                    SDL_Color k = sdl_color(c.color);
+                    SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
+                    SDL_FRect r{c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f, c.size.x,
+                                c.size.y};
+                    SDL_RenderFillRectF(renderer_, &r);
+                    break;
+                }
+                tessellate(list, c, mesh_, options_);
+                break;
+            default:
+                tessellate(list, c, mesh_, options_);
+                break;
+        }
+    }
+    flush();
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlPainter::draw_text(const DrawList& list, const Command& c) {
+    if (!text_->ready()) return;
+    int px = quantized_size(c.text_size);
+    float scale = c.text_size / static_cast<float>(px);
+    int halign = horizontal_align(c.align), valign = vertical_align(c.align);
+    // Wrap inside the box, on a coarse grid so small layout jitter does not re-render.
+    int wrap = 0;
+    if (c.rect.w > c.text_size * 2) wrap = std::max(8, static_cast<int>(c.rect.w / scale) / 8 * 8);
+    const Text::Entry* e = text_->get(list.text(c), px, c.bold, wrap, halign);
+    if (!e) return;
+    ++text_->stats.drawn;
+    float tw = static_cast<float>(e->w) * scale, th = static_cast<float>(e->h) * scale;
+    const PixelRect& box = c.rect;
+    float x = halign == 0 ? box.x : halign == 2 ? box.x + box.w - tw : box.x + (box.w - tw) * 0.5f;
+    float y = valign == 0 ? box.y : valign == 2 ? box.y + box.h - th : box.y + (box.h - th) * 0.5f;
+    Vec2 center = box.center();
+    float cs = std::cos(c.rotation), sn = std::sin(c.rotation);
+    auto place = [&](float px_, float py_) {
+        float dx = px_ - center.x, dy = py_ - center.y;
+        return SDL_FPoint{center.x + dx * cs - dy * sn, center.y + dx * sn + dy * cs};
+    };
+    SDL_Color a = sdl_color(c.color), b = sdl_color(c.text_gradient ? c.color2 : c.color);
+    bool vertical = c.gradient_direction == GradientDirection::Vertical;
+    SDL_Color tl = a, tr = vertical ? a : b, br = b, bl = vertical ? b : a;
+    SDL_Vertex v[4] = {
+        {place(x, y), tl, {0, 0}},
+        {place(x + tw, y), tr, {1, 0}},
+        {place(x + tw, y + th), br, {1, 1}},
+        {place(x, y + th), bl, {0, 1}},
+    };
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_RenderGeometry(renderer_, e->texture, v, 4, idx, 6);
+}
+
+}  // namespace render

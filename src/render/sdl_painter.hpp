@@ -1,0 +1,58 @@
+#pragma once
+// Paints a draw list with an SDL renderer: shapes as triangles (SDL_RenderGeometry), text as
+// cached SDL2_ttf textures. Shared by the window and offscreen backends.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "render/draw_list.hpp"
+#include "render/tessellate.hpp"
+
+struct SDL_Renderer;
+
+namespace render {
+
+// Font files: the TRACEBLADE_FONT environment variable (a path) if set, else DejaVu Sans
+// (regular and bold) found through fontconfig. Empty when nothing is found.
+struct FontPaths {
+    std::string regular;
+    std::string bold;  // empty: the regular face drawn in a bold style
+};
+FontPaths find_fonts();
+
+struct TextStats {
+    long rendered = 0;  // texts rasterized (cache misses)
+    long drawn = 0;     // texts drawn
+    std::size_t cached = 0;
+};
+
+class SdlPainter {
+public:
+    explicit SdlPainter(SDL_Renderer* renderer);
+    ~SdlPainter();
+    SdlPainter(const SdlPainter&) = delete;
+    SdlPainter& operator=(const SdlPainter&) = delete;
+
+    // Replaces the fonts (empty regular: look them up again). Clears the text cache.
+    void set_font_paths(const FontPaths& paths);
+    bool has_font();
+    // Most text textures kept; the least recently drawn go first.
+    void set_text_cache_capacity(std::size_t entries);
+    const TextStats& text_stats() const;
+
+    TessellateOptions& options() { return options_; }
+
+    void paint(const DrawList& list);
+
+private:
+    struct Text;
+    void flush();
+    void draw_text(const DrawList& list, const Command& c);
+    SDL_Renderer* renderer_;
+    Mesh mesh_;
+    TessellateOptions options_;
+    std::unique_ptr<Text> text_;
+};
+
+}  // namespace render

@@ -1,0 +1,62 @@
+#pragma once
+// The desktop window: portrait, resizable, high-DPI aware, letterboxed to 9:16. The app reads
+// SDL events itself and asks this backend to map pointer positions into the canvas.
+
+#include <memory>
+#include <string>
+
+#include "render/backend.hpp"
+#include "render/letterbox.hpp"
+#include "render/sdl_painter.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace render {
+
+struct WindowOptions {
+    std::string title = "traceblade";
+    int width = 540;  // window points
+    int height = 960;
+    bool resizable = true;
+    bool vsync = true;
+    bool force_software = false;  // skip the hardware renderer
+};
+
+class SdlWindowBackend : public Backend {
+public:
+    // Opens the window (initialising SDL video). Null, with `error` set, when no window can be
+    // made (no display, for instance).
+    static std::unique_ptr<SdlWindowBackend> create(const WindowOptions& options = {},
+                                                    std::string* error = nullptr);
+    ~SdlWindowBackend() override;
+    SdlWindowBackend(const SdlWindowBackend&) = delete;
+    SdlWindowBackend& operator=(const SdlWindowBackend&) = delete;
+
+    // Sizes as they are now (the window may have been resized since the last call).
+    Frame frame() const override;
+    // Paints and shows.
+    void paint(const DrawList& list) override;
+
+    Letterbox letterbox() const;
+    engine::PixelRect viewport() const { return letterbox().viewport(); }  // drawable pixels
+    // Mouse positions (window points) and touch positions (normalized to the window) to
+    // canvas points (1080 x 1920, top-left origin), and back.
+    Vec2 window_to_canvas(Vec2 window_point) const { return letterbox().window_to_canvas(window_point); }
+    Vec2 touch_to_canvas(Vec2 normalized) const { return letterbox().touch_to_canvas(normalized); }
+    Vec2 canvas_to_window(Vec2 canvas_point) const { return letterbox().canvas_to_window(canvas_point); }
+
+    bool hardware() const { return hardware_; }
+    SDL_Window* window() const { return window_; }
+    SDL_Renderer* renderer() const { return renderer_; }
+    SdlPainter& painter() { return *painter_; }
+
+private:
+    SdlWindowBackend() = default;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    std::unique_ptr<SdlPainter> painter_;
+    bool hardware_ = false;
+};
+
+}  // namespace render

@@ -1,0 +1,157 @@
+#include "tracing/DrawPattern.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/pattern_code.hpp"
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kRed{1, 0, 0, 1};
+constexpr Color kDim{0, 0, 0, 100.0f / 255.0f};
+}  // namespace
+
+DrawPattern::DrawPattern() {
+    register_operation("Draw", [this] { Draw(); });
+    register_operation("ShowLine_WithAnimation", [this] { ShowLine_WithAnimation(); });
+    register_operation("Activate_Me", [this] { Activate_Me(); });
+    register_operation("Disable_Me", [this] { Disable_Me(); });
+    register_operation("Green_Me", [this] { Green_Me(); });
+}
+
+void DrawPattern::GetPatternfromString() {
+    Pattern_Sequence = core::parse_code(pattern);
+}
+
+void DrawPattern::Draw() {
+    if (first && parent) {
+        std::vector<engine::SceneObject*> old;
+        for (engine::Transform* c : parent->transform().children())
+            old.push_back(&c->object());
+        for (engine::SceneObject* o : old)
+            scene().destroy(*o);
+    }
+    points.clear();
+    GetPatternfromString();
+    engine::SceneObject* copy = engine::instantiate(
+        scene(), trailPrefab, parent ? &parent->transform() : &transform(), false);
+    currentTrail = copy ? copy->get_component<engine::TrailLine>() : nullptr;
+    for (int k : Pattern_Sequence)
+        if (core::is_dot_index(k) && dots[k]) points.push_back(dots[k]->transform().position());
+    if (first) {
+        start_sequence(AnimateLine());
+        Activate_Me();
+    } else {
+        ShowLine_WithoutAnimation();
+        Disable_Me();
+    }
+    SetArrow_Angle();
+}
+
+void DrawPattern::ShowLine_WithoutAnimation() {
+    if (currentTrail && points.size() > 1) {
+        currentTrail->set_positions(points);
+        if (Arrow) Arrow->set_active(true);
+    }
+}
+
+void DrawPattern::ShowLine_WithAnimation() {
+    start_sequence(AnimateLine());
+}
+
+engine::Sequence DrawPattern::AnimateLine() {
+    if (!currentTrail) co_return;
+    const int n = static_cast<int>(points.size());
+    currentTrail->set_position_count(n);
+    const float s = n > 0 ? animationDuration / static_cast<float>(n) : 0;
+    for (int i = 0; i + 1 < n; ++i) {
+        const double started = scene().time.time;
+        const Vec3 from = points[static_cast<std::size_t>(i)];
+        const Vec3 to = points[static_cast<std::size_t>(i + 1)];
+        Vec3 tip = from;
+        if (i == 0 && currentTrail) currentTrail->set_position(0, tip);
+        while ((tip - to).sqr_length() >= 1e-10f) {
+            const float f =
+                s > 0
+                    ? std::clamp(static_cast<float>((scene().time.time - started) / s), 0.0f, 1.0f)
+                    : 1.0f;
+            tip = from + (to - from) * f;
+            if (!currentTrail) co_return;  // the prompt's reset took the line
+            for (int j = i + 1; j < n; ++j)
+                currentTrail->set_position(j, tip);
+            co_await engine::next_frame();
+        }
+    }
+    if (Arrow) Arrow->set_active(true);
+}
+
+void DrawPattern::recolour(Color first_dot, Color later_dots) {
+    GetPatternfromString();
+    for (std::size_t i = 0; i < Pattern_Sequence.size(); ++i) {
+        const int k = Pattern_Sequence[i];
+        if (!core::is_dot_index(k) || !dots[k]) continue;
+        if (auto* img = dots[k]->get_component<engine::UiImage>())
+            img->color = i == 0 ? first_dot : later_dots;
+    }
+}
+
+void DrawPattern::set_line(const std::string& material, Color colour) {
+    if (!currentTrail) return;
+    currentTrail->material = material;
+    currentTrail->start_color = colour;
+    currentTrail->end_color = colour;
+}
+
+void DrawPattern::Activate_Me() {
+    recolour(kBlue, kRed);
+    set_line(Moving_Line_Mat, kRed);
+    if (canvasGroup) canvasGroup->alpha = 1;
+    if (Arrow)
+        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = kRed;
+}
+
+void DrawPattern::Disable_Me() {
+    recolour(kDim, kDim);
+    set_line(Disabled_Line_Mat, kDim);
+    if (canvasGroup) canvasGroup->alpha = 0.4f;
+    if (Arrow)
+        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = kDim;
+}
+
+void DrawPattern::Green_Me() {
+    recolour(kDim, kDim);
+    set_line(Disabled_Line_Mat, kDim);
+    if (canvasGroup) canvasGroup->alpha = 1;
+    if (Arrow)
+        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = kDim;
+}
+
+void DrawPattern::SetArrow_Angle() {
+    if (!Arrow || Pattern_Sequence.size() < 2) return;
+    const int last = Pattern_Sequence.back();
+    const int before = Pattern_Sequence[Pattern_Sequence.size() - 2];
+    if (!core::is_dot_index(last) || !core::is_dot_index(before) || !dots[last] || !dots[before])
+        return;
+    auto* last_rect = dots[last]->get_component<engine::UiRect>();
+    auto* before_rect = dots[before]->get_component<engine::UiRect>();
+    auto* arrow_rect = Arrow->get_component<engine::UiRect>();
+    if (!last_rect || !before_rect) return;
+    if (arrow_rect) arrow_rect->set_anchored_position(last_rect->anchored_position());
+    Vec2 d = last_rect->anchored_position() - before_rect->anchored_position();
+    const float len = std::sqrt(d.x * d.x + d.y * d.y);
+    d = len > 0.00001f ? Vec2{d.x / len, d.y / len} : Vec2{0, 0};
+    const Vec3 right = transform().right();
+    const Vec2 r{right.x, right.y};
+    const float lengths = std::sqrt(r.x * r.x + r.y * r.y) * std::sqrt(d.x * d.x + d.y * d.y);
+    float angle = 0;
+    if (lengths >= 1e-15f) {
+        const float cosine = std::clamp((r.x * d.x + r.y * d.y) / lengths, -1.0f, 1.0f);
+        angle = std::acos(cosine) * 57.29578f;
+        if (!(r.x * d.y - r.y * d.x > 0)) angle = -angle;
+    }
+    Arrow->transform().set_euler_angles({0, 0, angle});
+}

@@ -1,0 +1,370 @@
+// The world pass: objects with a Visual, trails and bursts seen through the main camera.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
+#include "engine/effects.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui.hpp"
+#include "engine/visual.hpp"
+#include "render/draw_list.hpp"
+#include "render/figure.hpp"
+
+using namespace engine;
+using render::CommandKind;
+using render::DrawList;
+using render::Frame;
+
+namespace {
+
+// A main camera at z = -10 looking along +z, as in the game.
+struct WorldScene {
+    Scene scene;
+    Camera* camera = nullptr;
+    FogSettings fog;
+
+    WorldScene() {
+        SceneObject& cam = scene.create_object("Main Camera");
+        cam.set_tag("MainCamera");
+        cam.transform().set_position({0, 1, -10});
+        camera = &cam.add_component<Camera>();
+        scene.set_service(&fog);
+    }
+
+    Visual& visual(const char* name, Visual::Kind kind, Vec3 at, Vec3 size, Color c) {
+        SceneObject& o = scene.create_object(name);
+        o.transform().set_position(at);
+        Visual& v = o.add_component<Visual>();
+        v.kind = kind;
+        v.size = size;
+        v.color = c;
+        return v;
+    }
+
+    // Where the camera puts a world point, scaled from its own pixels onto the frame.
+    Vec2 expected(Vec3 world, const Frame& f) const {
+        Vec3 vp = camera->world_to_viewport(world);
+        return {f.viewport.x + vp.x * f.viewport.w, f.viewport.y + (1 - vp.y) * f.viewport.h};
+    }
+};
+
+const Frame kPortrait = Frame::letterboxed({540, 960});
+
+std::vector<const render::Command*> of_kind(const DrawList& l, CommandKind k) {
+    std::vector<const render::Command*> out;
+    for (const auto& c : l.commands())
+        if (c.kind == k) out.push_back(&c);
+    return out;
+}
+
+struct Bounds {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    void add(Vec2 p) {
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+};
+
+// Every point and shape centre the list draws, except the background.
+Bounds bounds_of(const DrawList& l) {
+    Bounds b;
+    for (const auto& c : l.commands()) {
+        if (c.kind == CommandKind::Clear) continue;
+        if (c.kind == CommandKind::Polyline || c.kind == CommandKind::Polygon)
+            for (const auto& p : l.points(c))
+                b.add(p.position);
+        else
+            b.add(c.center);
+    }
+    return b;
+}
+
+TEST(WorldPass, SphereLandsAtItsProjectedPlaceAndSize) {
+    const Frame frames[] = {kPortrait, Frame::letterboxed({1000, 960}), Frame::letterboxed({1080, 1920})};
+    for (const Frame& f : frames) {
+        WorldScene w;
+        Vec3 at{2, 3, 5};
+        w.visual("Ball", Visual::Kind::Sphere, at, {1, 1, 1}, {1, 0.5f, 0, 1});
+        DrawList list;
+        render::build_draw_list(w.scene, list, f);
+        auto circles = of_kind(list, CommandKind::Ellipse);
+        ASSERT_FALSE(circles.empty());
+        Vec2 want = w.expected(at, f);
+        EXPECT_NEAR(circles[0]->center.x, want.x, 0.05f);
+        EXPECT_NEAR(circles[0]->center.y, want.y, 0.05f);
+        // One world unit at depth 15 seen with a 60 degree vertical field.
+        float px_per_unit = f.viewport.h / (2 * 15 * std::tan(30 * kDegToRad));
+        EXPECT_NEAR(circles[0]->size.y, px_per_unit, 0.05f);
+    }
+}
+
+TEST(WorldPass, HiddenBehindAndDisabledDrawNothing) {
+    WorldScene w;
+    Visual& hidden = w.visual("Hidden", Visual::Kind::Sphere, {0, 1, 5}, {1, 1, 1}, {1, 1, 1, 1});
+    hidden.visible = false;
+    w.visual("Behind", Visual::Kind::Sphere, {0, 1, -20}, {1, 1, 1}, {1, 1, 1, 1});
+    Visual& off = w.visual("Off", Visual::Kind::Sphere, {0, 1, 5}, {1, 1, 1}, {1, 1, 1, 1});
+    off.set_enabled(false);
+    Visual& inactive = w.visual("Inactive", Visual::Kind::Box, {0, 1, 5}, {1, 1, 1}, {1, 1, 1, 1});
+    inactive.object().set_active(false);
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    EXPECT_EQ(list.size(), 1u) << "only the background";
+}
+
+TEST(WorldPass, FarObjectsDrawFirstUnlessSortOrderSaysOtherwise) {
+    WorldScene w;
+    w.visual("Near", Visual::Kind::Sphere, {0, 1, 2}, {1, 1, 1}, {1, 0, 0, 1});
+    w.visual("Far", Visual::Kind::Sphere, {0, 1, 30}, {1, 1, 1}, {0, 0, 1, 1});
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto balls = of_kind(list, CommandKind::Ellipse);
+    ASSERT_EQ(balls.size(), 4u) << "two balls, each with a highlight";
+    EXPECT_EQ(balls[0]->color, (Color{0, 0, 1, 1})) << "far first";
+    EXPECT_EQ(balls[2]->color, (Color{1, 0, 0, 1}));
+
+    Visual& far = *w.scene.find("Far")->get_component<Visual>();
+    far.sort_order = 1;
+    render::build_draw_list(w.scene, list, kPortrait);
+    balls = of_kind(list, CommandKind::Ellipse);
+    EXPECT_EQ(balls[2]->color, (Color{0, 0, 1, 1})) << "a higher order draws over nearer ones";
+}
+
+TEST(WorldPass, FogBlendsByDistance) {
+    WorldScene w;
+    w.fog.enabled = true;
+    w.fog.color = {1, 1, 1, 1};
+    w.fog.mode = FogMode::Linear;
+    w.fog.start = 10;
+    w.fog.end = 30;
+    w.visual("Mid", Visual::Kind::Sphere, {0, 1, 10}, {1, 1, 1}, {0, 0, 0, 1});  // depth 20
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto balls = of_kind(list, CommandKind::Ellipse);
+    ASSERT_FALSE(balls.empty());
+    EXPECT_NEAR(balls[0]->color.r, 0.5f, 1e-3f) << "halfway through the fog";
+    w.fog.enabled = false;
+    render::build_draw_list(w.scene, list, kPortrait);
+    EXPECT_NEAR(of_kind(list, CommandKind::Ellipse)[0]->color.r, 0, 1e-6f);
+}
+
+TEST(WorldPass, BoxShowsTheFacesTurnedToTheCamera) {
+    WorldScene w;
+    // Below the camera: the front and the top face show, nothing else.
+    Visual& ground = w.visual("Ground", Visual::Kind::Platform, {0, -1, 5}, {4, 1, 2},
+                              {0.4f, 0.3f, 0.2f, 1});
+    ground.secondary_color = {0.2f, 0.8f, 0.2f, 1};
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto faces = of_kind(list, CommandKind::Polygon);
+    ASSERT_EQ(faces.size(), 2u);
+    bool green_top = false;
+    for (const auto* f : faces)
+        if (f->count == 4 && list.points(*f)[0].color == ground.secondary_color) green_top = true;
+    EXPECT_TRUE(green_top) << "a platform's top face is its secondary colour";
+    // The front face covers the projected front corners.
+    Bounds b = bounds_of(list);
+    Vec2 lo = w.expected({-2, -1.5f, 4}, kPortrait), hi = w.expected({2, -0.5f, 4}, kPortrait);
+    EXPECT_NEAR(b.x0, lo.x, 0.5f);
+    EXPECT_NEAR(b.x1, hi.x, 0.5f);
+    EXPECT_NEAR(b.y1, lo.y, 0.5f);
+}
+
+TEST(WorldPass, GroundReachingBehindTheCameraIsClipped) {
+    WorldScene w;
+    w.visual("Long", Visual::Kind::Box, {0, -1, -10}, {10, 1, 40}, {1, 1, 1, 1});
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto faces = of_kind(list, CommandKind::Polygon);
+    ASSERT_FALSE(faces.empty()) << "the part in front still shows";
+    for (const auto* f : faces)
+        for (const auto& p : list.points(*f)) {
+            EXPECT_TRUE(std::isfinite(p.position.x) && std::isfinite(p.position.y));
+            EXPECT_LT(std::fabs(p.position.y), 1e5f);
+        }
+}
+
+TEST(WorldPass, FigureStandsOnItsFeetAtItsHeight) {
+    WorldScene w;
+    Visual& hero = w.visual("Hero", Visual::Kind::Figure, {-1, 0, 0}, {0.6f, 1.8f, 0.5f},
+                            {0.1f, 0.2f, 0.6f, 1});
+    hero.style = "hero";
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    Bounds b = bounds_of(list);
+    Vec2 feet = w.expected({-1, 0, 0}, kPortrait);
+    Vec2 head = w.expected({-1, 1.8f, 0}, kPortrait);
+    float height = feet.y - head.y;
+    EXPECT_NEAR(b.y1, feet.y, height * 0.06f) << "feet on the ground point";
+    EXPECT_NEAR(b.y0, head.y, height * 0.12f) << "head near the top of its height";
+    EXPECT_NEAR((b.x0 + b.x1) * 0.5f, feet.x, height * 0.3f);
+}
+
+TEST(WorldPass, FigureFollowsItsAnimationAndFacing) {
+    WorldScene w;
+    Visual& enemy = w.visual("Enemy", Visual::Kind::Figure, {0, 0, 0}, {0.6f, 1.8f, 0.5f},
+                             {0.6f, 0.1f, 0.1f, 1});
+    enemy.style = "enemy";
+    ControllerBuilder b("fighter");
+    b.state("Idle", 1, true);
+    b.state("Death", 1);
+    auto& anim = enemy.object().add_component<AnimationController>(b.build());
+    DrawList list;
+    anim.play("Idle");
+    render::build_draw_list(w.scene, list, kPortrait);
+    Bounds standing = bounds_of(list);
+    anim.play("Death", 0, 1);
+    render::build_draw_list(w.scene, list, kPortrait);
+    Bounds lying = bounds_of(list);
+    EXPECT_GT(standing.y1 - standing.y0, (standing.x1 - standing.x0) * 1.2f) << "upright";
+    EXPECT_LT(lying.y1 - lying.y0, (lying.x1 - lying.x0) * 0.8f) << "on the ground";
+
+    // Facing left mirrors the figure about its feet.
+    anim.play("Idle");
+    enemy.facing = -1;
+    render::build_draw_list(w.scene, list, kPortrait);
+    Bounds mirrored = bounds_of(list);
+    float feet_x = w.expected({0, 0, 0}, kPortrait).x;
+    EXPECT_NEAR(mirrored.x1 - feet_x, feet_x - standing.x0, 0.5f);
+}
+
+TEST(WorldPass, TrailIsProjectedWithWidthsAndColours) {
+    WorldScene w;
+    SceneObject& o = w.scene.create_object("Slash");
+    TrailLine& t = o.add_component<TrailLine>();
+    t.points = {{-1, 1, 5}, {0, 2, 5}, {1, 1, 5}};
+    t.start_width = 0.2f;
+    t.end_width = 0.0f;
+    t.start_color = {1, 0, 0, 1};
+    t.end_color = {0, 0, 1, 0};
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto lines = of_kind(list, CommandKind::Polyline);
+    ASSERT_EQ(lines.size(), 1u);
+    auto pts = list.points(*lines[0]);
+    ASSERT_EQ(pts.size(), 3u);
+    Vec2 mid = w.expected({0, 2, 5}, kPortrait);
+    EXPECT_NEAR(pts[1].position.x, mid.x, 0.05f);
+    EXPECT_NEAR(pts[1].position.y, mid.y, 0.05f);
+    float ppu = kPortrait.viewport.h / (2 * 15 * std::tan(30 * kDegToRad));
+    EXPECT_NEAR(pts[0].width, 0.2f * ppu, 0.05f);
+    EXPECT_NEAR(pts[1].width, 0.1f * ppu, 0.05f) << "width runs from start to end";
+    EXPECT_NEAR(pts[1].color.r, 0.5f, 1e-4f);
+    EXPECT_NEAR(pts[2].color.a, 0, 1e-4f);
+}
+
+TEST(WorldPass, TraceOnTheCanvasPlaneDrawsOverThatCanvas) {
+    WorldScene w;
+    Canvas& canvas = Canvas::create(w.scene);
+    canvas.set_placement(CanvasPlacement::in_front_of(w.camera->transform().position(),
+                                                      w.camera->transform().rotation(),
+                                                      w.camera->field_of_view, 5));
+    SceneObject& dot = w.scene.create_object("Dot_1", &canvas.object());
+    UiRect& r = dot.add_component<UiRect>();
+    r.set_size(100, 100);
+    r.set_anchored_position({-200, -300});
+    dot.add_component<UiImage>().sprite = "circle";
+
+    SceneObject& line = w.scene.create_object("Trace");
+    TrailLine& trace = line.add_component<TrailLine>();
+    Vec3 dot_world = r.world_position();
+    trace.points = {dot_world, dot_world + Vec3{0.5f, 0, 0}};
+    SceneObject& deep = w.scene.create_object("Far trail");
+    TrailLine& far = deep.add_component<TrailLine>();
+    far.points = {{0, 0, 20}, {1, 0, 20}};
+
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    Vec2 far_start = w.expected({0, 0, 20}, kPortrait);
+    int far_at = -1, dot_at = -1, trace_at = -1;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& c = list[i];
+        int at = static_cast<int>(i);
+        if (c.kind == CommandKind::Ellipse) dot_at = at;
+        if (c.kind == CommandKind::Polyline)
+            ((list.points(c)[0].position - far_start).length() < 0.5f ? far_at : trace_at) = at;
+    }
+    ASSERT_GE(dot_at, 0);
+    ASSERT_GE(trace_at, 0);
+    ASSERT_GE(far_at, 0);
+    EXPECT_LT(far_at, dot_at) << "world behind the canvas draws under it";
+    EXPECT_GT(trace_at, dot_at) << "the trace on the canvas plane draws over the dots";
+    Vec2 trace_start = list.points(list[static_cast<std::size_t>(trace_at)])[0].position;
+    Vec2 dot_centre = list[static_cast<std::size_t>(dot_at)].center;
+    EXPECT_NEAR(trace_start.x, dot_centre.x, 0.05f) << "world points of a dot project onto it";
+    EXPECT_NEAR(trace_start.y, dot_centre.y, 0.05f);
+    // The dot's canvas rect and the projected trace agree on screen.
+    Vec2 canvas_point = Canvas::local_to_canvas({-200, -300});
+    EXPECT_NEAR(dot_centre.x, canvas_point.x * 0.5f, 0.05f);
+    EXPECT_NEAR(dot_centre.y, canvas_point.y * 0.5f, 0.05f);
+}
+
+TEST(WorldPass, BurstShowsWhilePlaying) {
+    WorldScene w;
+    SceneObject& o = w.scene.create_object("Hit");
+    o.transform().set_position({0, 1, 0});
+    ParticleEffect& fx = o.add_component<ParticleEffect>();
+    fx.count = 12;
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    EXPECT_EQ(list.size(), 1u) << "not played yet";
+    fx.play();
+    w.scene.tick(0.1f);
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto sparks = of_kind(list, CommandKind::Polyline);
+    EXPECT_GE(sparks.size(), 4u);
+    Vec2 centre = w.expected({0, 1, 0}, kPortrait);
+    for (const auto* s : sparks) {
+        Vec2 p = list.points(*s)[1].position;
+        EXPECT_LT((p - centre).length(), 1.5f * 0.1f * kPortrait.viewport.h / (2 * 10 * std::tan(30 * kDegToRad)) + 1);
+    }
+    for (int i = 0; i < 60; ++i)
+        w.scene.tick(0.1f);
+    render::build_draw_list(w.scene, list, kPortrait);
+    EXPECT_EQ(list.size(), 1u) << "gone once it stops";
+}
+
+TEST(Poses, StateNamesChooseThePose) {
+    struct Case {
+        const char* state;
+        render::PoseKind kind;
+    };
+    const Case cases[] = {
+        {"Idle", render::PoseKind::Idle},          {"Run", render::PoseKind::Run},
+        {"Attack1", render::PoseKind::Attack},     {"Skill_Fire", render::PoseKind::Attack},
+        {"Combo3", render::PoseKind::Attack},      {"Damage", render::PoseKind::Hurt},
+        {"GetHit", render::PoseKind::Hurt},        {"Death", render::PoseKind::Fall},
+        {"KnockDown", render::PoseKind::Fall},     {"Die", render::PoseKind::Fall},
+        {"Victory", render::PoseKind::Idle},       {"", render::PoseKind::Idle},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(render::pose_for_state(c.state, 0.5f, 0.5f).kind, c.kind) << c.state;
+}
+
+TEST(Poses, SwingsMoveTheBladeAndRunsSwapTheLegs) {
+    using render::Pose;
+    using render::PoseKind;
+    for (int variant = 0; variant < 3; ++variant) {
+        auto windup = render::solve_pose({PoseKind::Attack, 0.3f, 0, variant}, "hero");
+        auto strike = render::solve_pose({PoseKind::Attack, 0.55f, 0, variant}, "hero");
+        EXPECT_GT(strike.blade_tip.x, windup.blade_tip.x + 0.2f) << "the blade comes forward";
+        EXPECT_GT(strike.swing, 0.5f) << "a slash shows during the strike";
+    }
+    auto a = render::solve_pose({PoseKind::Run, 0.25f, 0, 0}, "hero");
+    auto b = render::solve_pose({PoseKind::Run, 0.75f, 0, 0}, "hero");
+    EXPECT_GT(a.foot[1].x, a.foot[0].x);
+    EXPECT_LT(b.foot[1].x, b.foot[0].x) << "half a cycle later the other leg leads";
+    for (const auto* s : {&a, &b})
+        EXPECT_NEAR(std::min(s->foot[0].y, s->foot[1].y), 0, 1e-4f) << "a foot on the ground";
+    auto hurt = render::solve_pose({PoseKind::Hurt, 0.15f, 0, 0}, "enemy");
+    EXPECT_LT(hurt.head.x, hurt.hip.x) << "recoils backwards";
+    EXPECT_GT(hurt.flash, 0.9f);
+}
+
+}  // namespace

@@ -1,0 +1,574 @@
+// Tracing a turn on the real game scene: pointer events at the dots' screen positions, frames
+// through the real loop, and what the player would see and hear.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/game_scene.hpp"
+#include "core/haptics.hpp"
+#include "engine/animation.hpp"
+#include "engine/frame_loop.hpp"
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+#include "engine/preferences.hpp"
+#include "engine/ui.hpp"
+#include "flow/TutoManager.hpp"
+#include "presentation/AudioManager.hpp"
+#include "tracing/DrawPattern.hpp"
+#include "tracing/PatterDrawerNew.hpp"
+#include "tracing/PatternsSpawner.hpp"
+
+namespace fs = std::filesystem;
+using engine::Color;
+using engine::SceneObject;
+
+namespace {
+
+constexpr Color kIdle{0, 0, 0, 81.0f / 255.0f};
+constexpr Color kBlue{0, 0, 1, 1};
+constexpr Color kRed{1, 0, 0, 1};
+
+bool same(Color a, Color b) {
+    return std::abs(a.r - b.r) < 1e-5f && std::abs(a.g - b.g) < 1e-5f &&
+           std::abs(a.b - b.b) < 1e-5f && std::abs(a.a - b.a) < 1e-5f;
+}
+
+class TracingScene : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("traceblade-tracing-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        prefs_ = engine::Preferences(dir_);
+        TutoManager::tuto.clear();
+        PatterDrawerNew::attack_name.clear();
+    }
+    void TearDown() override {
+        loop_.reset();
+        ui_.reset();
+        physics_.reset();
+        scene_.reset();
+        fs::remove_all(dir_);
+    }
+
+    void build(std::vector<std::string> codes) {
+        scene_ = std::make_unique<engine::Scene>();
+        engine::Scene& s = *scene_;
+        s.input.set_screen_size({1080, 1920});
+        s.set_service(&prefs_);
+        s.set_service<core::Haptics>(&haptics_);
+        physics_ = std::make_unique<engine::PhysicsWorld>(s);
+        s.set_service(physics_.get());
+        ui_ = std::make_unique<engine::UiEventSystem>(s);
+        ui_->mouse_hover = false;
+        content::SceneSettings settings;
+        settings.practice_codes = std::move(codes);
+        content::install_game_scene(s, settings);
+        loop_ = std::make_unique<engine::FrameLoop>(s);
+        frames(2);
+        drawer = in_game()->find("DrawArea")->get_component<PatterDrawerNew>();
+        spawner = s.find("Main Camera")->get_component<PatternsSpawner>();
+        ASSERT_NE(drawer, nullptr);
+        ASSERT_NE(spawner, nullptr);
+    }
+
+    SceneObject* in_game() const { return scene_->find("Main Camera/Canvas/InGame"); }
+    SceneObject* panel_obj(const std::string& path) const { return in_game()->find(path); }
+    SceneObject* dot(int i) const { return drawer->Dots[i].get(); }
+    Color dot_colour(int i) const { return dot(i)->get_component<engine::UiImage>()->color; }
+    float hint_size(int i) const { return drawer->Dots_Child[i]->rect_size().x; }
+    engine::Vec2 dot_screen(int i) const {
+        return dot(i)->get_component<engine::UiRect>()->rect_in_canvas().center();
+    }
+    engine::AudioSource& pop() const { return *AudioManager::Instance->PopSFX; }
+    DrawPattern* grid(int n) const {
+        return panel_obj("PatternPanel/Grid_" + std::to_string(n))->get_component<DrawPattern>();
+    }
+    engine::AnimationController* grid_anim(int n) const {
+        return panel_obj("PatternPanel/Grid_" + std::to_string(n))
+            ->get_component<engine::AnimationController>();
+    }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            loop_->step(1.0f / 60.0f);
+    }
+    void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.0f))); }
+    void down(int i) {
+        scene_->input.pointer_down_at(dot_screen(i));
+        frames(1);
+    }
+    void move(int i) {
+        scene_->input.pointer_move_to(dot_screen(i));
+        frames(1);
+    }
+    void move_to(engine::Vec2 p) {
+        scene_->input.pointer_move_to(p);
+        frames(1);
+    }
+    void up() {
+        scene_->input.pointer_up_at(scene_->input.pointer_position());
+        frames(1);
+    }
+    // A whole stroke through the dots of a code, lifted at the end.
+    void trace(const std::string& code) {
+        down(code[0] - '0');
+        for (std::size_t i = 1; i < code.size(); ++i)
+            move(code[i] - '0');
+        up();
+    }
+    // Waits out the judged pause and, after a turn, the practice's answer.
+    void next_turn() { seconds(1.5f); }
+
+    fs::path dir_;
+    engine::Preferences prefs_;
+    core::Haptics haptics_;
+    std::unique_ptr<engine::Scene> scene_;
+    std::unique_ptr<engine::PhysicsWorld> physics_;
+    std::unique_ptr<engine::UiEventSystem> ui_;
+    std::unique_ptr<engine::FrameLoop> loop_;
+    engine::LogCapture log_;
+    PatterDrawerNew* drawer = nullptr;
+    PatternsSpawner* spawner = nullptr;
+};
+
+// ---------------------------------------------------------------- following the finger
+
+TEST_F(TracingScene, LongTravelsTakeFreeDotsOnTheWayAndRefuseTakenOnes) {
+    struct Case {
+        std::vector<int> stroke;  // first the dot pressed, then the dots slid into
+        std::string made;
+        int pops;  // only dots the finger took itself sound
+    };
+    const Case cases[] = {
+        {{0, 2}, "012", 2},          {{0, 2, 8}, "01258", 3}, {{1, 0, 2}, "10", 2},
+        {{1, 0, 2, 4}, "104", 3},    {{0, 5}, "05", 2},       {{4, 8}, "48", 2},
+        {{0, 8}, "048", 2},          {{6, 2}, "642", 2},      {{0, 2, 5, 8}, "01258", 4},
+        {{3, 5, 8, 6}, "345876", 4},
+    };
+    build({"0148"});
+    seconds(0.5f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        const int plays_before = pop().play_count();
+        down(c.stroke[0]);
+        for (std::size_t i = 1; i < c.stroke.size(); ++i)
+            move(c.stroke[i]);
+        EXPECT_EQ(drawer->made_pattern, c.made);
+        ASSERT_EQ(drawer->clicked_dots_pos.size(), c.made.size());
+        ASSERT_EQ(drawer->Clicked_Dots.size(), c.made.size());
+        EXPECT_EQ(drawer->_pos, static_cast<int>(c.made.size()));
+        for (std::size_t i = 0; i < c.made.size(); ++i) {
+            const int k = c.made[i] - '0';
+            EXPECT_EQ(drawer->clicked_dots_pos[i], k);
+            EXPECT_EQ(drawer->Clicked_Dots[i].get(), dot(k));
+            EXPECT_TRUE(same(dot_colour(k), i == 0 ? kBlue : kRed)) << "dot " << k;
+        }
+        EXPECT_EQ(pop().play_count() - plays_before, c.pops);
+        EXPECT_NEAR(pop().pitch(), 1.0f + 0.1f * static_cast<float>(c.pops), 1e-4f);
+        EXPECT_EQ(drawer->trail_points().size(), c.made.size());
+        // Lift, then wait for the judged trace to clear and the panel to come back.
+        up();
+        EXPECT_NEAR(pop().pitch(), 1.0f, 1e-4f);
+        next_turn();
+        ASSERT_TRUE(drawer->object().active_self());
+        ASSERT_TRUE(drawer->can_swipe_now);
+    }
+}
+
+TEST_F(TracingScene, SlidingBackTakesBackDownToTheFirstDot) {
+    build({"0148"});
+    seconds(0.5f);
+    down(0);
+    move(1);
+    move(2);
+    ASSERT_EQ(drawer->made_pattern, "012");
+    ASSERT_NEAR(pop().pitch(), 1.3f, 1e-4f);
+
+    move(1);  // back into the dot before the last: dot 2 is taken back
+    EXPECT_EQ(drawer->made_pattern, "01");
+    EXPECT_EQ(drawer->_pos, 2);
+    EXPECT_TRUE(same(dot_colour(2), kIdle));
+    EXPECT_TRUE(same(dot_colour(1), kRed));
+    EXPECT_NEAR(pop().pitch(), 1.2f, 1e-4f);  // sounds where dot 2 sounded
+    EXPECT_EQ(drawer->trail_points().size(), 2u);
+    EXPECT_EQ(drawer->last_dot(), "Dot_2");
+
+    move(0);  // down to the first dot: both trails start over from it
+    EXPECT_EQ(drawer->made_pattern, "0");
+    EXPECT_TRUE(same(dot_colour(0), kBlue));
+    EXPECT_TRUE(same(dot_colour(1), kIdle));
+    EXPECT_NEAR(pop().pitch(), 1.1f, 1e-4f);
+    ASSERT_NE(drawer->current_trail(), nullptr);
+    EXPECT_TRUE(drawer->current_trail()->points.empty());
+    ASSERT_NE(drawer->cursor_trail(), nullptr);
+    ASSERT_EQ(drawer->cursor_trail_points().size(), 2u);
+    const engine::Vec3 first = dot(0)->transform().position();
+    EXPECT_NEAR(drawer->cursor_trail_points()[0].x, first.x, 1e-5f);
+    EXPECT_NEAR(drawer->cursor_trail_points()[0].y, first.y, 1e-5f);
+    EXPECT_EQ(log_.count("Remove me"), 2);
+
+    // The cursor trail follows the finger on the canvas plane.
+    move_to({700, 1500});
+    move_to({700, 1500});
+    ASSERT_GE(drawer->cursor_trail()->points.size(), 2u);
+    const engine::Vec3 tip = drawer->cursor_trail()->points.back();
+    auto* canvas = scene_->find("Main Camera/Canvas")->get_component<engine::Canvas>();
+    const engine::Vec2 local = canvas->screen_to_canvas_local({700, 1500});
+    const engine::Vec3 expected =
+        canvas->object().transform().transform_point({local.x, local.y, 0});
+    EXPECT_NEAR(tip.x, expected.x, 1e-3f);
+    EXPECT_NEAR(tip.y, expected.y, 1e-3f);
+
+    // Taking on again, then sliding into an older dot of the trace, changes nothing.
+    move(1);
+    move(2);
+    move(5);
+    move(0);
+    EXPECT_EQ(drawer->made_pattern, "0125");
+    EXPECT_EQ(log_.count("Remove me"), 2);
+}
+
+TEST_F(TracingScene, HintShowsTheNextDotOrTheWayBack) {
+    build({"0148"});
+    seconds(0.5f);
+    auto enlarged = [&] {
+        std::vector<int> out;
+        for (int i = 0; i < 9; ++i)
+            if (hint_size(i) > 100) out.push_back(i);
+        return out;
+    };
+    EXPECT_EQ(enlarged(), std::vector<int>{0});
+    down(2);  // not the code's first dot: the hint stays
+    EXPECT_EQ(enlarged(), std::vector<int>{0});
+    up();
+    EXPECT_TRUE(drawer->made_pattern.empty());  // one dot: dropped, no judgement
+    EXPECT_EQ(log_.count("Bad Pattern"), 0);
+    EXPECT_TRUE(drawer->can_swipe_now);
+
+    down(0);
+    EXPECT_EQ(enlarged(), std::vector<int>{1});
+    move(3);  // wrong: hint the way back
+    EXPECT_EQ(enlarged(), std::vector<int>{0});
+    move(0);  // taken back: on the code again
+    EXPECT_EQ(enlarged(), std::vector<int>{1});
+    move(1);
+    move(4);
+    EXPECT_EQ(enlarged(), std::vector<int>{8});
+    move(8);
+    EXPECT_TRUE(enlarged().empty());
+    EXPECT_TRUE(log_.contains("pos :4"));
+}
+
+// ---------------------------------------------------------------- judging a turn
+
+TEST_F(TracingScene, JudgedTraceShowsItsLookAndClosesTheGateForAMoment) {
+    build({"012", "345"});
+    seconds(0.5f);
+    trace("012");
+    EXPECT_TRUE(log_.contains("Good Pattern"));
+    EXPECT_FALSE(drawer->can_swipe_now);
+    EXPECT_TRUE(same(dot_colour(0), Color{1, 1, 1, 1}));
+    EXPECT_TRUE(same(dot_colour(1), Color{1, 1, 1, 100.0f / 255.0f}));
+    EXPECT_TRUE(same(dot_colour(8), Color{1, 1, 1, 50.0f / 255.0f}));
+    ASSERT_NE(drawer->current_trail(), nullptr);
+    EXPECT_TRUE(same(drawer->current_trail()->end_color, Color{1, 1, 1, 1}));
+    down(3);  // the gate is closed
+    EXPECT_EQ(drawer->made_pattern, "012");
+    up();
+    seconds(0.4f);
+    EXPECT_TRUE(drawer->can_swipe_now);
+    EXPECT_TRUE(same(dot_colour(0), kIdle));
+    EXPECT_EQ(drawer->current_trail(), nullptr);
+    EXPECT_EQ(drawer->currentpattern, "345");
+    EXPECT_EQ(hint_size(3), 230);  // the new code's first dot
+    EXPECT_GE(haptics_.count(core::HapticKind::Success), 1);
+}
+
+TEST_F(TracingScene, TurnOfThreeWithTheSecondWrongStartsAgainFromTheFirst) {
+    build({"012", "345", "678"});
+    seconds(0.8f);
+    trace("012");
+    EXPECT_TRUE(grid(1)->DonePanel->active_self());
+    EXPECT_TRUE(panel_obj("Timer")->active_self());  // the second code is timed
+    seconds(0.4f);
+    trace("346");
+    EXPECT_TRUE(log_.contains("Bad Pattern"));
+    EXPECT_EQ(drawer->patterns_done, 0);
+    EXPECT_EQ(drawer->currentpattern, "012");
+    EXPECT_FALSE(panel_obj("Timer")->active_self());
+    frames(2);
+    EXPECT_EQ(grid_anim(2)->current_state(), "error");
+    EXPECT_GE(haptics_.count(core::HapticKind::Failure), 1);
+    EXPECT_TRUE(PatterDrawerNew::attack_name.empty());  // no attack for the hero
+
+    // The panel is put away, and the practice brings the same turn back.
+    seconds(0.45f);
+    EXPECT_FALSE(drawer->object().active_self());
+    EXPECT_TRUE(panel_obj("DrawAreaDisabled_Dummy")->active_self());
+    EXPECT_FALSE(grid(1)->DonePanel->active_self());  // reset by the error
+    seconds(1.1f);
+    ASSERT_TRUE(drawer->object().active_self());
+    EXPECT_FALSE(panel_obj("DrawAreaDisabled_Dummy")->active_self());
+    EXPECT_TRUE(drawer->can_swipe_now);
+    EXPECT_TRUE(drawer->made_pattern.empty());
+    EXPECT_EQ(spawner->_pattern, (std::vector<std::string>{"012", "345", "678"}));
+
+    // This time all three: one reward, the ordinary rotation stepped and stored.
+    seconds(0.8f);
+    trace("012");
+    seconds(0.4f);
+    trace("345");
+    seconds(0.4f);
+    trace("678");
+    EXPECT_EQ(log_.count("Good Pattern"), 4);
+    EXPECT_EQ(drawer->patterns_done, 0);
+    // Won while the third code was timed: stopping the countdown also stopped the hiding, so
+    // the grids wait in the inactive look for the next turn.
+    seconds(0.3f);
+    EXPECT_TRUE(grid(3)->object().active_self());
+    EXPECT_FALSE(grid(3)->DonePanel->active_self());
+    EXPECT_FLOAT_EQ(grid(3)->canvasGroup->alpha, 0.4f);
+    EXPECT_EQ(PatterDrawerNew::attack_name, "qvd_Attack_4Combo_3");
+    EXPECT_TRUE(log_.contains("Reward: no enemy, ordinary attack"));
+    engine::Preferences stored(dir_);
+    stored.load();
+    EXPECT_EQ(stored.get_int("at2", -1), 1);
+    EXPECT_FALSE(panel_obj("Timer")->active_self());
+}
+
+TEST_F(TracingScene, OrdinaryRotationWalksAndWrapsAcrossTurns) {
+    prefs_.set_int("at2", 3);  // carried over from an earlier run
+    build({"0148"});
+    const char* expected[] = {"Attack_5Combo_No3 0", "qvd_Attack_3Combo_ALL",
+                              "qvd_Attack_4Combo_3"};
+    const int stored[] = {4, 0, 1};
+    for (int i = 0; i < 3; ++i) {
+        seconds(0.5f);
+        trace("0148");
+        EXPECT_EQ(PatterDrawerNew::attack_name, expected[i]);
+        EXPECT_EQ(prefs_.get_int("at2", -1), stored[i]);
+        // A turn of one untimed code hides its grid once done.
+        seconds(0.3f);
+        EXPECT_FALSE(grid(1)->object().active_self());
+        next_turn();
+        ASSERT_TRUE(grid(1)->object().active_self());
+    }
+}
+
+TEST(AttackChoice, HealthBossAndRageChooseTheCombo) {
+    struct Case {
+        tracing::AttackCounters before;
+        bool boss, rage;
+        std::optional<int> hp;
+        const char* name;
+        bool finishing;
+        tracing::AttackCounters after;
+    };
+    const Case cases[] = {
+        {{0, 0, 0}, false, false, 30, "Skill_A", true, {1, 0, 0}},
+        {{0, 0, 0}, false, false, 31, "qvd_Attack_4Combo_3", false, {0, 1, 0}},
+        {{0, 0, 0}, false, true, 45, "Skill_A", true, {1, 0, 0}},
+        {{4, 0, 0}, false, false, 10, "Skill_C", true, {0, 0, 0}},
+        {{0, 0, 2}, true, false, 40, "Attack_Rapid_Combo_ALL_Root", true, {0, 0, 2}},
+        {{0, 0, 2}, true, false, 41, "Attack_4combo_ALL_Root", false, {0, 0, 3}},
+        {{0, 0, 5}, true, false, 51, "Attack_5combo_C_ALL_Root", false, {0, 0, 0}},
+        {{0, 4, 0}, false, false, std::nullopt, "qvd_Attack_3Combo_ALL", false, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tracing::AttackCounters k = c.before;
+        auto choice = tracing::choose_attack(k, c.boss, c.rage, c.hp);
+        ASSERT_TRUE(choice.name);
+        EXPECT_EQ(*choice.name, c.name);
+        EXPECT_EQ(choice.finishing, c.finishing);
+        EXPECT_EQ(k.at, c.after.at);
+        EXPECT_EQ(k.at2, c.after.at2);
+        EXPECT_EQ(k.at3, c.after.at3);
+    }
+    tracing::AttackCounters edited{0, 9, 0};  // an edited store leaves the name alone
+    EXPECT_FALSE(tracing::choose_attack(edited, false, false, std::nullopt).name);
+}
+
+// ---------------------------------------------------------------- the prompt and countdown
+
+TEST_F(TracingScene, CountdownRunningOutWhileTheFingerIsDownFailsTheTurn) {
+    build({"01", "345"});
+    seconds(0.8f);
+    trace("01");
+    ASSERT_TRUE(panel_obj("Timer")->active_self());
+    seconds(0.5f);
+    down(3);
+    move(4);
+    ASSERT_EQ(drawer->made_pattern, "34");
+    auto* bar = panel_obj("Timer/Bar");
+    EXPECT_LT(bar->transform().local_scale().x, 1.0f);
+    EXPECT_GT(bar->transform().local_scale().x, 0.0f);
+    seconds(2.7f);  // three seconds for a code of three dots
+    EXPECT_TRUE(log_.contains("Bad Pattern"));
+    EXPECT_EQ(bar->transform().local_scale().x, 0.0f);
+    EXPECT_TRUE(drawer->made_pattern.empty());
+    EXPECT_EQ(drawer->current_trail(), nullptr);
+    EXPECT_EQ(drawer->cursor_trail(), nullptr);
+    EXPECT_TRUE(drawer->can_swipe_now);
+    EXPECT_FALSE(panel_obj("Timer")->active_self());
+    EXPECT_EQ(drawer->currentpattern, "01");
+    // The finger still down takes nothing, and its lift judges nothing.
+    move(5);
+    EXPECT_TRUE(drawer->made_pattern.empty());
+    up();
+    EXPECT_EQ(log_.count("Bad Pattern"), 1);
+    EXPECT_EQ(grid_anim(2)->current_state(), "error");
+    seconds(0.5f);
+    EXPECT_FALSE(drawer->object().active_self());
+    seconds(1.2f);
+    ASSERT_TRUE(drawer->object().active_self());
+    trace("01");  // the turn starts over
+    EXPECT_EQ(log_.count("Good Pattern"), 2);
+}
+
+TEST_F(TracingScene, PanelPutAwayDuringAFreshTraceComesBackClean) {
+    build({"01", "345"});
+    seconds(0.8f);
+    trace("01");
+    seconds(3.1f);  // time-out: the gate opens at once while the panel waits to go
+    ASSERT_TRUE(log_.contains("Bad Pattern"));
+    down(6);
+    move(7);
+    ASSERT_EQ(drawer->made_pattern, "67");
+    seconds(0.5f);  // put away with the trace under the finger
+    ASSERT_FALSE(drawer->object().active_self());
+    up();
+    seconds(1.2f);
+    ASSERT_TRUE(drawer->object().active_self());
+    EXPECT_TRUE(drawer->made_pattern.empty());
+    EXPECT_TRUE(drawer->can_swipe_now);
+    EXPECT_EQ(drawer->current_trail(), nullptr);
+    trace("01");
+    EXPECT_EQ(log_.count("Good Pattern"), 2);
+}
+
+TEST_F(TracingScene, CountdownStartedDuringTheShowStopsIt) {
+    build({"01", "345"});
+    seconds(0.25f);  // grid 1 shown, grid 2 not yet
+    EXPECT_EQ(grid_anim(1)->current_state(), "show_normal");
+    trace("01");
+    ASSERT_TRUE(panel_obj("Timer")->active_self());
+    seconds(1.0f);
+    EXPECT_NE(grid_anim(2)->current_state(), "show_normal");
+    EXPECT_NE(grid_anim(2)->current_state(), "shown");
+    EXPECT_EQ(grid(2)->currentTrail.get(), nullptr);  // never drawn
+    EXPECT_EQ(drawer->currentpattern, "345");
+}
+
+TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
+    build({"0124", "345"});
+    seconds(0.3f);
+    DrawPattern* g1 = grid(1);
+    ASSERT_NE(g1->currentTrail.get(), nullptr);
+    EXPECT_FALSE(g1->Arrow->active_self());  // still growing
+    seconds(0.4f);
+    EXPECT_TRUE(g1->Arrow->active_self());
+    ASSERT_EQ(g1->currentTrail->points.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        const engine::Vec3 d = g1->dots[std::string("0124")[i] - '0']->transform().position();
+        EXPECT_NEAR(g1->currentTrail->points[i].x, d.x, 1e-5f);
+        EXPECT_NEAR(g1->currentTrail->points[i].y, d.y, 1e-5f);
+    }
+    // On the centre dot, pointing from the row's third dot down-left to the centre.
+    auto* arrow = g1->Arrow->get_component<engine::UiRect>();
+    auto* centre = g1->dots[4]->get_component<engine::UiRect>();
+    EXPECT_NEAR(arrow->anchored_position().x, centre->anchored_position().x, 1e-3f);
+    EXPECT_NEAR(arrow->anchored_position().y, centre->anchored_position().y, 1e-3f);
+    const engine::Vec3 dir = g1->Arrow->transform().right();
+    EXPECT_NEAR(dir.x, -std::sqrt(0.5f), 1e-3f);
+    EXPECT_NEAR(dir.y, -std::sqrt(0.5f), 1e-3f);
+    EXPECT_TRUE(same(g1->dots[0]->get_component<engine::UiImage>()->color, kBlue));
+    EXPECT_FLOAT_EQ(g1->canvasGroup->alpha, 1.0f);
+    // Grid 2 waits in the dimmed look, its line whole at once.
+    DrawPattern* g2 = grid(2);
+    ASSERT_NE(g2->currentTrail.get(), nullptr);
+    EXPECT_EQ(g2->currentTrail->points.size(), 3u);
+    EXPECT_TRUE(g2->Arrow->active_self());
+    EXPECT_FLOAT_EQ(g2->canvasGroup->alpha, 0.4f);
+    EXPECT_EQ(panel_obj("PatternPanel")->get_component<engine::UiRect>()->rect_size().x, 400.0f);
+    // The next turn's first grid clears its old lines.
+    trace("0124");
+    seconds(0.4f);
+    trace("345");
+    seconds(2.5f);
+    EXPECT_EQ(grid(1)->parent->transform().child_count(), 1u);
+}
+
+TEST_F(TracingScene, BadTurnListsShowNothing) {
+    struct Case {
+        std::vector<std::string> codes;
+        int errors;
+    };
+    const Case cases[] = {
+        {{"01", "12", "23", "34"}, 1},  // four codes
+        {{"0129"}, 1},                  // 9 names no dot: none left
+        {{"5"}, 1},                     // too short
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codes[0]);
+        engine::LogCapture errors;
+        build(c.codes);
+        seconds(0.5f);
+        EXPECT_TRUE(in_game()->active_self());
+        EXPECT_FALSE(scene_->find("Main Camera/Canvas/MainMenu")->active_self());
+        EXPECT_FALSE(panel_obj("PatternPanel")->active_self());
+        EXPECT_TRUE(drawer->currentpattern.empty());
+        int reported = 0;
+        for (const std::string& line : errors.lines)
+            if (line.find("practice") != std::string::npos) ++reported;
+        EXPECT_EQ(reported, c.errors);
+        trace("01");  // nothing to judge against: wrong, and no crash
+    }
+    // A bad code is left out, the others make the turn.
+    build({"0129", "345"});
+    seconds(0.5f);
+    EXPECT_EQ(spawner->_pattern, std::vector<std::string>{"345"});
+    EXPECT_EQ(drawer->currentpattern, "345");
+}
+
+TEST_F(TracingScene, TutorialHintHidesWhileTracingAndReturnsAfterADroppedDot) {
+    TutoManager::tuto = "tuto2";
+    build({"0148"});
+    seconds(0.5f);
+    SceneObject* hint = panel_obj("Tuto_2");
+    EXPECT_TRUE(hint->active_self());
+    EXPECT_FALSE(panel_obj("Tuto_1")->active_self());
+    down(0);
+    EXPECT_FALSE(hint->active_self());
+    up();
+    EXPECT_TRUE(hint->active_self());
+    trace("0148");
+    EXPECT_EQ(TutoManager::tuto, "tuto3");  // a won turn moves the tutorial on
+}
+
+TEST_F(TracingScene, MissingDrawAreaReferenceIsReportedOnce) {
+    build({"0148"});
+    seconds(0.5f);
+    drawer->drawArea.reset();
+    engine::LogCapture errors;
+    for (int i = 0; i < 2; ++i) {
+        trace("012");
+        seconds(1.0f);
+    }
+    int reported = 0;
+    for (const std::string& line : errors.lines)
+        if (line.find("drawArea") != std::string::npos) ++reported;
+    EXPECT_EQ(reported, 1);
+    EXPECT_EQ(log_.count("Bad Pattern"), 2);
+    EXPECT_TRUE(drawer->can_swipe_now);
+}
+
+}  // namespace
