@@ -7,6 +7,7 @@
 #include "core/camera_framing.hpp"
 #include "engine/camera.hpp"
 #include "engine/physics.hpp"
+#include "engine/visual.hpp"
 
 namespace content {
 
@@ -204,6 +205,12 @@ void build_world(engine::Scene& scene) {
     auto& body = hero.add_component<engine::RigidBody>();
     body.use_gravity = true;
     hero.add_component<engine::Collider>().set_box({0.8f, 1.8f, 0.8f}, {0, 0.9f, 0});
+    auto& figure = hero.add_component<engine::Visual>();
+    figure.kind = engine::Visual::Kind::Figure;
+    figure.style = "hero";
+    figure.color = look::kHero;
+    figure.secondary_color = look::kHeroBlade;
+    figure.size = {0.9f, 1.8f, 0.5f};
 
     // Ground platforms along the run.
     for (int i = 0; i < 12; ++i) {
@@ -211,6 +218,11 @@ void build_world(engine::Scene& scene) {
         g.set_tag("Ground");
         g.transform().set_position({-10.0f + 20.0f * static_cast<float>(i), -0.5f, 0});
         g.add_component<engine::Collider>().set_box({20, 1, 6});
+        auto& slab = g.add_component<engine::Visual>();
+        slab.kind = engine::Visual::Kind::Platform;
+        slab.color = look::kGround;
+        slab.secondary_color = look::kGroundTop;
+        slab.size = {20, 1, 6};
     }
 }
 
@@ -221,6 +233,7 @@ void build_game_scene(engine::Scene& scene, const SceneSettings& settings) {
     SceneObject& cam_obj = scene.create_object(names::kMainCamera);
     cam_obj.set_tag("MainCamera");
     cam_obj.transform().set_position(look::kCameraStart);
+    cam_obj.transform().set_euler_angles({look::kCameraPitch, 0, 0});
     auto& cam = cam_obj.add_component<engine::Camera>();
     cam.field_of_view = look::kCameraFov;
     cam.background_color = look::kSky;

@@ -41,6 +41,8 @@ inline constexpr Color kHeroBlade{0.9f, 0.95f, 1.0f, 1};
 // kCanvasDistance in front of the camera so world trails line up with the dots.
 inline constexpr engine::Vec3 kCameraStart{0, 2.65f, -10};
 inline constexpr float kCameraFov = 40;
+// Looking down a little puts the fighters between the prompt and the draw area.
+inline constexpr float kCameraPitch = 15;
 inline constexpr float kCanvasDistance = 1;
 
 // Draw area: three rows of three dots in the lower part of the screen (canvas pixels).

@@ -16,7 +16,7 @@ OffscreenBackend::OffscreenBackend(int width, int height)
                           SDL_GetError());
         return;
     }
-    painter_ = std::make_unique<SdlPainter>(renderer_);
+    painter_ = std::make_unique<SdlPainter>(renderer_, surface_);
 }
 
 OffscreenBackend::~OffscreenBackend() {

@@ -56,9 +56,7 @@ void span_uniform(std::uint32_t* row, int x0, int x1, const Channels& ch, Rgba8 
 }
 
 struct Edge {
-    // Inside when a * x + b * y + c >= 0 (or > 0 on edges that do not own their pixels).
-    float a, b, c;
-    bool owns;
+    float a, b, c;  // inside where a * x + b * y + c >= 0
 };
 
 void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelTarget& t,
@@ -66,10 +64,6 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
     float area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
     if (std::fabs(area) < 1e-6f || !std::isfinite(area)) return;
     const Vertex* p[3] = {&v0, &v1, &v2};
-    if (area < 0) {
-        std::swap(p[1], p[2]);
-        area = -area;
-    }
     float ymin = std::min({v0.y, v1.y, v2.y}), ymax = std::max({v0.y, v1.y, v2.y});
     float xmin = std::min({v0.x, v1.x, v2.x}), xmax = std::max({v0.x, v1.x, v2.x});
     int y0 = std::max(clip.y0, static_cast<int>(std::ceil(ymin - 0.5f)));
@@ -78,27 +72,15 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
     int cx1 = std::min(clip.x1, static_cast<int>(std::ceil(xmax - 0.5f)));
     if (y0 >= y1 || cx0 >= cx1) return;
 
-    // Edges of a clockwise (on screen, y down) triangle; the top-left rule decides which
-    // edge owns the pixel centres that fall exactly on it.
     Edge e[3];
     for (int i = 0; i < 3; ++i) {
         const Vertex& a = *p[i];
         const Vertex& b = *p[(i + 1) % 3];
-        Edge& E = e[i];
-        E.a = -(b.y - a.y);
-        E.b = b.x - a.x;
-        E.c = -(E.a * a.x + E.b * a.y);
-        E.owns = (b.y < a.y) || (b.y == a.y && b.x > a.x);
-        (void)E;
+        float s = area > 0 ? 1.0f : -1.0f;  // interior on the positive side
+        e[i].a = -(b.y - a.y) * s;
+        e[i].b = (b.x - a.x) * s;
+        e[i].c = -(e[i].a * a.x + e[i].b * a.y);
     }
-    // Orientation check: the third vertex must be inside each edge.
-    if (e[0].a * p[2]->x + e[0].b * p[2]->y + e[0].c < 0)
-        for (Edge& E : e) {
-            E.a = -E.a;
-            E.b = -E.b;
-            E.c = -E.c;
-            E.owns = !E.owns;
-        }
 
     // Colour planes: value = base + dx * x + dy * y.
     const bool uniform = v0.r == v1.r && v0.g == v1.g && v0.b == v1.b && v0.a == v1.a &&
@@ -125,36 +107,26 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
 
     for (int y = y0; y < y1; ++y) {
         float yc = static_cast<float>(y) + 0.5f;
-        float lo = static_cast<float>(cx0) + 0.5f, hi = static_cast<float>(cx1) - 0.5f;
-        bool lo_open = false, hi_open = false;  // strict bound (edge does not own the pixel)
+        // Covered: lo <= centre < hi. Left and top edges own the centres on them (closed),
+        // right and bottom edges do not, so neighbours sharing an edge never overlap.
+        float lo = -1e30f, hi = 1e30f;
         bool empty = false;
         for (const Edge& E : e) {
             float rest = E.b * yc + E.c;
             if (E.a == 0) {
-                if (rest < 0 || (rest == 0 && !E.owns)) empty = true;
+                if (rest < 0 || (rest == 0 && E.b < 0)) empty = true;
                 continue;
             }
             float x = -rest / E.a;
-            if (E.a > 0) {  // x >= bound
-                if (x > lo || (x == lo && !E.owns)) {
-                    lo = x;
-                    lo_open = !E.owns;
-                }
-            } else {  // x <= bound
-                if (x < hi || (x == hi && !E.owns)) {
-                    hi = x;
-                    hi_open = !E.owns;
-                }
-            }
+            if (E.a > 0)
+                lo = std::max(lo, x);
+            else
+                hi = std::min(hi, x);
         }
-        if (empty) continue;
-        // Pixel x is covered when its centre x + 0.5 lies within [lo, hi].
-        int xs = static_cast<int>(std::ceil(lo - 0.5f));
-        if (lo_open && static_cast<float>(xs) + 0.5f <= lo) ++xs;
-        int xe = static_cast<int>(std::floor(hi - 0.5f)) + 1;
-        if (hi_open && static_cast<float>(xe - 1) + 0.5f >= hi) --xe;
-        xs = std::max(xs, cx0);
-        xe = std::min(xe, cx1);
+        if (empty || !(lo < hi)) continue;
+        float xs_f = std::ceil(std::max(lo, -1e6f) - 0.5f), xe_f = std::ceil(std::min(hi, 1e6f) - 0.5f);
+        int xs = std::max(cx0, static_cast<int>(xs_f));
+        int xe = std::min(cx1, static_cast<int>(xe_f));
         if (xs >= xe) continue;
         std::uint32_t* row = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch;
         if (uniform) {

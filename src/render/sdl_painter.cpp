@@ -230,10 +230,25 @@ struct SdlPainter::Text {
     }
 };
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer)
-    : renderer_(renderer), text_(std::make_unique<Text>(renderer)) {
+SdlPainter::SdlPainter(SDL_Renderer* renderer, SDL_Surface* software_target)
+    : renderer_(renderer), surface_(software_target), text_(std::make_unique<Text>(renderer)) {
     mesh_.vertices.reserve(16384);
     mesh_.indices.reserve(32768);
+    if (surface_) {
+        const SDL_PixelFormat* f = surface_->format;
+        bool eight_bit = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
+                         (f->Amask == 0 || f->Aloss == 0) && !SDL_MUSTLOCK(surface_);
+        if (eight_bit) {
+            direct_.pixels = static_cast<std::uint32_t*>(surface_->pixels);
+            direct_.width = surface_->w;
+            direct_.height = surface_->h;
+            direct_.pitch = surface_->pitch / 4;
+            direct_.r_shift = f->Rshift;
+            direct_.g_shift = f->Gshift;
+            direct_.b_shift = f->Bshift;
+            direct_.a_shift = f->Amask ? f->Ashift : -1;
+        }
+    }
 }
 
 SdlPainter::~SdlPainter() = default;
@@ -259,6 +274,12 @@ const TextStats& SdlPainter::text_stats() const {
 
 void SdlPainter::flush() {
     if (mesh_.empty()) return;
+    if (direct()) {
+        SDL_RenderFlush(renderer_);  // whatever the renderer still holds goes first
+        rasterize(mesh_, direct_, clip_);
+        mesh_.clear();
+        return;
+    }
     SDL_RenderGeometry(renderer_, nullptr, reinterpret_cast<const SDL_Vertex*>(mesh_.vertices.data()),
                        static_cast<int>(mesh_.vertices.size()), mesh_.indices.data(),
                        static_cast<int>(mesh_.indices.size()));
@@ -268,12 +289,20 @@ void SdlPainter::flush() {
 void SdlPainter::paint(const DrawList& list) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    clip_ = {0, 0, direct_.width, direct_.height};
     mesh_.clear();
     for (const Command& c : list.commands()) {
         switch (c.kind) {
             case CommandKind::Clear: {
                 flush();
                 SDL_Color k = sdl_color(c.color);
+                if (direct()) {
+                    SDL_RenderFlush(renderer_);
+                    fill_rect(direct_, {0, 0, direct_.width, direct_.height}, 0, 0,
+                              static_cast<float>(direct_.width), static_cast<float>(direct_.height),
+                              {k.r, k.g, k.b, 255});
+                    break;
+                }
                 SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
                 SDL_RenderClear(renderer_);
                 break;
@@ -283,11 +312,13 @@ void SdlPainter::paint(const DrawList& list) {
                 SDL_Rect r{static_cast<int>(std::floor(c.rect.x)), static_cast<int>(std::floor(c.rect.y)),
                            static_cast<int>(std::ceil(c.rect.w)), static_cast<int>(std::ceil(c.rect.h))};
                 SDL_RenderSetClipRect(renderer_, &r);
+                clip_ = {r.x, r.y, r.x + r.w, r.y + r.h};
                 break;
             }
             case CommandKind::ClipReset:
                 flush();
                 SDL_RenderSetClipRect(renderer_, nullptr);
+                clip_ = {0, 0, direct_.width, direct_.height};
                 break;
             case CommandKind::Text:
                 flush();
@@ -297,7 +328,7 @@ void SdlPainter::paint(const DrawList& list) {
                 // Large plain rectangles (backgrounds, panels, bars) take the renderer's own
                 // fill, much faster than triangles in software.
                 if (c.corner_radius < 0.5f && std::fabs(c.rotation) < 1e-4f &&
-                    c.size.x * c.size.y > 4096) {
+                    c.size.x * c.size.y > 4096 && !direct()) {
                     flush();
                     SDL_Color k = sdl_color(c.color);
                     SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
@@ -315,6 +346,7 @@ void SdlPainter::paint(const DrawList& list) {
     }
     flush();
     SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderFlush(renderer_);
 }
 
 void SdlPainter::draw_text(const DrawList& list, const Command& c) {

@@ -7,9 +7,11 @@
 #include <string>
 
 #include "render/draw_list.hpp"
+#include "render/raster.hpp"
 #include "render/tessellate.hpp"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace render {
 
@@ -29,7 +31,9 @@ struct TextStats {
 
 class SdlPainter {
 public:
-    explicit SdlPainter(SDL_Renderer* renderer);
+    // With `software_target` (the surface a software renderer draws into), shapes are
+    // rasterized straight into its pixels; text still goes through the renderer.
+    explicit SdlPainter(SDL_Renderer* renderer, SDL_Surface* software_target = nullptr);
     ~SdlPainter();
     SdlPainter(const SdlPainter&) = delete;
     SdlPainter& operator=(const SdlPainter&) = delete;
@@ -44,12 +48,16 @@ public:
     TessellateOptions& options() { return options_; }
 
     void paint(const DrawList& list);
+    bool direct() const { return direct_.pixels != nullptr; }
 
 private:
     struct Text;
     void flush();
     void draw_text(const DrawList& list, const Command& c);
     SDL_Renderer* renderer_;
+    SDL_Surface* surface_;
+    PixelTarget direct_;
+    ClipBox clip_;
     Mesh mesh_;
     TessellateOptions options_;
     std::unique_ptr<Text> text_;
