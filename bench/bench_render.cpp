@@ -149,15 +149,16 @@ struct GameLikeScene {
         for (int side = 0; side < 2; ++side) {
             float x = side == 0 ? 40.0f : 580.0f;
             image(root, "HealthBack", {x, 60, 460, 44}, frame, "bar");
-            UiImage& fill = image(root, "HealthFill", {x + 6, 66, 448, 32},
-                                  side == 0 ? Color::rgba8(80, 220, 120) : Color::rgba8(230, 70, 70),
-                                  "bar");
+            UiImage& fill =
+                image(root, "HealthFill", {x + 6, 66, 448, 32},
+                      side == 0 ? Color::rgba8(80, 220, 120) : Color::rgba8(230, 70, 70), "bar");
             fill.fill_method = FillMethod::Horizontal;
             fill.fill_amount = side == 0 ? 0.8f : 0.45f;
             text(root, "HealthText", {x, 110, 460, 40}, side == 0 ? "100" : "45", 34);
         }
         image(root, "RageBack", {40, 170, 1000, 30}, frame, "bar");
-        UiImage& rage = image(root, "RageFill", {44, 174, 992, 22}, Color::rgba8(255, 170, 40), "bar");
+        UiImage& rage =
+            image(root, "RageFill", {44, 174, 992, 22}, Color::rgba8(255, 170, 40), "bar");
         rage.fill_method = FillMethod::Horizontal;
         rage.fill_amount = 0.6f;
         text(root, "Level", {0, 220, 1080, 80}, "LEVEL 3", 64);
@@ -182,7 +183,8 @@ struct GameLikeScene {
             line.start_width = line.end_width = 10;
             line.start_color = line.end_color = Color::rgba8(255, 200, 60);
         }
-        UiImage& countdown = image(root, "Countdown", {940, 600, 100, 100}, Color::rgba8(255, 90, 90), "ring");
+        UiImage& countdown =
+            image(root, "Countdown", {940, 600, 100, 100}, Color::rgba8(255, 90, 90), "ring");
         countdown.fill_method = FillMethod::Radial360;
         countdown.fill_origin = 2;
         countdown.fill_amount = 0.7f;

@@ -15,12 +15,12 @@
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
 #include "engine/data.hpp"
-#include "engine/templates.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/preferences.hpp"
 #include "engine/scene.hpp"
+#include "engine/templates.hpp"
 #include "engine/ui.hpp"
 
 namespace app {

@@ -21,12 +21,12 @@ class Scene;
 
 namespace render {
 
+using engine::clamp01;
 using engine::Color;
+using engine::lerp;
 using engine::PixelRect;
 using engine::TextAlign;
 using engine::Vec2;
-using engine::clamp01;
-using engine::lerp;
 
 enum class CommandKind : std::uint8_t {
     Clear,               // the whole target in `color`
@@ -44,7 +44,6 @@ enum class CommandKind : std::uint8_t {
 };
 
 enum class GradientDirection : std::uint8_t { Vertical, Horizontal };  // vertical: first at top
-
 
 struct PathPoint {
     Vec2 position;
@@ -86,7 +85,7 @@ struct Command {
 
 // The target and the part of it the game is letterboxed into.
 struct Frame {
-    Vec2 target_size{540, 960};      // pixels
+    Vec2 target_size{540, 960};          // pixels
     PixelRect viewport{0, 0, 540, 960};  // 9:16, inside the target
     Color bar_color{0.02f, 0.02f, 0.03f, 1};
 

@@ -121,7 +121,8 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
                 arm = keyed(k, t);
                 swing_from = -0.7f;
             } else if (pose.variant == 2) {  // thrust
-                const Key k[] = {{0, 1.3f}, {0.3f, 1.0f}, {0.45f, 1.57f}, {0.72f, 1.57f}, {1, 1.3f}};
+                const Key k[] = {
+                    {0, 1.3f}, {0.3f, 1.0f}, {0.45f, 1.57f}, {0.72f, 1.57f}, {1, 1.3f}};
                 arm = keyed(k, t);
                 swing_from = 1.2f;
             } else {  // overhead cut
@@ -212,6 +213,7 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
     s.swing = std::clamp(swing, 0.0f, 1.0f);
     s.swing_from = swing_from;
     s.swing_to = swing_to;
+    s.thrust = pose.kind == PoseKind::Attack && pose.variant == 2;
     s.flash = flash;
 
     if (fall > 0) {
@@ -219,9 +221,8 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
         float angle = -1.45f * fall;
         Vec2 pivot = s.foot[0].x < s.foot[1].x ? s.foot[0] : s.foot[1];
         pivot.y = 0;
-        Vec2* all[] = {&s.hip,      &s.neck,     &s.head,     &s.knee[0],  &s.knee[1],
-                       &s.foot[0],  &s.foot[1],  &s.elbow[0], &s.elbow[1], &s.hand[0],
-                       &s.hand[1],  &s.blade_tip};
+        Vec2* all[] = {&s.hip,     &s.neck,     &s.head,     &s.knee[0], &s.knee[1], &s.foot[0],
+                       &s.foot[1], &s.elbow[0], &s.elbow[1], &s.hand[0], &s.hand[1], &s.blade_tip};
         // Counter-clockwise (y up): the head swings back and down.
         float low = 1e9f;
         for (Vec2* p : all)
@@ -261,11 +262,21 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
 
     // Slash trail behind everything else, so the blade reads on top of it.
     if (armed && s.swing > 0.01f) {
-        float r = (kUpperArm + kForearm + blade_length(look.style)) * H * 0.95f;
-        float from = std::atan2(std::cos(s.swing_from), std::sin(s.swing_from) * f);
-        float sweep = -(s.swing_to - s.swing_from) * f;
-        Color arc = trim.with_alpha(trim.a * 0.5f * s.swing);
-        out.fill_arc(at(s.neck), {2 * r, 2 * r}, 0.74f, from, sweep, arc);
+        Color streak = mix(trim, {1, 1, 1, 1}, 0.6f);
+        streak.a *= 0.55f * s.swing;
+        if (s.thrust) {
+            Vec2 hand = at(s.hand[1]), tip = at(s.blade_tip);
+            Vec2 back = hand + (hand - tip) * 0.6f;
+            out.begin_polyline();
+            out.add_point(back, 0.01f * H, streak.with_alpha(0));
+            out.add_point(tip, 0.09f * H, streak);
+            out.end_shape();
+        } else {
+            float r = (kUpperArm + kForearm + blade_length(look.style)) * H * 0.95f;
+            float from = std::atan2(std::cos(s.swing_from), std::sin(s.swing_from) * f);
+            float sweep = -(s.swing_to - s.swing_from) * f;
+            out.fill_arc(at(s.neck), {2 * r, 2 * r}, 0.74f, from, sweep, streak);
+        }
     }
 
     if (boss) {  // cape

@@ -26,11 +26,12 @@ struct Skeleton {
     Vec2 hip, neck, head;
     Vec2 knee[2], foot[2];  // [0] the far leg, [1] the near one
     Vec2 elbow[2], hand[2];
-    Vec2 blade_tip;          // the weapon held in the near hand
+    Vec2 blade_tip;  // the weapon held in the near hand
     float head_radius = 0.09f;
-    float swing = 0;         // 0..1: how strongly a slash trail shows
-    float swing_from = 0, swing_to = 0;  // angles of the slash arc around the neck (radians, y up)
-    float flash = 0;         // 0..1: hit flash
+    float swing = 0;                     // 0..1: how strongly a slash trail shows
+    float swing_from = 0, swing_to = 0;  // limb angles the slash arc sweeps between
+    bool thrust = false;                 // a straight stab: a streak instead of an arc
+    float flash = 0;                     // 0..1: hit flash
 };
 
 Skeleton solve_pose(const Pose& pose, std::string_view style);

@@ -15,7 +15,8 @@ constexpr float kCanvasH = engine::Canvas::kReferenceHeight;
 
 Letterbox::Letterbox(Vec2 window_points, Vec2 drawable_pixels)
     : window_(window_points), drawable_(drawable_pixels) {
-    scale_ = {window_.x > 0 ? drawable_.x / window_.x : 1, window_.y > 0 ? drawable_.y / window_.y : 1};
+    scale_ = {window_.x > 0 ? drawable_.x / window_.x : 1,
+              window_.y > 0 ? drawable_.y / window_.y : 1};
     viewport_ = fit(drawable_);
 }
 
@@ -41,7 +42,8 @@ PixelRect Letterbox::viewport_points() const {
 }
 
 Vec2 Letterbox::drawable_to_canvas(Vec2 p) const {
-    return {(p.x - viewport_.x) * kCanvasW / viewport_.w, (p.y - viewport_.y) * kCanvasH / viewport_.h};
+    return {(p.x - viewport_.x) * kCanvasW / viewport_.w,
+            (p.y - viewport_.y) * kCanvasH / viewport_.h};
 }
 
 Vec2 Letterbox::canvas_to_drawable(Vec2 c) const {

@@ -12,8 +12,7 @@ OffscreenBackend::OffscreenBackend(int width, int height)
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) {
-        engine::log_error(std::string("cannot make an offscreen picture: ") +
-                          SDL_GetError());
+        engine::log_error(std::string("cannot make an offscreen picture: ") + SDL_GetError());
         return;
     }
     painter_ = std::make_unique<SdlPainter>(renderer_, surface_);

@@ -7,6 +7,12 @@ namespace render {
 
 namespace {
 
+// ceil for values well inside the int range, without a libm call per scanline.
+inline int iceil(float v) {
+    int i = static_cast<int>(v);
+    return i + (v > static_cast<float>(i) ? 1 : 0);
+}
+
 // a * b / 255, rounded, for 0..255 values.
 inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
     std::uint32_t t = a * b + 128;
@@ -43,8 +49,22 @@ void span_uniform(std::uint32_t* row, int x0, int x1, const Channels& ch, Rgba8 
         std::fill(row + x0, row + x1, ch.pack(c.r, c.g, c.b, 255));
         return;
     }
-    // Premultiplied source, one multiply per channel per pixel.
     const std::uint32_t a = c.a, inv = 255 - a;
+    if (ch.rs == 16 && ch.gs == 8 && ch.bs == 0 && (ch.as == 24 || ch.as < 0)) {
+        // The usual ARGB layout: two channels per multiply. Dividing the destination by 256
+        // rather than 255 is off by at most one step, invisibly.
+        const std::uint32_t src =
+            (a << 24) | (mul255(c.r, a) << 16) | (mul255(c.g, a) << 8) | mul255(c.b, a);
+        const std::uint32_t keep_alpha = ch.as < 0 ? 0xFF000000u : 0;
+        for (int x = x0; x < x1; ++x) {
+            std::uint32_t d = row[x] | keep_alpha;
+            std::uint32_t rb = (((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
+            std::uint32_t ag = (((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
+            row[x] = (rb | ag) + src;
+        }
+        return;
+    }
+    // Premultiplied source, one multiply per channel per pixel.
     const std::uint32_t pr = mul255(c.r, a), pg = mul255(c.g, a), pb = mul255(c.b, a);
     for (int x = x0; x < x1; ++x) {
         std::uint32_t& px = row[x];
@@ -57,6 +77,7 @@ void span_uniform(std::uint32_t* row, int x0, int x1, const Channels& ch, Rgba8 
 
 struct Edge {
     float a, b, c;  // inside where a * x + b * y + c >= 0
+    float inv_a;
 };
 
 void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelTarget& t,
@@ -66,10 +87,12 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
     const Vertex* p[3] = {&v0, &v1, &v2};
     float ymin = std::min({v0.y, v1.y, v2.y}), ymax = std::max({v0.y, v1.y, v2.y});
     float xmin = std::min({v0.x, v1.x, v2.x}), xmax = std::max({v0.x, v1.x, v2.x});
-    int y0 = std::max(clip.y0, static_cast<int>(std::ceil(ymin - 0.5f)));
-    int y1 = std::min(clip.y1, static_cast<int>(std::ceil(ymax - 0.5f)));
-    int cx0 = std::max(clip.x0, static_cast<int>(std::ceil(xmin - 0.5f)));
-    int cx1 = std::min(clip.x1, static_cast<int>(std::ceil(xmax - 0.5f)));
+    // Far off-target triangles are dropped before any int conversion can overflow.
+    if (xmax < -1e6f || ymax < -1e6f || xmin > 1e6f || ymin > 1e6f) return;
+    int y0 = std::max(clip.y0, iceil(std::max(ymin, -1e6f) - 0.5f));
+    int y1 = std::min(clip.y1, iceil(std::min(ymax, 1e6f) - 0.5f));
+    int cx0 = std::max(clip.x0, iceil(std::max(xmin, -1e6f) - 0.5f));
+    int cx1 = std::min(clip.x1, iceil(std::min(xmax, 1e6f) - 0.5f));
     if (y0 >= y1 || cx0 >= cx1) return;
 
     Edge e[3];
@@ -80,6 +103,7 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
         e[i].a = -(b.y - a.y) * s;
         e[i].b = (b.x - a.x) * s;
         e[i].c = -(e[i].a * a.x + e[i].b * a.y);
+        e[i].inv_a = e[i].a != 0 ? 1.0f / e[i].a : 0;
     }
 
     // Colour planes: value = base + dx * x + dy * y.
@@ -117,16 +141,15 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
                 if (rest < 0 || (rest == 0 && E.b < 0)) empty = true;
                 continue;
             }
-            float x = -rest / E.a;
+            float x = -rest * E.inv_a;
             if (E.a > 0)
                 lo = std::max(lo, x);
             else
                 hi = std::min(hi, x);
         }
         if (empty || !(lo < hi)) continue;
-        float xs_f = std::ceil(std::max(lo, -1e6f) - 0.5f), xe_f = std::ceil(std::min(hi, 1e6f) - 0.5f);
-        int xs = std::max(cx0, static_cast<int>(xs_f));
-        int xe = std::min(cx1, static_cast<int>(xe_f));
+        int xs = std::max(cx0, iceil(std::max(lo, -1e6f) - 0.5f));
+        int xe = std::min(cx1, iceil(std::min(hi, 1e6f) - 0.5f));
         if (xs >= xe) continue;
         std::uint32_t* row = t.pixels + static_cast<std::ptrdiff_t>(y) * t.pitch;
         if (uniform) {

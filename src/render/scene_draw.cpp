@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
+#include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -35,6 +37,61 @@ Color shade(Color c, float k) {
 
 Vec3 column(const Mat4& m, int i) {
     return {m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]};
+}
+
+// What a component is to the renderer. dynamic_cast on every component of every object each
+// frame costs more than the rest of the build, so each dynamic type is classified once.
+enum class Role : std::uint8_t {
+    Other,
+    Visual,
+    Canvas,
+    Trail,
+    Particles,
+    Rect,
+    Image,
+    Text,
+    Gradient,
+    Group,
+    Animation
+};
+
+Role role_of(const engine::Component& c) {
+    struct Known {
+        const std::type_info* type;
+        Role role;
+    };
+    static std::vector<Known> known;
+    const std::type_info* t = &typeid(c);
+    for (const Known& k : known)
+        if (k.type == t) return k.role;
+    Role r = Role::Other;
+    if (dynamic_cast<const engine::Visual*>(&c))
+        r = Role::Visual;
+    else if (dynamic_cast<const engine::Canvas*>(&c))
+        r = Role::Canvas;
+    else if (dynamic_cast<const engine::TrailLine*>(&c))
+        r = Role::Trail;
+    else if (dynamic_cast<const engine::ParticleEffect*>(&c))
+        r = Role::Particles;
+    else if (dynamic_cast<const engine::UiRect*>(&c))
+        r = Role::Rect;
+    else if (dynamic_cast<const engine::UiImage*>(&c))
+        r = Role::Image;
+    else if (dynamic_cast<const engine::UiText*>(&c))
+        r = Role::Text;
+    else if (dynamic_cast<const engine::UiGradient*>(&c))
+        r = Role::Gradient;
+    else if (dynamic_cast<const engine::UiGroup*>(&c))
+        r = Role::Group;
+    else if (dynamic_cast<const engine::AnimationController*>(&c))
+        r = Role::Animation;
+    known.push_back({t, r});
+    return r;
+}
+
+template <class T>
+const T* as(const engine::Component* c) {
+    return static_cast<const T*>(c);
 }
 
 // World to target pixels through the main camera, with the camera's own viewport conversion
@@ -201,23 +258,34 @@ private:
         for (const auto& up : obj.components()) {
             const engine::Component* c = up.get();
             if (!c->is_active_and_enabled()) continue;
-            if (auto* v = dynamic_cast<const engine::Visual*>(c)) {
-                if (!visual) visual = v;
-            } else if (auto* cv = dynamic_cast<const engine::Canvas*>(c)) {
-                if (!canvas) canvas = cv;
-            } else if (auto* tr = dynamic_cast<const engine::TrailLine*>(c)) {
-                add_world(WorldItem::Kind::Trail, tr, trail_depth(*tr), 0);
-            } else if (auto* pe = dynamic_cast<const engine::ParticleEffect*>(c)) {
-                if (pe->is_playing())
-                    add_world(WorldItem::Kind::Particles, pe, depth_of(obj.transform().position()),
-                              0);
+            switch (role_of(*c)) {
+                case Role::Visual:
+                    if (!visual) visual = as<engine::Visual>(c);
+                    break;
+                case Role::Canvas:
+                    if (!canvas) canvas = as<engine::Canvas>(c);
+                    break;
+                case Role::Trail: {
+                    auto* tr = as<engine::TrailLine>(c);
+                    add_world(WorldItem::Kind::Trail, tr, trail_depth(*tr), 0);
+                    break;
+                }
+                case Role::Particles: {
+                    auto* pe = as<engine::ParticleEffect>(c);
+                    if (pe->is_playing())
+                        add_world(WorldItem::Kind::Particles, pe,
+                                  depth_of(obj.transform().position()), 0);
+                    break;
+                }
+                default:
+                    break;
             }
         }
         if (canvas) {
             if (visual && visual->kind == engine::Visual::Kind::Canvas) {
                 if (visual->visible)
-                    add_world(WorldItem::Kind::Canvas, canvas,
-                              depth_of(obj.transform().position()), visual->sort_order);
+                    add_world(WorldItem::Kind::Canvas, canvas, depth_of(obj.transform().position()),
+                              visual->sort_order);
             } else {
                 CanvasItem item;
                 item.canvas = canvas;
@@ -324,8 +392,7 @@ private:
             obj.get_component_in_parent<engine::AnimationController>();
         if (!anim) anim = obj.get_component_in_children<engine::AnimationController>();
         if (anim && anim->is_active_and_enabled())
-            pose = pose_for_state(anim->current_state(0), anim->pose_time(0),
-                                  anim->state_time(0));
+            pose = pose_for_state(anim->current_state(0), anim->pose_time(0), anim->state_time(0));
         else
             pose.seconds = static_cast<float>(scene_.time.time);
         FigureLook look;
@@ -350,12 +417,12 @@ private:
             bool top;
         };
         const Face faces[] = {
-            {az * -1, ax, ay, 1.0f, false},  // front (toward a camera looking along +z)
-            {ay, ax, az, 1.15f, true},       // top
-            {ax, az, ay, 0.78f, false},      // right
+            {az * -1, ax, ay, 1.0f, false},   // front (toward a camera looking along +z)
+            {ay, ax, az, 1.15f, true},        // top
+            {ax, az, ay, 0.78f, false},       // right
             {ax * -1, az, ay, 0.78f, false},  // left
             {ay * -1, ax, az, 0.55f, false},  // bottom
-            {az, ax, ay, 0.7f, false},       // back
+            {az, ax, ay, 0.7f, false},        // back
         };
         float depth = proj_.view(c).z;
         for (const Face& f : faces) {
@@ -424,8 +491,9 @@ private:
         float r = std::max(size.x, size.y) * 0.5f * proj_.pixels_per_unit(depth);
         if (r < 0.3f) return;
         out_.fill_circle(s, r, fogged(v.color, depth));
-        Color hi = fogged(lerp(v.color, Color{1, 1, 1, v.color.a}, 0.35f), depth);
-        out_.fill_circle(s + Vec2{-r * 0.3f, -r * 0.3f}, r * 0.35f, hi);
+        // A soft light from the upper left gives the ball its roundness.
+        Color hi = fogged(lerp(v.color, Color{1, 1, 1, v.color.a}, 0.18f), depth);
+        out_.fill_circle(s + Vec2{-r * 0.28f, -r * 0.28f}, r * 0.4f, hi);
     }
 
     void draw_burst(const engine::Visual& v) {
@@ -461,7 +529,8 @@ private:
             float depth;
             if (!proj_.project(w, s, depth)) continue;
             float k = static_cast<float>(i) / static_cast<float>(n - 1);
-            float width = lerp(trail.start_width, trail.end_width, k) * proj_.pixels_per_unit(depth);
+            float width =
+                lerp(trail.start_width, trail.end_width, k) * proj_.pixels_per_unit(depth);
             out_.add_point(s, width, fogged(lerp(trail.start_color, trail.end_color, k), depth));
         }
         out_.end_shape();
@@ -490,7 +559,8 @@ private:
             if (fx.loop && a > fx.lifetime) a = std::fmod(a, period);
             if (a < 0 || a >= fx.lifetime) continue;
             float k = a / fx.lifetime;
-            float angle = seed + 2 * kPi * (static_cast<float>(i) + 0.37f * static_cast<float>(i % 3)) /
+            float angle = seed + 2 * kPi *
+                                     (static_cast<float>(i) + 0.37f * static_cast<float>(i % 3)) /
                                      static_cast<float>(count);
             Vec2 dir{std::cos(angle), std::sin(angle)};
             float r = fx.speed * a * ppu;
@@ -531,8 +601,8 @@ private:
     static float group_alpha(const engine::SceneObject& obj) {
         float a = 1;
         for (const auto& up : obj.components())
-            if (auto* g = dynamic_cast<const engine::UiGroup*>(up.get()); g && g->enabled())
-                a *= g->alpha;
+            if (role_of(*up) == Role::Group && up->enabled())
+                a *= as<engine::UiGroup>(up.get())->alpha;
         return a;
     }
 
@@ -543,35 +613,46 @@ private:
         const engine::UiText* text = nullptr;
         const engine::UiGradient* gradient = nullptr;
         const engine::UiRect* rect = nullptr;
+        bool effects = false;
         for (const auto& up : obj.components()) {
             const engine::Component* c = up.get();
-            if (auto* r = dynamic_cast<const engine::UiRect*>(c)) {
-                rect = r;
+            Role role = role_of(*c);
+            if (role == Role::Rect) {
+                rect = as<engine::UiRect>(c);
                 continue;
             }
             if (!c->is_active_and_enabled()) continue;
-            if (auto* g = dynamic_cast<const engine::UiGraphic*>(c)) {
-                if (auto* im = dynamic_cast<const engine::UiImage*>(g)) {
-                    if (!image) image = im;
-                } else if (auto* tx = dynamic_cast<const engine::UiText*>(g)) {
-                    if (!text) text = tx;
-                }
-            } else if (auto* gr = dynamic_cast<const engine::UiGradient*>(c)) {
-                gradient = gr;
+            switch (role) {
+                case Role::Image:
+                    if (!image) image = as<engine::UiImage>(c);
+                    break;
+                case Role::Text:
+                    if (!text) text = as<engine::UiText>(c);
+                    break;
+                case Role::Gradient:
+                    gradient = as<engine::UiGradient>(c);
+                    break;
+                case Role::Trail:
+                case Role::Particles:
+                    effects = true;
+                    break;
+                default:
+                    break;
             }
         }
         if (alpha > 0.002f && rect) {
             if (image) draw_image(*image, *rect, m, alpha, gradient);
             if (text) draw_text(*text, *rect, m, alpha, gradient);
         }
-        if (alpha > 0.002f)
+        if (effects && alpha > 0.002f)
             for (const auto& up : obj.components()) {
                 const engine::Component* c = up.get();
                 if (!c->is_active_and_enabled()) continue;
-                if (auto* tr = dynamic_cast<const engine::TrailLine*>(c))
-                    draw_trail_canvas(*tr, m, alpha);
-                else if (auto* pe = dynamic_cast<const engine::ParticleEffect*>(c))
-                    if (pe->is_playing()) draw_particles_canvas(*pe, m, alpha);
+                Role role = role_of(*c);
+                if (role == Role::Trail)
+                    draw_trail_canvas(*as<engine::TrailLine>(c), m, alpha);
+                else if (role == Role::Particles && as<engine::ParticleEffect>(c)->is_playing())
+                    draw_particles_canvas(*as<engine::ParticleEffect>(c), m, alpha);
             }
         for (const engine::Transform* child : obj.transform().children()) {
             const engine::SceneObject& co = child->object();
@@ -602,16 +683,26 @@ private:
 
         const std::string& sprite = img.sprite;
         Shape shape = Shape::Rounded;
-        if (sprite.empty()) shape = Shape::Rect;
-        else if (sprite == "circle") shape = Shape::Circle;
-        else if (sprite == "ring") shape = Shape::Ring;
-        else if (sprite == "rounded") shape = Shape::Rounded;
-        else if (sprite == "arrow") shape = Shape::Arrow;
-        else if (sprite == "bar") shape = Shape::Bar;
-        else if (sprite == "triangle") shape = Shape::Triangle;
-        else if (sprite == "diamond") shape = Shape::Diamond;
-        else if (sprite == "star") shape = Shape::Star;
-        else if (sprite == "glow") shape = Shape::Glow;
+        if (sprite.empty())
+            shape = Shape::Rect;
+        else if (sprite == "circle")
+            shape = Shape::Circle;
+        else if (sprite == "ring")
+            shape = Shape::Ring;
+        else if (sprite == "rounded")
+            shape = Shape::Rounded;
+        else if (sprite == "arrow")
+            shape = Shape::Arrow;
+        else if (sprite == "bar")
+            shape = Shape::Bar;
+        else if (sprite == "triangle")
+            shape = Shape::Triangle;
+        else if (sprite == "diamond")
+            shape = Shape::Diamond;
+        else if (sprite == "star")
+            shape = Shape::Star;
+        else if (sprite == "glow")
+            shape = Shape::Glow;
 
         float radius = 0;
         if (shape == Shape::Rounded)
@@ -623,7 +714,8 @@ private:
             radius = img.corner_radius * p.scale;
         float ring_width = std::max(2.0f, std::min(p.size.x, p.size.y) * 0.11f);
 
-        float fill = img.fill_method == engine::FillMethod::None ? 1 : engine::clamp01(img.fill_amount);
+        float fill =
+            img.fill_method == engine::FillMethod::None ? 1 : engine::clamp01(img.fill_amount);
         if (fill <= 0) return;
 
         if (fill < 1 && img.fill_method == engine::FillMethod::Radial360) {
@@ -653,7 +745,8 @@ private:
                          shape == Shape::Arrow || shape == Shape::Star ||
                          shape == Shape::Triangle || shape == Shape::Diamond;
             if (round) {
-                if (std::fabs(std::sin(p.rotation)) > 1e-3f && std::fabs(std::cos(p.rotation)) > 1e-3f) {
+                if (std::fabs(std::sin(p.rotation)) > 1e-3f &&
+                    std::fabs(std::cos(p.rotation)) > 1e-3f) {
                     // Clipping is axis-aligned: a rotated round shape shows whole instead.
                 } else {
                     Vec2 cc = center + shift;
@@ -675,11 +768,12 @@ private:
             case Shape::Bar:
                 if (gradient) {
                     sorted_stops(*gradient);
-                    out_.fill_gradient(center, size,
-                                       gradient->direction == engine::UiGradient::Direction::Vertical
-                                           ? GradientDirection::Vertical
-                                           : GradientDirection::Horizontal,
-                                       scratch_.stops, col, p.rotation, radius);
+                    out_.fill_gradient(
+                        center, size,
+                        gradient->direction == engine::UiGradient::Direction::Vertical
+                            ? GradientDirection::Vertical
+                            : GradientDirection::Horizontal,
+                        scratch_.stops, col, p.rotation, radius);
                 } else {
                     out_.fill_rounded_rect(center, size, radius, col, p.rotation);
                 }
@@ -698,7 +792,8 @@ private:
                 constexpr int kSteps = 40;
                 for (int i = 0; i <= kSteps; ++i) {
                     float a = 2 * kPi * static_cast<float>(i) / kSteps;
-                    Vec2 q = ux * (std::cos(a) * size.x * 0.5f) + uy * (std::sin(a) * size.y * 0.5f);
+                    Vec2 q =
+                        ux * (std::cos(a) * size.x * 0.5f) + uy * (std::sin(a) * size.y * 0.5f);
                     out_.add_point(center + q, c.with_alpha(0));
                 }
                 out_.end_shape();
@@ -741,7 +836,8 @@ private:
 
     // Polygons laid out in the rect's own axes: x along the rect, y up (drawn with y down).
     void draw_symbol(int which, Vec2 center, Vec2 size, float rotation, Color col) {
-        Vec2 ux{std::cos(rotation), std::sin(rotation)}, uy{std::sin(rotation), -std::cos(rotation)};
+        Vec2 ux{std::cos(rotation), std::sin(rotation)},
+            uy{std::sin(rotation), -std::cos(rotation)};
         auto at = [&](float x, float y) {  // x, y in -0.5..0.5, y up
             return center + ux * (x * size.x) + uy * (y * size.y);
         };
@@ -837,11 +933,11 @@ private:
         if (gradient && gradient->stops.size() >= 1) {
             sorted_stops(*gradient);
             bool vertical = gradient->direction == engine::UiGradient::Direction::Vertical;
-            out_.text_gradient(text.text, box, size, multiply(col, scratch_.stops.front().color),
-                               multiply(col, scratch_.stops.back().color),
-                               vertical ? GradientDirection::Vertical
-                                        : GradientDirection::Horizontal,
-                               text.alignment, text.bold);
+            out_.text_gradient(
+                text.text, box, size, multiply(col, scratch_.stops.front().color),
+                multiply(col, scratch_.stops.back().color),
+                vertical ? GradientDirection::Vertical : GradientDirection::Horizontal,
+                text.alignment, text.bold);
         } else {
             out_.text(text.text, box, size, col, text.alignment, text.bold);
         }
@@ -855,8 +951,8 @@ private:
         const std::size_t n = trail.points.size();
         if (n < 2) return;
         // World widths to canvas pixels: the inverse root scale (or the object's own scale).
-        float to_canvas = trail.use_world_space ? column(map_->root_inverse, 0).length()
-                                                : column(m, 0).length();
+        float to_canvas =
+            trail.use_world_space ? column(map_->root_inverse, 0).length() : column(m, 0).length();
         out_.begin_polyline();
         for (std::size_t i = 0; i < n; ++i) {
             Vec3 local = trail.use_world_space ? world_to_canvas_local(trail.points[i])

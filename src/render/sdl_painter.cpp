@@ -51,9 +51,11 @@ std::string fontconfig_match(const char* pattern) {
     return readable(path) ? path : std::string{};
 }
 
-// Text is rasterized at a few sizes only (steps of 5%) and the quad scaled to the exact size,
-// so texts that grow and shrink in an animation do not fill the cache.
+// Text is rasterized at whole pixel sizes (so software targets can copy it unscaled), and
+// large sizes in steps of 5% with the quad scaled to the exact size, so big texts that grow and
+// shrink in an animation do not fill the cache.
 int quantized_size(float px) {
+    if (px < 96) return std::max(4, static_cast<int>(std::lround(px)));
     constexpr double kStep = 1.05;
     double q = std::round(std::log(std::max(px, 4.0f)) / std::log(kStep));
     return std::max(4, static_cast<int>(std::lround(std::pow(kStep, q))));
@@ -122,9 +124,23 @@ struct SdlPainter::Text {
         std::string text;
         int px, wrap, halign;
         bool bold;
-        SDL_Texture* texture;
+        SDL_Surface* surface;  // white text with coverage in alpha
+        SDL_Texture* texture;  // made on first use by a renderer
         int w, h;
     };
+
+    static void release(Entry& e) {
+        if (e.texture) SDL_DestroyTexture(e.texture);
+        if (e.surface) SDL_FreeSurface(e.surface);
+    }
+
+    SDL_Texture* texture_of(Entry& e) {
+        if (!e.texture) {
+            e.texture = SDL_CreateTextureFromSurface(renderer, e.surface);
+            if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        }
+        return e.texture;
+    }
 
     SDL_Renderer* renderer;
     FontPaths paths;
@@ -143,7 +159,7 @@ struct SdlPainter::Text {
 
     void clear() {
         for (Entry& e : lru)
-            SDL_DestroyTexture(e.texture);
+            release(e);
         lru.clear();
         index.clear();
         for (Font& f : fonts)
@@ -157,8 +173,9 @@ struct SdlPainter::Text {
             looked_up = true;
             if (paths.regular.empty()) paths = find_fonts();
             if (!ttf_ready || paths.regular.empty()) {
-                report("no font found (install fonts-dejavu-core or set TRACEBLADE_FONT to a "
-                       ".ttf file); text is not drawn");
+                report(
+                    "no font found (install fonts-dejavu-core or set TRACEBLADE_FONT to a "
+                    ".ttf file); text is not drawn");
                 paths.regular.clear();
             }
         }
@@ -186,7 +203,7 @@ struct SdlPainter::Text {
         return f;
     }
 
-    const Entry* get(std::string_view s, int px, bool bold, int wrap, int halign) {
+    Entry* get(std::string_view s, int px, bool bold, int wrap, int halign) {
         std::uint64_t key = std::hash<std::string_view>{}(s);
         key ^= (static_cast<std::uint64_t>(px) << 1) * 0x9E3779B97F4A7C15ull;
         key ^= (static_cast<std::uint64_t>(wrap) * 2654435761ull) << 17;
@@ -198,31 +215,29 @@ struct SdlPainter::Text {
                 lru.splice(lru.begin(), lru, it->second);
                 return &lru.front();
             }
-            SDL_DestroyTexture(e.texture);
+            release(e);
             lru.erase(it->second);
             index.erase(it);
         }
         TTF_Font* f = font(px, bold);
         if (!f) return nullptr;
-        Entry e{key, std::string(s), px, wrap, halign, bold, nullptr, 0, 0};
+        Entry e{key, std::string(s), px, wrap, halign, bold, nullptr, nullptr, 0, 0};
         TTF_SetFontWrappedAlign(f, halign == 0   ? TTF_WRAPPED_ALIGN_LEFT
                                    : halign == 2 ? TTF_WRAPPED_ALIGN_RIGHT
                                                  : TTF_WRAPPED_ALIGN_CENTER);
         SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, e.text.c_str(), {255, 255, 255, 255},
-                                                          static_cast<Uint32>(wrap));
+                                                           static_cast<Uint32>(wrap));
         if (!surf) return nullptr;
-        e.texture = SDL_CreateTextureFromSurface(renderer, surf);
+        e.surface = surf;
         e.w = surf->w;
         e.h = surf->h;
-        SDL_FreeSurface(surf);
-        if (!e.texture) return nullptr;
-        SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceBlendMode(surf, SDL_BLENDMODE_BLEND);
         ++stats.rendered;
         lru.push_front(std::move(e));
         index[key] = lru.begin();
         while (lru.size() > capacity) {
             index.erase(lru.back().key);
-            SDL_DestroyTexture(lru.back().texture);
+            release(lru.back());
             lru.pop_back();
         }
         stats.cached = lru.size();
@@ -280,7 +295,8 @@ void SdlPainter::flush() {
         mesh_.clear();
         return;
     }
-    SDL_RenderGeometry(renderer_, nullptr, reinterpret_cast<const SDL_Vertex*>(mesh_.vertices.data()),
+    SDL_RenderGeometry(renderer_, nullptr,
+                       reinterpret_cast<const SDL_Vertex*>(mesh_.vertices.data()),
                        static_cast<int>(mesh_.vertices.size()), mesh_.indices.data(),
                        static_cast<int>(mesh_.indices.size()));
     mesh_.clear();
@@ -309,8 +325,9 @@ void SdlPainter::paint(const DrawList& list) {
             }
             case CommandKind::Clip: {
                 flush();
-                SDL_Rect r{static_cast<int>(std::floor(c.rect.x)), static_cast<int>(std::floor(c.rect.y)),
-                           static_cast<int>(std::ceil(c.rect.w)), static_cast<int>(std::ceil(c.rect.h))};
+                SDL_Rect r{
+                    static_cast<int>(std::floor(c.rect.x)), static_cast<int>(std::floor(c.rect.y)),
+                    static_cast<int>(std::ceil(c.rect.w)), static_cast<int>(std::ceil(c.rect.h))};
                 SDL_RenderSetClipRect(renderer_, &r);
                 clip_ = {r.x, r.y, r.x + r.w, r.y + r.h};
                 break;
@@ -332,8 +349,8 @@ void SdlPainter::paint(const DrawList& list) {
                     flush();
                     SDL_Color k = sdl_color(c.color);
                     SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
-                    SDL_FRect r{c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f, c.size.x,
-                                c.size.y};
+                    SDL_FRect r{c.center.x - c.size.x * 0.5f, c.center.y - c.size.y * 0.5f,
+                                c.size.x, c.size.y};
                     SDL_RenderFillRectF(renderer_, &r);
                     break;
                 }
@@ -357,13 +374,19 @@ void SdlPainter::draw_text(const DrawList& list, const Command& c) {
     // Wrap inside the box, on a coarse grid so small layout jitter does not re-render.
     int wrap = 0;
     if (c.rect.w > c.text_size * 2) wrap = std::max(8, static_cast<int>(c.rect.w / scale) / 8 * 8);
-    const Text::Entry* e = text_->get(list.text(c), px, c.bold, wrap, halign);
+    Text::Entry* e = text_->get(list.text(c), px, c.bold, wrap, halign);
     if (!e) return;
     ++text_->stats.drawn;
     float tw = static_cast<float>(e->w) * scale, th = static_cast<float>(e->h) * scale;
     const PixelRect& box = c.rect;
     float x = halign == 0 ? box.x : halign == 2 ? box.x + box.w - tw : box.x + (box.w - tw) * 0.5f;
     float y = valign == 0 ? box.y : valign == 2 ? box.y + box.h - th : box.y + (box.h - th) * 0.5f;
+    if (direct() && std::fabs(c.rotation) < 1e-3f && std::fabs(scale - 1) < 0.03f) {
+        blit_text(e->surface, c, x, y);
+        return;
+    }
+    SDL_Texture* texture = text_->texture_of(*e);
+    if (!texture) return;
     Vec2 center = box.center();
     float cs = std::cos(c.rotation), sn = std::sin(c.rotation);
     auto place = [&](float px_, float py_) {
@@ -380,7 +403,41 @@ void SdlPainter::draw_text(const DrawList& list, const Command& c) {
         {place(x, y + th), bl, {0, 1}},
     };
     const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_RenderGeometry(renderer_, e->texture, v, 4, idx, 6);
+    SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
+}
+
+}  // namespace render
+
+namespace render {
+
+void SdlPainter::blit_text(SDL_Surface* text, const Command& c, float x, float y) {
+    SDL_RenderFlush(renderer_);
+    SDL_Rect clip{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
+    SDL_SetClipRect(surface_, &clip);
+    const int tx = static_cast<int>(std::lround(x)), ty = static_cast<int>(std::lround(y));
+    auto blit_part = [&](SDL_Rect src, Color col) {
+        Rgba8 k = to_rgba8(col);
+        SDL_SetSurfaceColorMod(text, k.r, k.g, k.b);
+        SDL_SetSurfaceAlphaMod(text, k.a);
+        SDL_Rect dst{tx + src.x, ty + src.y, src.w, src.h};
+        SDL_BlitSurface(text, &src, surface_, &dst);
+    };
+    if (!c.text_gradient) {
+        blit_part({0, 0, text->w, text->h}, c.color);
+    } else {
+        // A gradient in bands, each copied in its own colour.
+        const bool vertical = c.gradient_direction == GradientDirection::Vertical;
+        const int length = vertical ? text->h : text->w;
+        const int bands = std::clamp(length / 3, 1, 24);
+        for (int b = 0; b < bands; ++b) {
+            int from = length * b / bands, to = length * (b + 1) / bands;
+            float t = bands > 1 ? static_cast<float>(b) / static_cast<float>(bands - 1) : 0;
+            SDL_Rect part = vertical ? SDL_Rect{0, from, text->w, to - from}
+                                     : SDL_Rect{from, 0, to - from, text->h};
+            blit_part(part, lerp(c.color, c.color2, t));
+        }
+    }
+    SDL_SetClipRect(surface_, nullptr);
 }
 
 }  // namespace render

@@ -54,6 +54,7 @@ private:
     struct Text;
     void flush();
     void draw_text(const DrawList& list, const Command& c);
+    void blit_text(SDL_Surface* text, const Command& c, float x, float y);
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;
     PixelTarget direct_;

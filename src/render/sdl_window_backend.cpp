@@ -5,7 +5,7 @@
 namespace render {
 
 std::unique_ptr<SdlWindowBackend> SdlWindowBackend::create(const WindowOptions& o,
-                                                          std::string* error) {
+                                                           std::string* error) {
     auto fail = [&](const char* what) -> std::unique_ptr<SdlWindowBackend> {
         if (error) *error = std::string(what) + ": " + SDL_GetError();
         return nullptr;

@@ -42,9 +42,13 @@ public:
     engine::PixelRect viewport() const { return letterbox().viewport(); }  // drawable pixels
     // Mouse positions (window points) and touch positions (normalized to the window) to
     // canvas points (1080 x 1920, top-left origin), and back.
-    Vec2 window_to_canvas(Vec2 window_point) const { return letterbox().window_to_canvas(window_point); }
+    Vec2 window_to_canvas(Vec2 window_point) const {
+        return letterbox().window_to_canvas(window_point);
+    }
     Vec2 touch_to_canvas(Vec2 normalized) const { return letterbox().touch_to_canvas(normalized); }
-    Vec2 canvas_to_window(Vec2 canvas_point) const { return letterbox().canvas_to_window(canvas_point); }
+    Vec2 canvas_to_window(Vec2 canvas_point) const {
+        return letterbox().canvas_to_window(canvas_point);
+    }
 
     bool hardware() const { return hardware_; }
     SDL_Window* window() const { return window_; }

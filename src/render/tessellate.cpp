@@ -96,17 +96,33 @@ public:
         }
     }
 
-    // A convex contour filled from a centre vertex.
-    void fan_convex(Vec2 center, Rgba8 center_color, const std::vector<Vec2>& pts,
-                    const std::vector<Rgba8>* colors, Rgba8 color, bool aa) {
-        if (pts.size() < 3) return;
-        int ci = m_.add(center, center_color);
+    // A convex contour, cut into triangles from its top down: each triangle only spans the
+    // rows between two neighbouring vertices, which keeps scanline filling cheap (a fan from
+    // the centre would make every triangle as tall as the shape).
+    void fill_convex(Vec2 center, const std::vector<Vec2>& pts, const std::vector<Rgba8>* colors,
+                     Rgba8 color, bool aa) {
+        const int n = static_cast<int>(pts.size());
+        if (n < 3) return;
         int first = static_cast<int>(m_.vertices.size());
-        for (std::size_t i = 0; i < pts.size(); ++i)
-            m_.add(pts[i], colors ? (*colors)[i] : color);
-        int n = static_cast<int>(pts.size());
         for (int i = 0; i < n; ++i)
-            m_.triangle(ci, first + i, first + (i + 1) % n);
+            m_.add(pts[static_cast<std::size_t>(i)],
+                   colors ? (*colors)[static_cast<std::size_t>(i)] : color);
+        int top = 0;
+        for (int i = 1; i < n; ++i)
+            if (pts[static_cast<std::size_t>(i)].y < pts[static_cast<std::size_t>(top)].y) top = i;
+        int l = (top + n - 1) % n, r = (top + 1) % n;
+        m_.triangle(first + top, first + r, first + l);
+        auto y_of = [&](int i) { return pts[static_cast<std::size_t>(i)].y; };
+        for (int emitted = 1; emitted < n - 2; ++emitted) {
+            int nl = (l + n - 1) % n, nr = (r + 1) % n;
+            if (y_of(nl) < y_of(nr)) {
+                m_.triangle(first + l, first + r, first + nl);
+                l = nl;
+            } else {
+                m_.triangle(first + l, first + r, first + nr);
+                r = nr;
+            }
+        }
         if (aa) fringe(pts, first, center, true, true);
     }
 
@@ -310,7 +326,7 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
             if (radii.x <= 0 || radii.y <= 0) return;
             int n = circle_segments(std::max(radii.x, radii.y));
             ellipse_points(a, cmd.center, radii, rot, 0, kTwoPi, n, false);
-            b.fan_convex(cmd.center, color, a, nullptr, color, options.antialias);
+            b.fill_convex(cmd.center, a, nullptr, color, options.antialias);
             return;
         }
         case CommandKind::EllipseOutline: {
@@ -320,7 +336,7 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
             int n = circle_segments(std::max(radii.x, radii.y));
             ellipse_points(a, cmd.center, radii, rot, 0, kTwoPi, n, false);
             if (inner.x <= 0.25f || inner.y <= 0.25f) {
-                b.fan_convex(cmd.center, color, a, nullptr, color, options.antialias);
+                b.fill_convex(cmd.center, a, nullptr, color, options.antialias);
                 return;
             }
             ellipse_points(bpts, cmd.center, inner, rot, 0, kTwoPi, n, false);
@@ -356,7 +372,7 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
             rounded_points(a, half, r, corner_segments(r));
             place(a, cmd.center, rot);
             bool aa = options.antialias && (r >= 0.5f || rotated);
-            b.fan_convex(cmd.center, color, a, nullptr, color, aa);
+            b.fill_convex(cmd.center, a, nullptr, color, aa);
             return;
         }
         case CommandKind::RoundedRectOutline: {
@@ -369,7 +385,7 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
             if (inner_half.x <= 0.25f || inner_half.y <= 0.25f) {
                 rounded_points(a, half, r, k);
                 place(a, cmd.center, rot);
-                b.fan_convex(cmd.center, color, a, nullptr, color, aa);
+                b.fill_convex(cmd.center, a, nullptr, color, aa);
                 return;
             }
             // Both contours with the same number of points so the band pairs them up; a
@@ -384,8 +400,10 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
                 for (int corner = 0; corner < 4; ++corner) {
                     float start = -kPi * 0.5f + kPi * 0.5f * static_cast<float>(corner);
                     for (int j = 0; j <= k; ++j) {
-                        float ang = start + kPi * 0.5f * static_cast<float>(j) / static_cast<float>(k);
-                        out.push_back(centers[corner] + Vec2{rr * std::cos(ang), rr * std::sin(ang)});
+                        float ang =
+                            start + kPi * 0.5f * static_cast<float>(j) / static_cast<float>(k);
+                        out.push_back(centers[corner] +
+                                      Vec2{rr * std::cos(ang), rr * std::sin(ang)});
                     }
                 }
                 place(out, cmd.center, rot);
@@ -412,7 +430,7 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
                 for (Vec2 p : a)
                     colors.push_back(color_at(p));
                 place(a, cmd.center, rot);
-                b.fan_convex(cmd.center, color_at({0, 0}), a, &colors, color, options.antialias);
+                b.fill_convex(cmd.center, a, &colors, color, options.antialias);
                 return;
             }
             // Bands at each stop so every stop shows at full strength.

@@ -14,8 +14,8 @@ namespace {
 
 struct WindowCase {
     const char* name;
-    Vec2 window;    // points
-    Vec2 drawable;  // pixels
+    Vec2 window;         // points
+    Vec2 drawable;       // pixels
     PixelRect viewport;  // expected, drawable pixels
 };
 

@@ -86,7 +86,8 @@ Bounds bounds_of(const DrawList& l) {
 }
 
 TEST(WorldPass, SphereLandsAtItsProjectedPlaceAndSize) {
-    const Frame frames[] = {kPortrait, Frame::letterboxed({1000, 960}), Frame::letterboxed({1080, 1920})};
+    const Frame frames[] = {kPortrait, Frame::letterboxed({1000, 960}),
+                            Frame::letterboxed({1080, 1920})};
     for (const Frame& f : frames) {
         WorldScene w;
         Vec3 at{2, 3, 5};
@@ -157,8 +158,8 @@ TEST(WorldPass, FogBlendsByDistance) {
 TEST(WorldPass, BoxShowsTheFacesTurnedToTheCamera) {
     WorldScene w;
     // Below the camera: the front and the top face show, nothing else.
-    Visual& ground = w.visual("Ground", Visual::Kind::Platform, {0, -1, 5}, {4, 1, 2},
-                              {0.4f, 0.3f, 0.2f, 1});
+    Visual& ground =
+        w.visual("Ground", Visual::Kind::Platform, {0, -1, 5}, {4, 1, 2}, {0.4f, 0.3f, 0.2f, 1});
     ground.secondary_color = {0.2f, 0.8f, 0.2f, 1};
     DrawList list;
     render::build_draw_list(w.scene, list, kPortrait);
@@ -322,7 +323,8 @@ TEST(WorldPass, BurstShowsWhilePlaying) {
     Vec2 centre = w.expected({0, 1, 0}, kPortrait);
     for (const auto* s : sparks) {
         Vec2 p = list.points(*s)[1].position;
-        EXPECT_LT((p - centre).length(), 1.5f * 0.1f * kPortrait.viewport.h / (2 * 10 * std::tan(30 * kDegToRad)) + 1);
+        EXPECT_LT((p - centre).length(),
+                  1.5f * 0.1f * kPortrait.viewport.h / (2 * 10 * std::tan(30 * kDegToRad)) + 1);
     }
     for (int i = 0; i < 60; ++i)
         w.scene.tick(0.1f);
@@ -336,12 +338,12 @@ TEST(Poses, StateNamesChooseThePose) {
         render::PoseKind kind;
     };
     const Case cases[] = {
-        {"Idle", render::PoseKind::Idle},          {"Run", render::PoseKind::Run},
-        {"Attack1", render::PoseKind::Attack},     {"Skill_Fire", render::PoseKind::Attack},
-        {"Combo3", render::PoseKind::Attack},      {"Damage", render::PoseKind::Hurt},
-        {"GetHit", render::PoseKind::Hurt},        {"Death", render::PoseKind::Fall},
-        {"KnockDown", render::PoseKind::Fall},     {"Die", render::PoseKind::Fall},
-        {"Victory", render::PoseKind::Idle},       {"", render::PoseKind::Idle},
+        {"Idle", render::PoseKind::Idle},      {"Run", render::PoseKind::Run},
+        {"Attack1", render::PoseKind::Attack}, {"Skill_Fire", render::PoseKind::Attack},
+        {"Combo3", render::PoseKind::Attack},  {"Damage", render::PoseKind::Hurt},
+        {"GetHit", render::PoseKind::Hurt},    {"Death", render::PoseKind::Fall},
+        {"KnockDown", render::PoseKind::Fall}, {"Die", render::PoseKind::Fall},
+        {"Victory", render::PoseKind::Idle},   {"", render::PoseKind::Idle},
     };
     for (const Case& c : cases)
         EXPECT_EQ(render::pose_for_state(c.state, 0.5f, 0.5f).kind, c.kind) << c.state;
