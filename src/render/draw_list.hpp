@@ -191,8 +191,20 @@ private:
     bool open_shape_ = false;
 };
 
-// Builds the frame of `scene` seen through its main camera: a background, the world (far to
-// near) and then every canvas, into `out` (cleared first). Reads the scene only.
+// Builds the frame of `scene` into `out` (cleared first). Reads the scene only.
+//   1. The main camera's background colour over the whole target.
+//   2. The world through the main camera: active objects with a Visual, trail lines and
+//      playing particle effects, by Visual::sort_order and then far to near, fogged by depth.
+//      Figures are posed from the AnimationController on their object (or a parent).
+//   3. Every canvas by sort order (ties in scene order), its tree depth-first: parents under
+//      children, earlier siblings under later ones; inactive objects and disabled components
+//      are skipped, alpha is multiplied down the UiGroups. Canvas points map onto the
+//      letterboxed viewport, as the pointer does. Trails and bursts inside a canvas tree draw
+//      in its place in the tree; world trails lying on or in front of a canvas placed in the
+//      world (the trace between the dots) draw right after that canvas.
+//      A canvas whose object carries a Visual of kind Canvas is a label in the world instead:
+//      it is projected through the camera and sorted with the world in step 2.
+//   4. Letterbox bars over whatever spilled outside the viewport.
 void build_draw_list(const engine::Scene& scene, DrawList& out, const Frame& frame);
 
 }  // namespace render

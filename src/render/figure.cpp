@@ -263,7 +263,7 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
     // Slash trail behind everything else, so the blade reads on top of it.
     if (armed && s.swing > 0.01f) {
         Color streak = mix(trim, {1, 1, 1, 1}, 0.6f);
-        streak.a *= 0.55f * s.swing;
+        streak.a *= 0.4f * s.swing;
         if (s.thrust) {
             Vec2 hand = at(s.hand[1]), tip = at(s.blade_tip);
             Vec2 back = hand + (hand - tip) * 0.6f;
@@ -275,17 +275,18 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
             float r = (kUpperArm + kForearm + blade_length(look.style)) * H * 0.95f;
             float from = std::atan2(std::cos(s.swing_from), std::sin(s.swing_from) * f);
             float sweep = -(s.swing_to - s.swing_from) * f;
-            out.fill_arc(at(s.neck), {2 * r, 2 * r}, 0.74f, from, sweep, streak);
+            out.fill_arc(at(s.neck), {2 * r, 2 * r}, 0.8f, from, sweep, streak);
         }
     }
 
     if (boss) {  // cape
         Vec2 sway{-0.05f * std::sin(pose.seconds * 3.0f), 0};
+        Color cape = mix(body, {0, 0, 0, 1}, 0.5f), hem = mix(body, {0, 0, 0, 1}, 0.65f);
         out.begin_polygon();
-        out.add_point(at(s.neck), mix(trim, {0, 0, 0, 1}, 0.45f));
-        out.add_point(at(s.neck + Vec2{0.06f, -0.02f}), mix(trim, {0, 0, 0, 1}, 0.45f));
-        out.add_point(at(s.hip + Vec2{-0.22f, -0.28f} + sway), mix(trim, {0, 0, 0, 1}, 0.7f));
-        out.add_point(at(s.hip + Vec2{-0.34f, -0.12f} + sway), mix(trim, {0, 0, 0, 1}, 0.7f));
+        out.add_point(at(s.neck), cape);
+        out.add_point(at(s.neck + Vec2{0.06f, -0.02f}), cape);
+        out.add_point(at(s.hip + Vec2{-0.22f, -0.28f} + sway), hem);
+        out.add_point(at(s.hip + Vec2{-0.34f, -0.12f} + sway), hem);
         out.end_shape();
     }
 
@@ -311,11 +312,6 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
     out.add_point(at(s.hip + (s.neck - s.hip) * 0.6f), 0.16f * H, body);
     out.add_point(at(s.neck), 0.14f * H, body);
     out.end_shape();
-    // Belt.
-    Vec2 belt = s.hip + (s.neck - s.hip) * 0.12f;
-    out.fill_circle(at(belt), 0.07f * H, trim);
-    out.fill_circle(at(belt + (s.neck - s.hip) * 0.05f), 0.068f * H, body);
-
     limb_line(s.hip, s.knee[1], s.foot[1], 0.1f, 0.08f, body);
 
     // Head and eye.

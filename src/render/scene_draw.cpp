@@ -95,7 +95,9 @@ const T* as(const engine::Component* c) {
 }
 
 // World to target pixels through the main camera, with the camera's own viewport conversion
-// (so a world point lands where Camera::world_to_viewport says) mapped into the letterbox.
+// (so a world point lands where Camera::world_to_viewport says). The camera's picture covers
+// the target when the camera's pixel size is the target's (a front end whose screen is the
+// target, the letterbox bars then crop it); otherwise it fills the letterboxed viewport.
 struct Projector {
     bool valid = false;
     Vec3 eye;
@@ -103,14 +105,14 @@ struct Projector {
     float tan_half = 0.577f;
     float aspect = 9.0f / 16.0f;
     float near_clip = 0.3f;
-    PixelRect vp;
+    PixelRect picture;  // where viewport 0..1 lands on the target
 
     Vec3 view(Vec3 world) const { return to_view * (world - eye); }
     // View-space point (depth > 0) to target pixels.
     Vec2 screen(Vec3 v) const {
         float half_h = v.z * tan_half, half_w = half_h * aspect;
         float x = 0.5f + 0.5f * v.x / half_w, y = 0.5f + 0.5f * v.y / half_h;
-        return {vp.x + x * vp.w, vp.y + (1 - y) * vp.h};
+        return {picture.x + x * picture.w, picture.y + (1 - y) * picture.h};
     }
     bool project(Vec3 world, Vec2& out, float& depth) const {
         Vec3 v = view(world);
@@ -121,7 +123,7 @@ struct Projector {
     }
     // Target pixels per world unit at a depth (vertical).
     float pixels_per_unit(float depth) const {
-        return depth > 1e-4f ? vp.h / (2 * depth * tan_half) : 0;
+        return depth > 1e-4f ? picture.h / (2 * depth * tan_half) : 0;
     }
 };
 
@@ -190,7 +192,10 @@ public:
             proj_.aspect = cam->aspect();
             proj_.near_clip = cam->near_clip;
         }
-        proj_.vp = frame_.viewport;
+        proj_.picture = frame_.viewport;
+        if (cam && std::fabs(cam->pixel_width() - frame_.target_size.x) < 0.5f &&
+            std::fabs(cam->pixel_height() - frame_.target_size.y) < 0.5f)
+            proj_.picture = {0, 0, frame_.target_size.x, frame_.target_size.y};
 
         out_.clear_target(cam ? cam->background_color.with_alpha(1) : kDefaultBackground);
 

@@ -31,16 +31,15 @@ bool readable(const std::string& path) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
-std::string fontconfig_match(const char* pattern) {
-    static bool ready = FcInit();
-    if (!ready) return {};
+// A private configuration, destroyed after use: the library's global one is never freed.
+std::string fontconfig_match(FcConfig* config, const char* pattern) {
     std::string path;
     FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
     if (!pat) return {};
-    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcConfigSubstitute(config, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pat, &result);
+    FcPattern* match = FcFontMatch(config, pat, &result);
     if (match) {
         FcChar8* file = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
@@ -107,8 +106,11 @@ FontPaths find_fonts() {
         }
         engine::log_error(std::string("TRACEBLADE_FONT names no readable file: ") + env);
     }
-    p.regular = fontconfig_match("DejaVu Sans");
-    p.bold = fontconfig_match("DejaVu Sans:bold");
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (!config) return p;
+    p.regular = fontconfig_match(config, "DejaVu Sans");
+    p.bold = fontconfig_match(config, "DejaVu Sans:bold");
+    FcConfigDestroy(config);
     if (p.bold == p.regular) p.bold.clear();
     return p;
 }
@@ -155,6 +157,14 @@ struct SdlPainter::Text {
     ~Text() {
         clear();
         if (ttf_ready) TTF_Quit();
+    }
+
+    void drop_textures() {
+        for (Entry& e : lru)
+            if (e.texture) {
+                SDL_DestroyTexture(e.texture);
+                e.texture = nullptr;
+            }
     }
 
     void clear() {
@@ -246,24 +256,40 @@ struct SdlPainter::Text {
 };
 
 SdlPainter::SdlPainter(SDL_Renderer* renderer, SDL_Surface* software_target)
-    : renderer_(renderer), surface_(software_target), text_(std::make_unique<Text>(renderer)) {
+    : renderer_(renderer), surface_(nullptr), text_(std::make_unique<Text>(renderer)) {
     mesh_.vertices.reserve(16384);
     mesh_.indices.reserve(32768);
-    if (surface_) {
-        const SDL_PixelFormat* f = surface_->format;
-        bool eight_bit = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
-                         (f->Amask == 0 || f->Aloss == 0) && !SDL_MUSTLOCK(surface_);
-        if (eight_bit) {
-            direct_.pixels = static_cast<std::uint32_t*>(surface_->pixels);
-            direct_.width = surface_->w;
-            direct_.height = surface_->h;
-            direct_.pitch = surface_->pitch / 4;
-            direct_.r_shift = f->Rshift;
-            direct_.g_shift = f->Gshift;
-            direct_.b_shift = f->Bshift;
-            direct_.a_shift = f->Amask ? f->Ashift : -1;
-        }
+    set_direct(software_target);
+}
+
+void SdlPainter::set_direct(SDL_Surface* surface) {
+    surface_ = surface;
+    direct_ = {};
+    if (!surface_) return;
+    const SDL_PixelFormat* f = surface_->format;
+    bool eight_bit = f->BytesPerPixel == 4 && f->Rloss == 0 && f->Gloss == 0 && f->Bloss == 0 &&
+                     (f->Amask == 0 || f->Aloss == 0) && !SDL_MUSTLOCK(surface_);
+    if (!eight_bit) {
+        surface_ = nullptr;  // an unusual format: the renderer paints it all
+        return;
     }
+    direct_.pixels = static_cast<std::uint32_t*>(surface_->pixels);
+    direct_.width = surface_->w;
+    direct_.height = surface_->h;
+    direct_.pitch = surface_->pitch / 4;
+    direct_.r_shift = f->Rshift;
+    direct_.g_shift = f->Gshift;
+    direct_.b_shift = f->Bshift;
+    direct_.a_shift = f->Amask ? f->Ashift : -1;
+}
+
+void SdlPainter::retarget(SDL_Renderer* renderer, SDL_Surface* software_target) {
+    if (renderer != renderer_) {
+        text_->drop_textures();
+        renderer_ = renderer;
+        text_->renderer = renderer;
+    }
+    set_direct(software_target);
 }
 
 SdlPainter::~SdlPainter() = default;

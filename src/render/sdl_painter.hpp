@@ -38,6 +38,10 @@ public:
     SdlPainter(const SdlPainter&) = delete;
     SdlPainter& operator=(const SdlPainter&) = delete;
 
+    // Moves to another renderer (a software window after a resize): the text kept as textures
+    // of the old renderer is dropped.
+    void retarget(SDL_Renderer* renderer, SDL_Surface* software_target);
+
     // Replaces the fonts (empty regular: look them up again). Clears the text cache.
     void set_font_paths(const FontPaths& paths);
     bool has_font();
@@ -52,6 +56,7 @@ public:
 
 private:
     struct Text;
+    void set_direct(SDL_Surface* surface);
     void flush();
     void draw_text(const DrawList& list, const Command& c);
     void blit_text(SDL_Surface* text, const Command& c, float x, float y);

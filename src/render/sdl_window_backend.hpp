@@ -11,6 +11,7 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Surface;
 
 namespace render {
 
@@ -57,10 +58,14 @@ public:
 
 private:
     SdlWindowBackend() = default;
+    bool attach_surface();
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
+    SDL_Surface* surface_ = nullptr;  // software windows: the window's own surface
+    int surface_w_ = 0, surface_h_ = 0;
     std::unique_ptr<SdlPainter> painter_;
     bool hardware_ = false;
+    bool video_ = false;
 };
 
 }  // namespace render

@@ -31,6 +31,13 @@ float dot2(Vec2 a, Vec2 b) {
     return a.x * b.x + a.y * b.y;
 }
 
+template <class T>
+std::vector<T> reserved(std::size_t n) {
+    std::vector<T> v;
+    v.reserve(n);
+    return v;
+}
+
 Rgba8 transparent(Rgba8 c) {
     c.a = 0;
     return c;
@@ -153,7 +160,7 @@ public:
         if (r <= 0.01f) return;
         int full = circle_segments(r);
         int n = std::max(1, static_cast<int>(std::ceil(full * std::fabs(sweep) / kTwoPi)));
-        thread_local std::vector<Vec2> arc_;
+        thread_local std::vector<Vec2> arc_ = reserved<Vec2>(256);
         arc_.clear();
         for (int k = 0; k <= n; ++k) {
             float a = a0 + sweep * static_cast<float>(k) / static_cast<float>(n);
@@ -218,7 +225,7 @@ void place(std::vector<Vec2>& pts, Vec2 center, const Rot& rot) {
 void polyline(Builder& b, std::span<const PathPoint> pts, bool closed) {
     Mesh& m = b.m_;
     // Indices of points that are not on top of the one before.
-    thread_local std::vector<std::uint32_t> kept;
+    thread_local std::vector<std::uint32_t> kept = reserved<std::uint32_t>(256);
     kept.clear();
     for (std::uint32_t i = 0; i < pts.size(); ++i)
         if (kept.empty() || (pts[i].position - pts[kept.back()].position).sqr_length() > 1e-4f)
@@ -308,8 +315,9 @@ int circle_segments(float radius_px) {
 void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
                 const TessellateOptions& options) {
     // Scratch contours, reused so steady frames do not allocate.
-    thread_local std::vector<Vec2> a, bpts;
-    thread_local std::vector<Rgba8> colors;
+    // Sized for the largest contour (128 segments, or four corners of 32) up front.
+    thread_local std::vector<Vec2> a = reserved<Vec2>(512), bpts = reserved<Vec2>(512);
+    thread_local std::vector<Rgba8> colors = reserved<Rgba8>(512);
     Builder b(mesh, options.antialias);
     const Rot rot(cmd.rotation);
     const bool rotated = std::fabs(cmd.rotation) > 1e-4f;
@@ -434,7 +442,7 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
                 return;
             }
             // Bands at each stop so every stop shows at full strength.
-            thread_local std::vector<float> cuts;
+            thread_local std::vector<float> cuts = reserved<float>(64);
             cuts.clear();
             cuts.push_back(0);
             for (const GradientStop& s : stops)

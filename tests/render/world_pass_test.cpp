@@ -105,6 +105,23 @@ TEST(WorldPass, SphereLandsAtItsProjectedPlaceAndSize) {
     }
 }
 
+TEST(WorldPass, CameraWhosePictureIsTheTargetDrawsAtItsScreenPoints) {
+    // A front end whose screen is the whole (wide) target: the camera sees the target's shape
+    // and the bars crop it, so the world keeps its proportions and matches world_to_screen.
+    WorldScene w;
+    w.camera->set_pixel_size({1000, 960});
+    Vec3 at{2, 3, 5};
+    w.visual("Ball", Visual::Kind::Sphere, at, {1, 1, 1}, {1, 0.5f, 0, 1});
+    DrawList list;
+    render::build_draw_list(w.scene, list, Frame::letterboxed({1000, 960}));
+    auto circles = of_kind(list, CommandKind::Ellipse);
+    ASSERT_FALSE(circles.empty());
+    Vec3 want = w.camera->world_to_screen(at);
+    EXPECT_NEAR(circles[0]->center.x, want.x, 0.05f);
+    EXPECT_NEAR(circles[0]->center.y, want.y, 0.05f);
+    EXPECT_NEAR(circles[0]->size.y, 960 / (2 * 15 * std::tan(30 * kDegToRad)), 0.05f);
+}
+
 TEST(WorldPass, HiddenBehindAndDisabledDrawNothing) {
     WorldScene w;
     Visual& hidden = w.visual("Hidden", Visual::Kind::Sphere, {0, 1, 5}, {1, 1, 1}, {1, 1, 1, 1});
@@ -304,6 +321,33 @@ TEST(WorldPass, TraceOnTheCanvasPlaneDrawsOverThatCanvas) {
     Vec2 canvas_point = Canvas::local_to_canvas({-200, -300});
     EXPECT_NEAR(dot_centre.x, canvas_point.x * 0.5f, 0.05f);
     EXPECT_NEAR(dot_centre.y, canvas_point.y * 0.5f, 0.05f);
+}
+
+TEST(WorldPass, CanvasMarkedAsWorldLabelIsSeenThroughTheCamera) {
+    WorldScene w;
+    SceneObject& fighter = w.scene.create_object("Enemy");
+    fighter.transform().set_position({1, 0, 5});
+    Canvas& label = Canvas::create(w.scene, "Damage", &fighter);
+    label.object().transform().set_local_position({0, 2, 0});
+    label.object().transform().set_local_scale({0.01f, 0.01f, 0.01f});
+    label.object().add_component<Visual>().kind = Visual::Kind::Canvas;
+    SceneObject& t = w.scene.create_object("Amount", &label.object());
+    t.add_component<UiRect>().set_size(200, 100);
+    UiText& text = t.add_component<UiText>();
+    text.text = "-25";
+    text.font_size = 60;
+    w.visual("Behind", Visual::Kind::Sphere, {1, 2, 30}, {1, 1, 1}, {0, 0, 1, 1});
+
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    auto texts = of_kind(list, CommandKind::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    Vec2 want = w.expected({1, 2, 5}, kPortrait);
+    EXPECT_NEAR(texts[0]->center.x, want.x, 0.05f);
+    EXPECT_NEAR(texts[0]->center.y, want.y, 0.05f);
+    float ppu = kPortrait.viewport.h / (2 * 15 * std::tan(30 * kDegToRad));
+    EXPECT_NEAR(texts[0]->text_size, 60 * 0.01f * ppu, 0.05f) << "sized by its distance";
+    EXPECT_GT(texts[0], of_kind(list, CommandKind::Ellipse)[0]) << "nearer than the ball";
 }
 
 TEST(WorldPass, BurstShowsWhilePlaying) {
