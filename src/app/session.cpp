@@ -110,12 +110,14 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
 }
 
 void Session::set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh) {
-    screen_size_ = size;
-    vx_ = vx, vy_ = vy, vw_ = vw, vh_ = vh;
-    scene_->input.set_screen_size(size);
-    for (engine::SceneObject* r : scene_->roots())
-        for (auto* c : r->get_components_in_children<engine::Canvas>(true))
-            c->set_screen_viewport(vx, vy, vw, vh);
+    // The game's screen is the letterboxed 9:16 picture, as on a phone: input, canvases and
+    // the camera all work in its pixels; the bars around it belong to the front end.
+    (void)size;
+    (void)vx;
+    (void)vy;
+    vw_ = vw, vh_ = vh;
+    screen_size_ = {vw, vh};
+    scene_->input.set_screen_size(screen_size_);
 }
 
 // The canvas is fitted into the viewport at one scale and centred, as the canvases do.
@@ -127,13 +129,13 @@ static void fit(float vx, float vy, float vw, float vh, float& scale, float& ox,
 
 engine::Vec2 Session::canvas_to_screen(engine::Vec2 p) const {
     float k, ox, oy;
-    fit(vx_, vy_, vw_, vh_, k, ox, oy);
+    fit(0, 0, vw_, vh_, k, ox, oy);
     return {ox + p.x * k, oy + p.y * k};
 }
 
 engine::Vec2 Session::screen_to_canvas(engine::Vec2 p) const {
     float k, ox, oy;
-    fit(vx_, vy_, vw_, vh_, k, ox, oy);
+    fit(0, 0, vw_, vh_, k, ox, oy);
     return {(p.x - ox) / k, (p.y - oy) / k};
 }
 
@@ -176,11 +178,6 @@ void Session::push_input(const engine::InputEvent& e) {
 
 void Session::step(float dt) {
     if (script_) script_->play(frame_, [&](const ScriptEvent& e) { apply(e.event); });
-    // Keep the canvases on the front end's letterbox (a reload makes new ones).
-    if (scene_->time.frame_count == 0 || scene_->loaded_scene() >= 0)
-        for (engine::SceneObject* r : scene_->roots())
-            for (auto* c : r->get_components_in_children<engine::Canvas>(true))
-                c->set_screen_viewport(vx_, vy_, vw_, vh_);
     if (engine::AudioOutput* out = scene_->service<engine::AudioOutput>()) out->advance(dt);
     loop_->step(dt);
     ++frame_;

@@ -46,7 +46,8 @@ public:
     engine::FrameLoop& loop() { return *loop_; }
     const engine::Assets& assets() const { return assets_; }
 
-    // Screen size of the front end, and where the 9:16 canvas lies on it (screen pixels).
+    // Size of the front end's target and the letterboxed 9:16 picture on it (pixels). The game
+    // sees the picture as its screen.
     void set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh);
     engine::Vec2 canvas_to_screen(engine::Vec2 canvas_point) const;
     engine::Vec2 screen_to_canvas(engine::Vec2 screen) const;
@@ -86,7 +87,7 @@ private:
     std::optional<ScriptPlayer> script_;
     std::FILE* record_ = nullptr;
     engine::Vec2 screen_size_{1080, 1920};
-    float vx_ = 0, vy_ = 0, vw_ = 1080, vh_ = 1920;
+    float vw_ = 1080, vh_ = 1920;
     std::uint64_t frame_ = 0;
     float time_scale_before_pause_ = 1;
     bool paused_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -8,8 +9,10 @@
 #include "app/input_script.hpp"
 #include "app/options.hpp"
 #include "app/session.hpp"
+#include "engine/camera.hpp"
 #include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
+#include "render/letterbox.hpp"
 
 namespace fs = std::filesystem;
 
@@ -118,21 +121,45 @@ TEST(ReplayTest, SameScriptGivesSameLogAndState) {
     RunResult b = run_script(script, dir.path, 120);
     EXPECT_EQ(a.log, b.log);
     EXPECT_EQ(a.digest, b.digest);
-    RunResult c = run_script("10 down 100 100\n", dir.path, 120);
-    (void)c;
+    // The script really plays: its first stroke (0125 for 0148) is judged wrong.
+    EXPECT_NE(std::find(a.log.begin(), a.log.end(), "Bad Pattern"), a.log.end());
+    RunResult other =
+        run_script("10 down 250 1190\n11 move 540 1190\n12 up 540 1190\n", dir.path, 120);
+    EXPECT_NE(other.digest, a.digest) << "the digest sees what the input changed";
 }
 
-TEST(SessionTest, LetterboxMappingRoundTrips) {
-    app::Session s;
-    // A wide window: the 9:16 canvas is centred with bars left and right.
-    s.set_screen({1920, 1080}, 656.25f, 0, 607.5f, 1080);
-    for (engine::Vec2 p : {engine::Vec2{0, 0}, engine::Vec2{540, 960}, engine::Vec2{1080, 1920},
-                           engine::Vec2{123.5f, 1777}}) {
-        engine::Vec2 back = s.screen_to_canvas(s.canvas_to_screen(p));
-        EXPECT_NEAR(back.x, p.x, 1e-3);
-        EXPECT_NEAR(back.y, p.y, 1e-3);
+// In a window of any shape, a click where a dot is drawn reaches that dot, and the dot's world
+// position (where trails are drawn) projects onto the same spot.
+TEST(SessionTest, LetterboxedClickHitsTheDotItSees) {
+    TempDir dir;
+    app::Options o;
+    o.data_dir = (dir.path / "data").string();
+    o.practice = "0148";
+    engine::NullAudioOutput audio;
+    for (engine::Vec2 window :
+         {engine::Vec2{1920, 1080}, engine::Vec2{540, 1400}, engine::Vec2{540, 960}}) {
+        app::Session s;
+        ASSERT_FALSE(s.init(o, &audio));
+        render::Letterbox lb(window);
+        engine::PixelRect v = lb.viewport();
+        s.set_screen(window, v.x, v.y, v.w, v.h);
+        s.step(1.0f / 60.0f);
+        engine::SceneObject* dot = s.scene().find("Main Camera/Canvas/InGame/DrawArea/Dot_5");
+        ASSERT_NE(dot, nullptr);
+        engine::Vec2 c = dot->get_component<engine::UiRect>()->rect_in_canvas().center();
+        engine::Vec2 clicked = lb.window_to_canvas(lb.canvas_to_window(c));
+        EXPECT_NEAR(clicked.x, c.x, 0.01f);
+        EXPECT_NEAR(clicked.y, c.y, 0.01f);
+        engine::Vec2 screen = s.canvas_to_screen(clicked);
+        engine::UiGraphic* hit = engine::UiEventSystem::raycast_top(s.scene(), screen);
+        ASSERT_NE(hit, nullptr);
+        EXPECT_EQ(&hit->object(), dot) << window.x << "x" << window.y;
+        auto* cam = engine::Camera::main(s.scene());
+        ASSERT_NE(cam, nullptr);
+        engine::Vec3 projected = cam->world_to_screen(dot->transform().position());
+        EXPECT_NEAR(projected.x, screen.x, 0.5f) << window.x << "x" << window.y;
+        EXPECT_NEAR(projected.y, screen.y, 0.5f) << window.x << "x" << window.y;
     }
-    EXPECT_NEAR(s.canvas_to_screen({540, 960}).x, 960, 1e-3);
 }
 
 TEST(SessionTest, EscapeTogglesPauseAndFreezesTime) {
