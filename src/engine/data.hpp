@@ -144,43 +144,24 @@ public:
 
     // A reference to an object of the tree, by path.
     TypeBinder& object_ref(const std::string& name, Ref<SceneObject> C::*member) {
-        type_.fields[name] = [member, name](const Json& j, std::string& err,
-                                            const TemplateRegistry&) -> std::optional<FieldSetter> {
-            if (!j.is_string()) {
-                err = "expected the path of an object in this template";
-                return std::nullopt;
-            }
-            std::string path = j.get<std::string>();
-            return FieldSetter{[member, path, name](Component& c, TemplateLoadContext& ctx) {
-                SceneObject* o = ctx.object_at(path);
-                if (!o) ctx.errors.push_back(name + " = \"" + path + "\": no such object");
-                static_cast<C&>(c).*member = Ref<SceneObject>(o);
-            }};
-        };
-        return *this;
+        return path_field(name, [member, name](C& c, SceneObject* o, const std::string& path,
+                                               TemplateLoadContext& ctx) {
+            if (!o) ctx.errors.push_back(name + " = \"" + path + "\": no such object");
+            c.*member = Ref<SceneObject>(o);
+        });
     }
 
     // A reference to a component on an object of the tree, by path.
     template <class T>
     TypeBinder& component_ref(const std::string& name, Ref<T> C::*member) {
-        type_.fields[name] = [member, name](const Json& j, std::string& err,
-                                            const TemplateRegistry&) -> std::optional<FieldSetter> {
-            if (!j.is_string()) {
-                err = "expected the path of an object in this template";
-                return std::nullopt;
-            }
-            std::string path = j.get<std::string>();
-            return FieldSetter{[member, path, name](Component& c, TemplateLoadContext& ctx) {
-                SceneObject* o = ctx.object_at(path);
-                T* target = o ? o->get_component<T>() : nullptr;
-                if (!target)
-                    ctx.errors.push_back(
-                        name + " = \"" + path +
-                        "\": " + (o ? "the object has no such component" : "no such object"));
-                static_cast<C&>(c).*member = Ref<T>(target);
-            }};
-        };
-        return *this;
+        return path_field(name, [member, name](C& c, SceneObject* o, const std::string& path,
+                                               TemplateLoadContext& ctx) {
+            T* target = o ? o->get_component<T>() : nullptr;
+            if (!target)
+                ctx.errors.push_back(name + " = \"" + path + "\": " +
+                                     (o ? "the object has no such component" : "no such object"));
+            c.*member = Ref<T>(target);
+        });
     }
 
     // A code template, by name.
@@ -205,6 +186,23 @@ public:
     }
 
 private:
+    // A field naming an object of the tree; `assign` runs once the tree is built.
+    template <class Assign>
+    TypeBinder& path_field(const std::string& name, Assign assign) {
+        type_.fields[name] = [assign](const Json& j, std::string& err,
+                                      const TemplateRegistry&) -> std::optional<FieldSetter> {
+            if (!j.is_string()) {
+                err = "expected the path of an object in this template";
+                return std::nullopt;
+            }
+            std::string path = j.get<std::string>();
+            return FieldSetter{[assign, path](Component& c, TemplateLoadContext& ctx) {
+                assign(static_cast<C&>(c), ctx.object_at(path), path, ctx);
+            }};
+        };
+        return *this;
+    }
+
     ComponentType& type_;
 };
 
