@@ -2,15 +2,16 @@
 // The game's palette and layout constants, in one place.
 
 #include "engine/math.hpp"
+#include "tracing/dot_colors.hpp"
 
 namespace content::look {
 
 using engine::Color;
 
 // Dots of the draw area and the prompt grids.
-inline constexpr Color kDotIdle{0, 0, 0, 81.0f / 255.0f};
-inline constexpr Color kDotFirst{0, 0, 1, 1};
-inline constexpr Color kDotLater{1, 0, 0, 1};
+inline constexpr Color kDotIdle = tracing::colors::kIdle;
+inline constexpr Color kDotFirst = tracing::colors::kFirst;
+inline constexpr Color kDotLater = tracing::colors::kLater;
 inline constexpr Color kHint{1, 1, 1, 0.35f};
 
 // Interface.

@@ -1,4 +1,5 @@
 #include "tracing/DrawPattern.hpp"
+#include "tracing/dot_colors.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +11,9 @@ using engine::Vec2;
 using engine::Vec3;
 
 namespace {
-constexpr Color kBlue{0, 0, 1, 1};
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kDim{0, 0, 0, 100.0f / 255.0f};
+using namespace tracing::colors;
+constexpr Color kBlue = kFirst;
+constexpr Color kRed = kLater;
 }  // namespace
 
 DrawPattern::DrawPattern() {

@@ -9,6 +9,7 @@
 #include "flow/TutoManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "tracing/PatternsSpawner.hpp"
+#include "tracing/dot_colors.hpp"
 
 using engine::Color;
 using engine::Ref;
@@ -17,12 +18,9 @@ using engine::Vec3;
 
 namespace {
 
-constexpr Color kIdle{0, 0, 0, 81.0f / 255.0f};
-constexpr Color kBlue{0, 0, 1, 1};
-constexpr Color kRed{1, 0, 0, 1};
-constexpr Color kWhite{1, 1, 1, 1};
-constexpr Color kJudgedOther{1, 1, 1, 50.0f / 255.0f};
-constexpr Color kJudgedLater{1, 1, 1, 100.0f / 255.0f};
+using namespace tracing::colors;
+constexpr Color kBlue = kFirst;
+constexpr Color kRed = kLater;
 constexpr float kHintSize = 230;
 constexpr float kRestSize = 100;
 constexpr float kJudgedPause = 0.38f;
