@@ -67,11 +67,20 @@ public:
     bool paused() const { return paused_; }
     void set_paused(bool paused);
 
+    // The player's settings, kept in the preferences as "sound" and "vibration" (1 on, 0 off).
+    bool sound_on() const;
+    bool vibration_on() const;
+    void set_sound(bool on);
+    void set_vibration(bool on);
+
     // Saves the preferences (closing the window, end of a run).
     void shutdown();
 
 private:
     void apply(const engine::InputEvent& canvas_event);
+    // A tap on the pause overlay's switches; true when it hit one.
+    bool tap_settings(engine::Vec2 canvas_point);
+    void show_settings();
 
     std::unique_ptr<engine::Scene> scene_;
     std::unique_ptr<engine::FrameLoop> loop_;

@@ -116,7 +116,7 @@ void Mixer::mix(float* out, int frames) {
     int done = 0;
     while (done < frames) {
         int n = std::min(kBlockFrames, frames - done);
-        float* block = muted_ ? nullptr : scratch_.data();
+        float* block = muted() ? nullptr : scratch_.data();
         if (block) std::fill_n(block, n, 0.0f);
         for (std::size_t i = 0; i < voices_.size();) {
             if (render_voice(voices_[i], block, n)) {

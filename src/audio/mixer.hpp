@@ -35,9 +35,8 @@ public:
     void stop_all();
     void set_master_volume(float volume) { master_volume_ = volume < 0 ? 0 : volume; }
     float master_volume() const { return master_volume_; }
-    // Muted output is silence, but voices keep their time so a cue still ends when it would have.
-    void set_muted(bool muted) { muted_ = muted; }
-    bool muted() const { return muted_; }
+    // set_muted(): muted output is silence, but voices keep their time so a cue still ends when
+    // it would have.
 
     int output_rate() const { return output_rate_; }
     int channels() const { return channels_; }
@@ -77,7 +76,6 @@ private:
     float master_volume_ = 1;
     float limiter_gain_ = 1;
     float limiter_release_;
-    bool muted_ = false;
     std::uint64_t frame_ = 0;
     engine::VoiceId last_id_ = 0;
 };

@@ -52,7 +52,10 @@ public:
     std::uint32_t queued_bytes() const;
     Mixer& mixer() { return mixer_; }
     const Mixer& mixer() const { return mixer_; }
-    void set_muted(bool muted) { mixer_.set_muted(muted); }
+    void set_muted(bool muted) override {
+        AudioOutput::set_muted(muted);
+        mixer_.set_muted(muted);
+    }
     void set_master_volume(float volume) { mixer_.set_master_volume(volume); }
 
 private:

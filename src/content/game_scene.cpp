@@ -93,10 +93,13 @@ void build_interface(SceneObject& camera_obj) {
 
     // Main menu.
     SceneObject& menu = ui_stretched(root, names::kMainMenu);
-    ui_text(menu, "Title", {540, 330}, {1000, 200}, "traceblade", 150, look::kTitle, true);
-    ui_text(menu, "LevelLabel", {540, 520}, {900, 120}, "Level 1", 90, look::kTitle, true);
-    ui_text(menu, "StartHint", {540, 1100}, {1000, 100}, "Trace the pattern to start", 58,
+    ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
+    ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "Level 1", 90, look::kTitle, true);
+    ui_text(menu, "StartHint", {540, 985}, {1000, 100}, "Trace the pattern to start", 58,
             look::kTitle);
+    ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY}, {960, 860}, look::kDrawAreaBg,
+             "rounded")
+        .corner_radius = 60;
     dot_grid(menu, "MenuDrawArea", {540, 1480}, look::kDotSpacing, look::kDotSize, look::kDotChild,
              true);
 
@@ -196,6 +199,14 @@ void build_interface(SceneObject& camera_obj) {
     ui_image(pause, "Dim", {540, 960}, {1080, 1920}, look::kPauseDim, "", true);
     ui_text(pause, "PausedTitle", {540, 860}, {1000, 160}, "Paused", 120, look::kTitle, true);
     ui_text(pause, "PausedHint", {540, 1010}, {1000, 80}, "Press Esc to resume", 52, look::kTitle);
+    // The settings: tapped while paused, kept in the preferences.
+    for (auto [name, y] :
+         {std::pair{names::kSoundSwitch, 1250.0f}, std::pair{names::kVibrationSwitch, 1450.0f}}) {
+        UiImage& button =
+            ui_image(pause, name, {540, y}, {640, 150}, look::kButton, "rounded", true);
+        button.corner_radius = 75;
+        ui_text(button.object(), "Label", {320, 75}, {620, 130}, "", 62, look::kTitle, true);
+    }
     pause.set_active(false);
 }
 
@@ -216,13 +227,14 @@ void build_world(engine::Scene& scene) {
     for (int i = 0; i < 12; ++i) {
         SceneObject& g = scene.create_object("Ground_" + std::to_string(i + 1));
         g.set_tag("Ground");
-        g.transform().set_position({-10.0f + 20.0f * static_cast<float>(i), -0.5f, 0});
-        g.add_component<engine::Collider>().set_box({20, 1, 6});
+        // Deep slabs, so the ground fills the screen below the fighters.
+        g.transform().set_position({-10.0f + 20.0f * static_cast<float>(i), -4.0f, 0});
+        g.add_component<engine::Collider>().set_box({20, 8, 6});
         auto& slab = g.add_component<engine::Visual>();
         slab.kind = engine::Visual::Kind::Platform;
         slab.color = look::kGround;
         slab.secondary_color = look::kGroundTop;
-        slab.size = {20, 1, 6};
+        slab.size = {20, 8, 6};
     }
 }
 

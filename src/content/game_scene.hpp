@@ -29,6 +29,8 @@ inline constexpr const char* kConfetti = "Confetti";
 inline constexpr const char* kGameOver = "GameOver";
 inline constexpr const char* kRetry = "Retry";
 inline constexpr const char* kPause = "Pause";
+inline constexpr const char* kSoundSwitch = "SoundSwitch";
+inline constexpr const char* kVibrationSwitch = "VibrationSwitch";
 inline constexpr const char* kPlayer = "Player";
 inline constexpr const char* kAudioManager = "AudioManager";
 }  // namespace names

@@ -34,6 +34,12 @@ public:
     // Called once per frame with the unscaled frame time; outputs that keep time themselves
     // (a device) may ignore it.
     virtual void advance(double seconds) = 0;
+    // The player's sound switch: a muted output keeps its voices' timing but is silent.
+    virtual void set_muted(bool muted) { muted_ = muted; }
+    bool muted() const { return muted_; }
+
+private:
+    bool muted_ = false;
 };
 
 // A record of one play request, kept by outputs so tests and the bot can read what sounded.

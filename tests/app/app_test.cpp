@@ -188,3 +188,37 @@ TEST(SessionTest, EscapeTogglesPauseAndFreezesTime) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SessionTest, SettingsSwitchesWorkWhilePausedAndAreKept) {
+    TempDir dir;
+    app::Options o;
+    o.data_dir = (dir.path / "data").string();
+    {
+        engine::NullAudioOutput audio;
+        app::Session s;
+        ASSERT_FALSE(s.init(o, &audio));
+        s.step(1.0f / 60.0f);
+        s.push_input({engine::InputEvent::Kind::KeyDown, 0, {}, "Escape"});
+        s.step(1.0f / 60.0f);
+        engine::SceneObject* sound = s.scene().find("Main Camera/Canvas/Pause/SoundSwitch");
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->find("Label")->get_component<engine::UiText>()->text, "Sound: on");
+        engine::Vec2 at = sound->get_component<engine::UiRect>()->rect_in_canvas().center();
+        s.push_input({engine::InputEvent::Kind::PointerDown, 0, at, {}});
+        s.push_input({engine::InputEvent::Kind::PointerUp, 0, at, {}});
+        s.step(1.0f / 60.0f);
+        EXPECT_TRUE(audio.muted());
+        EXPECT_EQ(sound->find("Label")->get_component<engine::UiText>()->text, "Sound: off");
+        EXPECT_FALSE(s.scene().input.pointer_down()) << "the tap does not reach the game";
+    }
+    engine::NullAudioOutput audio;
+    app::Session again;
+    ASSERT_FALSE(again.init(o, &audio));
+    EXPECT_FALSE(again.sound_on()) << "the switch is kept in the preferences";
+    EXPECT_TRUE(audio.muted());
+    EXPECT_TRUE(again.vibration_on());
+}
+
+}  // namespace
