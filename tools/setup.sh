@@ -40,7 +40,14 @@ fi
 cd "$here"
 preset="${TRACEBLADE_PRESET:-default}"
 if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
+    echo "traceblade: configuring and building for the first time (a minute or two)..."
     cmake --preset "$preset" >/dev/null
 fi
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake --build --preset "$preset" -j "$jobs" "$@"
+# Quiet when all is well; the whole build output when it is not.
+log="build/$preset/build.log"
+if ! cmake --build --preset "$preset" -j "$jobs" "$@" >"$log" 2>&1; then
+    cat "$log" >&2
+    echo "traceblade: the build failed (output above, also in $log)" >&2
+    exit 1
+fi
