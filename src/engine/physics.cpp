@@ -351,6 +351,12 @@ void RigidBody::add_force(Vec3 force, ForceMode mode) {
 
 // ---- PhysicsWorld
 
+PhysicsWorld::~PhysicsWorld() {
+    if (!scene_) return;
+    if (scene_->fixed_step_system() == this) scene_->set_fixed_step_system(nullptr);
+    if (scene_->service<PhysicsWorld>() == this) scene_->set_service<PhysicsWorld>(nullptr);
+}
+
 void PhysicsWorld::attach(Scene& scene) {
     scene_ = &scene;
     scene.set_fixed_step_system(this);

@@ -177,6 +177,10 @@ struct RaycastHit {
 class PhysicsWorld : public FixedStepSystem {
 public:
     Vec3 gravity{0, -9.81f, 0};
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+    // A world that goes before its scene unplugs itself.
+    ~PhysicsWorld() override;
 
     PhysicsWorld() = default;
     // Same as attach(scene).
@@ -189,6 +193,10 @@ public:
 
     // One fixed step: integrate bodies, find contacts, resolve, then send the events.
     void step(Scene& scene, float dt) override;
+    void scene_destroyed(Scene& scene) override {
+        if (scene_ == &scene) scene_ = nullptr;
+        contacts_.clear();
+    }
 
     // Layer-pair switches for layers 0..31. Ignoring a pair forgets its current contacts.
     void ignore_layer_collision(int a, int b, bool ignore = true);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/log.hpp"
 
@@ -274,6 +275,11 @@ Scene::Scene() {
 }
 
 Scene::~Scene() {
+    std::vector<FrameSystem*> systems;
+    systems.swap(input_systems_);
+    for (FrameSystem* f : systems)
+        f->scene_destroyed(*this);
+    if (FixedStepSystem* f = std::exchange(fixed_system_, nullptr)) f->scene_destroyed(*this);
     // Tear down without hooks into half-destroyed neighbours: disable and destroy in order.
     for (auto& e : sequences_)
         if (e.handle) e.handle.destroy();

@@ -236,6 +236,8 @@ class FixedStepSystem {
 public:
     virtual ~FixedStepSystem() = default;
     virtual void step(Scene& scene, float dt) = 0;
+    // The scene is being destroyed: forget it (a system may outlive its scene).
+    virtual void scene_destroyed(Scene& /*scene*/) {}
 };
 
 // A piece of the engine that runs once per frame at a fixed point of the frame.
@@ -243,6 +245,8 @@ class FrameSystem {
 public:
     virtual ~FrameSystem() = default;
     virtual void run(Scene& scene) = 0;
+    // The scene is being destroyed: forget it (a system may outlive its scene).
+    virtual void scene_destroyed(Scene& /*scene*/) {}
 };
 
 class Scene {

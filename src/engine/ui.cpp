@@ -532,6 +532,11 @@ UiEventSystem::~UiEventSystem() {
     if (scene_) scene_->remove_input_system(this);
 }
 
+void UiEventSystem::scene_destroyed(Scene& scene) {
+    if (scene_ == &scene) scene_ = nullptr;
+    pointers_.clear();
+}
+
 void UiEventSystem::reset() {
     pointers_.clear();
 }

@@ -312,6 +312,7 @@ public:
     bool mouse_hover = true;
 
     void run(Scene& scene) override;
+    void scene_destroyed(Scene& scene) override;
     // Forgets every pointer without sending events (scene reloads).
     void reset();
 

@@ -269,3 +269,26 @@ TEST(TransformTest, LookupsByTagNameAndComponent) {
 }
 
 }  // namespace
+
+namespace {
+
+class CountingSystem : public engine::FrameSystem {
+public:
+    void run(engine::Scene&) override { ++runs; }
+    void scene_destroyed(engine::Scene&) override { gone = true; }
+    int runs = 0;
+    bool gone = false;
+};
+
+TEST(SceneSystemsTest, SystemsHearWhenTheirSceneGoesFirst) {
+    CountingSystem system;
+    {
+        engine::Scene scene;
+        scene.add_input_system(&system);
+        scene.tick(1.0f / 60.0f);
+    }
+    EXPECT_EQ(system.runs, 1);
+    EXPECT_TRUE(system.gone) << "a system may outlive its scene and must know";
+}
+
+}  // namespace
