@@ -393,6 +393,32 @@ void PhysicsWorld::forget_layer_pair(int a, int b) {
     }
 }
 
+struct PhysicsWorld::Entry {
+    Collider* collider;
+    RigidBody* body;
+    Shape shape;
+    int layer;
+};
+
+struct PhysicsWorld::Event {
+    Ref<Collider> a, b;
+    bool trigger;
+    Vec3 point, normal, relative_velocity;  // normal from b towards a; velocity a minus b
+};
+
+struct PhysicsWorld::SolidPair {
+    Collider* a;
+    Collider* b;
+    RigidBody* body_a;
+    RigidBody* body_b;
+};
+
+PhysicsWorld::PhysicsWorld() = default;
+
+PhysicsWorld::PhysicsWorld(Scene& scene) {
+    attach(scene);
+}
+
 void PhysicsWorld::step(Scene& scene, float dt) {
     scene_ = &scene;
 
@@ -417,31 +443,16 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     }
 
     // 2. Find the pairs in contact.
-    struct Entry {
-        Collider* collider;
-        RigidBody* body;
-        Shape shape;
-        int layer;
-    };
-    std::vector<Entry> entries;
+    ++step_count_;
+    std::vector<Entry>& entries = entries_;
+    std::vector<Event>& events = events_;
+    std::vector<SolidPair>& solids = solids_;
+    entries.clear();
+    events.clear();
+    solids.clear();
     for (Collider* c : Collider::registry())
         if (c->in_simulation() && &c->scene() == &scene)
             entries.push_back({c, live_body(*c), world_shape(*c), c->object().layer()});
-
-    struct Event {
-        Ref<Collider> a, b;
-        bool trigger;
-        Vec3 point, normal, relative_velocity;  // normal from b towards a; velocity a minus b
-    };
-    struct SolidPair {
-        Collider* a;
-        Collider* b;
-        RigidBody* body_a;
-        RigidBody* body_b;
-    };
-    std::vector<Event> events;
-    std::vector<SolidPair> solids;
-    std::map<PairKey, ContactState> touching;
 
     for (std::size_t i = 0; i < entries.size(); ++i) {
         for (std::size_t j = i + 1; j < entries.size(); ++j) {
@@ -456,13 +467,19 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             bool trigger = ea.collider->is_trigger || eb.collider->is_trigger;
             PairKey key{key_of(ea.collider->handle()), key_of(eb.collider->handle())};
             if (key.second < key.first) std::swap(key.first, key.second);
-            bool was_touching = contacts_.count(key) > 0;
+            auto known = contacts_.find(key);
+            bool was_touching = known != contacts_.end();
 
             Contact c = contact(ea.shape, eb.shape);
             float threshold = (!trigger && was_touching) ? -kContactSkin : 0.0f;
             if (!(c.depth > threshold)) continue;
 
-            touching[key] = {Ref<Collider>(ea.collider), Ref<Collider>(eb.collider), trigger};
+            if (was_touching)
+                known->second.step = step_count_;
+            else
+                contacts_.emplace(
+                    key, ContactState{Ref<Collider>(ea.collider), Ref<Collider>(eb.collider),
+                                      trigger, step_count_});
             if (!was_touching)
                 events.push_back({Ref<Collider>(ea.collider), Ref<Collider>(eb.collider), trigger,
                                   c.point, c.normal,
@@ -472,7 +489,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here.
-    contacts_ = std::move(touching);
+    std::erase_if(contacts_, [&](const auto& kv) { return kv.second.step != step_count_; });
 
     // 3. Push dynamic bodies out of what they hit.
     for (int iteration = 0; iteration < kResolveIterations; ++iteration) {

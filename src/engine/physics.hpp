@@ -182,9 +182,9 @@ public:
     // A world that goes before its scene unplugs itself.
     ~PhysicsWorld() override;
 
-    PhysicsWorld() = default;
+    PhysicsWorld();
     // Same as attach(scene).
-    explicit PhysicsWorld(Scene& scene) { attach(scene); }
+    explicit PhysicsWorld(Scene& scene);
     // Makes this the scene's physics: its fixed-step system and its PhysicsWorld service, and
     // the scene the queries search.
     void attach(Scene& scene);
@@ -231,6 +231,7 @@ private:
     struct ContactState {
         Ref<Collider> a, b;
         bool trigger = false;
+        std::uint64_t step = 0;  // the last step that saw the pair touching
     };
     void forget_layer_pair(int a, int b);
 
@@ -239,6 +240,14 @@ private:
     Scene* scene_ = nullptr;
     std::uint32_t ignore_[32] = {};
     std::map<PairKey, ContactState> contacts_;
+    std::uint64_t step_count_ = 0;
+    // Working lists of a step, kept so a steady step allocates nothing.
+    struct Entry;
+    struct Event;
+    struct SolidPair;
+    std::vector<Entry> entries_;
+    std::vector<Event> events_;
+    std::vector<SolidPair> solids_;
 };
 
 }  // namespace engine

@@ -198,6 +198,13 @@ public:
     T* get_component() const;
     template <class T>
     std::vector<T*> get_components() const;
+    // Calls f(T&) for each live component of type T, without building a list (per-frame code).
+    template <class T, class F>
+    void each_component(F&& f) const {
+        for (const auto& c : components_)
+            if (!c->dead_)
+                if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+    }
     // Self first, then descendants depth-first; inactive ones only when asked.
     template <class T>
     T* get_component_in_children(bool include_inactive = false) const;

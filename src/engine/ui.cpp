@@ -60,17 +60,18 @@ bool unproject(const Mat4& m, Vec2 p, Vec2& local) {
 }
 
 bool has_enabled_canvas(const SceneObject& o) {
-    for (Canvas* c : o.get_components<Canvas>())
-        if (c->enabled()) return true;
-    return false;
+    bool found = false;
+    o.each_component<Canvas>([&](Canvas& c) { found = found || c.enabled(); });
+    return found;
 }
 
 void collect_graphics(const Transform& t, const Canvas& self, std::vector<UiGraphic*>& out) {
     const SceneObject& o = t.object();
     if (o.is_destroyed() || !o.active_in_hierarchy()) return;
     if (&o != &self.object() && has_enabled_canvas(o)) return;
-    for (UiGraphic* g : o.get_components<UiGraphic>())
-        if (g->is_active_and_enabled()) out.push_back(g);
+    o.each_component<UiGraphic>([&](UiGraphic& g) {
+        if (g.is_active_and_enabled()) out.push_back(&g);
+    });
     for (const Transform* c : t.children())
         collect_graphics(*c, self, out);
 }
@@ -78,20 +79,27 @@ void collect_graphics(const Transform& t, const Canvas& self, std::vector<UiGrap
 void collect_canvases(const Transform& t, std::vector<Canvas*>& out) {
     const SceneObject& o = t.object();
     if (o.is_destroyed() || !o.active_in_hierarchy()) return;
-    for (Canvas* c : o.get_components<Canvas>())
-        if (c->is_active_and_enabled()) out.push_back(c);
+    o.each_component<Canvas>([&](Canvas& c) {
+        if (c.is_active_and_enabled()) out.push_back(&c);
+    });
     for (const Transform* c : t.children())
         collect_canvases(*c, out);
 }
 
 // Canvases from the bottom of the pile to the top.
-std::vector<Canvas*> canvases_of(const Scene& scene) {
-    std::vector<Canvas*> out;
+void canvases_of(const Scene& scene, std::vector<Canvas*>& out) {
+    out.clear();
     for (SceneObject* root : scene.roots())
         collect_canvases(root->transform(), out);
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) {
-        return a->sort_order < b->sort_order;
-    });
+    // A stable insertion sort: few canvases, and std::stable_sort would allocate every frame.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && out[j]->sort_order < out[j - 1]->sort_order; --j)
+            std::swap(out[j], out[j - 1]);
+}
+
+std::vector<Canvas*> canvases_of(const Scene& scene) {
+    std::vector<Canvas*> out;
+    canvases_of(scene, out);
     return out;
 }
 
@@ -254,8 +262,25 @@ std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
 }
 
 UiGraphic* Canvas::raycast_top(Vec2 screen) const {
-    std::vector<UiGraphic*> hits = raycast(screen);
-    return hits.empty() ? nullptr : hits.front();
+    std::vector<UiGraphic*> scratch;
+    return raycast_top(screen, scratch);
+}
+
+UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>& drawn) const {
+    drawn.clear();
+    collect_graphics(transform(), *this, drawn);
+    const Vec2 p = canvas_to_local(screen_to_canvas(screen));
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
+        UiGraphic* g = *it;
+        if (!g->raycast_target) continue;
+        UiRect* r = g->rect();
+        if (!r || !groups_block_raycasts(g->object())) continue;
+        Vec2 local;
+        if (!unproject(canvas_matrix(r->transform()), p, local)) continue;
+        Vec2 lo = r->local_min(), hi = r->local_max();
+        if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y) return g;
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- UiRect
@@ -436,23 +461,28 @@ bool UiRect::contains_canvas_point(Vec2 canvas_point) const {
 float effective_alpha(const SceneObject& object) {
     float a = 1;
     for (const Transform* t = &object.transform(); t; t = t->parent())
-        for (UiGroup* g : t->object().get_components<UiGroup>())
-            if (g->enabled()) a *= g->alpha;
+        t->object().each_component<UiGroup>([&](UiGroup& g) {
+            if (g.enabled()) a *= g.alpha;
+        });
     return a;
 }
 
 bool groups_block_raycasts(const SceneObject& object) {
-    for (const Transform* t = &object.transform(); t; t = t->parent())
-        for (UiGroup* g : t->object().get_components<UiGroup>())
-            if (g->enabled() && !g->blocks_raycasts) return false;
-    return true;
+    bool blocks = true;
+    for (const Transform* t = &object.transform(); t && blocks; t = t->parent())
+        t->object().each_component<UiGroup>([&](UiGroup& g) {
+            if (g.enabled() && !g.blocks_raycasts) blocks = false;
+        });
+    return blocks;
 }
 
 bool groups_interactable(const SceneObject& object) {
-    for (const Transform* t = &object.transform(); t; t = t->parent())
-        for (UiGroup* g : t->object().get_components<UiGroup>())
-            if (g->enabled() && !g->interactable) return false;
-    return true;
+    bool interactable = true;
+    for (const Transform* t = &object.transform(); t && interactable; t = t->parent())
+        t->object().each_component<UiGroup>([&](UiGroup& g) {
+            if (g.enabled() && !g.interactable) interactable = false;
+        });
+    return interactable;
 }
 
 Color effective_color(const UiGraphic& graphic) {
@@ -461,9 +491,14 @@ Color effective_color(const UiGraphic& graphic) {
 
 Color UiGradient::evaluate(float t) const {
     if (stops.empty()) return {1, 1, 1, 1};
-    std::vector<Stop> sorted = stops;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const Stop& a, const Stop& b) { return a.position < b.position; });
+    auto by_position = [](const Stop& a, const Stop& b) { return a.position < b.position; };
+    // Stops are normally given in order; only an unordered list pays for a sorted copy.
+    std::vector<Stop> copy;
+    if (!std::is_sorted(stops.begin(), stops.end(), by_position)) {
+        copy = stops;
+        std::stable_sort(copy.begin(), copy.end(), by_position);
+    }
+    const std::vector<Stop>& sorted = copy.empty() ? stops : copy;
     t = clamp01(t);
     if (t <= sorted.front().position) return sorted.front().color;
     for (std::size_t i = 1; i < sorted.size(); ++i) {
@@ -489,9 +524,10 @@ bool receives(const SceneObject& o) {
 
 bool offers(const SceneObject& o, Member member) {
     if (!receives(o)) return false;
-    for (UiGraphic* g : o.get_components<UiGraphic>())
-        if (g->is_active_and_enabled() && g->*member) return true;
-    return false;
+    bool found = false;
+    o.each_component<UiGraphic>(
+        [&](UiGraphic& g) { found = found || (g.is_active_and_enabled() && g.*member); });
+    return found;
 }
 
 // The object itself or its nearest ancestor with a graphic that handles the event.
@@ -557,6 +593,13 @@ std::vector<SceneObject*> UiEventSystem::hovered(int pointer_id) const {
     return out;
 }
 
+UiGraphic* UiEventSystem::top_at(const Scene& scene, Vec2 screen) {
+    canvases_of(scene, canvases_);
+    for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it)
+        if (UiGraphic* g = (*it)->raycast_top(screen, graphics_)) return g;
+    return nullptr;
+}
+
 SceneObject* UiEventSystem::pressed(int pointer_id) const {
     for (const PointerState& p : pointers_)
         if (p.id == pointer_id) return p.press_hit.get();
@@ -592,7 +635,8 @@ void UiEventSystem::run(Scene& scene) {
     }
     process(scene, primary);
 
-    std::vector<int> live{0};
+    std::vector<int>& live = live_;
+    live.assign(1, 0);
     for (const Touch& t : in.touches()) {
         if (t.finger_id == 0) continue;  // the primary pointer, handled above
         live.push_back(t.finger_id);
@@ -629,7 +673,7 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     Vec2 delta = s.position - state_for(id).position;
 
     UiGraphic* top = nullptr;
-    if (s.present || s.down || s.up) top = raycast_top(scene, s.position);
+    if (s.present || s.down || s.up) top = top_at(scene, s.position);
 
     PointerEvent ev;
     ev.pointer_id = id;
@@ -638,13 +682,14 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     {
         Canvas* c = top ? top->object().get_component_in_parent<Canvas>() : nullptr;
         if (!c) {
-            std::vector<Canvas*> all = canvases_of(scene);
-            if (!all.empty()) c = all.back();
+            canvases_of(scene, canvases_);
+            if (!canvases_.empty()) c = canvases_.back();
         }
         ev.canvas_position = c ? c->screen_to_canvas(s.position) : s.position;
     }
 
-    std::vector<Ref<SceneObject>> now;
+    std::vector<Ref<SceneObject>>& now = now_;
+    now.clear();
     if (top)
         for (SceneObject* o = &top->object(); o; o = o->parent())
             now.emplace_back(o);
@@ -652,7 +697,8 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
 
     // Hover: exits innermost first, then enters outermost first.
     {
-        std::vector<Ref<SceneObject>> before = state_for(id).hovered;
+        std::vector<Ref<SceneObject>>& before = before_;
+        before = state_for(id).hovered;
         state_for(id).hovered = now;
         for (const Ref<SceneObject>& o : before)
             if (!contains(now, o)) send(o, &UiGraphic::on_pointer_exit, ev);

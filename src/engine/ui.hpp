@@ -106,6 +106,8 @@ public:
     std::vector<UiGraphic*> raycast(Vec2 screen) const;
     std::vector<UiGraphic*> raycast_canvas(Vec2 canvas_point) const;
     UiGraphic* raycast_top(Vec2 screen) const;
+    // The same, using `scratch` for its working list (per-frame callers keep one).
+    UiGraphic* raycast_top(Vec2 screen, std::vector<UiGraphic*>& scratch) const;
 
     void on_create() override;
     void late_update() override { apply_placement(); }
@@ -348,6 +350,12 @@ private:
     void process(Scene& scene, const Sample& sample);
     Scene* scene_ = nullptr;
     std::vector<PointerState> pointers_;
+    // Working lists kept between frames, so a steady frame allocates nothing.
+    std::vector<Canvas*> canvases_;
+    std::vector<UiGraphic*> graphics_;
+    std::vector<Ref<SceneObject>> now_, before_;
+    std::vector<int> live_;
+    UiGraphic* top_at(const Scene& scene, Vec2 screen);
 };
 
 }  // namespace engine
