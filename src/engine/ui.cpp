@@ -243,21 +243,23 @@ std::vector<UiGraphic*> Canvas::raycast(Vec2 screen) const {
     return raycast_canvas(screen_to_canvas(screen));
 }
 
+// Whether `g` catches a pointer at canvas-local point `p` of `canvas`.
+static bool catches(const Canvas& canvas, const UiGraphic& g, Vec2 p) {
+    if (!g.raycast_target) return false;
+    UiRect* r = g.rect();
+    if (!r || !groups_block_raycasts(g.object())) return false;
+    Vec2 local;
+    if (!unproject(canvas.canvas_matrix(r->transform()), p, local)) return false;
+    Vec2 lo = r->local_min(), hi = r->local_max();
+    return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
+}
+
 std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
     std::vector<UiGraphic*> drawn = graphics_in_draw_order();
     std::vector<UiGraphic*> hits;
     Vec2 p = canvas_to_local(canvas_point);
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        UiGraphic* g = *it;
-        if (!g->raycast_target) continue;
-        UiRect* r = g->rect();
-        if (!r || !groups_block_raycasts(g->object())) continue;
-        Vec2 local;
-        if (!unproject(canvas_matrix(r->transform()), p, local)) continue;
-        Vec2 lo = r->local_min(), hi = r->local_max();
-        if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y)
-            hits.push_back(g);
-    }
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+        if (catches(*this, **it, p)) hits.push_back(*it);
     return hits;
 }
 
@@ -270,16 +272,8 @@ UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>& drawn) cons
     drawn.clear();
     collect_graphics(transform(), *this, drawn);
     const Vec2 p = canvas_to_local(screen_to_canvas(screen));
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
-        UiGraphic* g = *it;
-        if (!g->raycast_target) continue;
-        UiRect* r = g->rect();
-        if (!r || !groups_block_raycasts(g->object())) continue;
-        Vec2 local;
-        if (!unproject(canvas_matrix(r->transform()), p, local)) continue;
-        Vec2 lo = r->local_min(), hi = r->local_max();
-        if (local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y) return g;
-    }
+    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
+        if (catches(*this, **it, p)) return *it;
     return nullptr;
 }
 

@@ -162,16 +162,21 @@ TEST(SessionTest, LetterboxedClickHitsTheDotItSees) {
     }
 }
 
+// A session on the scene frame, one frame in, then paused with Escape.
+void start_paused(app::Session& s, const app::Options& o, engine::NullAudioOutput& audio) {
+    ASSERT_FALSE(s.init(o, &audio));
+    s.step(1.0f / 60.0f);
+    s.push_input({engine::InputEvent::Kind::KeyDown, 0, {}, "Escape"});
+    s.step(1.0f / 60.0f);
+}
+
 TEST(SessionTest, EscapeTogglesPauseAndFreezesTime) {
     TempDir dir;
     app::Options o;
     o.data_dir = (dir.path / "data").string();
     engine::NullAudioOutput audio;
     app::Session s;
-    ASSERT_FALSE(s.init(o, &audio));
-    s.step(1.0f / 60.0f);
-    s.push_input({engine::InputEvent::Kind::KeyDown, 0, {}, "Escape"});
-    s.step(1.0f / 60.0f);
+    ASSERT_NO_FATAL_FAILURE(start_paused(s, o, audio));
     EXPECT_TRUE(s.paused());
     double t = s.scene().time.time;
     for (int i = 0; i < 30; ++i)
@@ -187,10 +192,6 @@ TEST(SessionTest, EscapeTogglesPauseAndFreezesTime) {
     EXPECT_GT(s.scene().time.time, t);
 }
 
-}  // namespace
-
-namespace {
-
 TEST(SessionTest, SettingsSwitchesWorkWhilePausedAndAreKept) {
     TempDir dir;
     app::Options o;
@@ -198,10 +199,7 @@ TEST(SessionTest, SettingsSwitchesWorkWhilePausedAndAreKept) {
     {
         engine::NullAudioOutput audio;
         app::Session s;
-        ASSERT_FALSE(s.init(o, &audio));
-        s.step(1.0f / 60.0f);
-        s.push_input({engine::InputEvent::Kind::KeyDown, 0, {}, "Escape"});
-        s.step(1.0f / 60.0f);
+        ASSERT_NO_FATAL_FAILURE(start_paused(s, o, audio));
         engine::SceneObject* sound = s.scene().find("Main Camera/Canvas/Pause/SoundSwitch");
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->find("Label")->get_component<engine::UiText>()->text, "Sound: on");
