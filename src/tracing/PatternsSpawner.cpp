@@ -97,18 +97,27 @@ void PatternsSpawner::show_panel(float width) {
     ui_Background->set_size(width, kPanelHeight);
 }
 
-void PatternsSpawner::Spawn_Pattern_1(const std::string& pattern1) {
-    _pattern = {pattern1};
-    show_panel(200);
-    if (SceneObject* g = grid(2)) g->set_active(false);
-    if (SceneObject* g = grid(3)) g->set_active(false);
-    if (SceneObject* g = grid(1)) g->set_active(true);
-    if (DrawPattern* d = grid_drawing(1)) d->pattern = pattern1;
-    if (PatterDrawerNew* d = drawer()) {
-        d->currentpattern = pattern1;
-        d->Highlight_Dot(0);
-        d->pattern_length = 1;
+void PatternsSpawner::open_turn(std::vector<std::string> codes, float width) {
+    const int n = static_cast<int>(codes.size());
+    _pattern = std::move(codes);
+    show_panel(width);
+    for (int g = 1; g <= 3; ++g) {
+        SceneObject* grid_object = grid(g);
+        if (grid_object) grid_object->set_active(g <= n);
+        if (g > n) continue;
+        if (DrawPattern* d = grid_drawing(g))
+            d->pattern = _pattern[static_cast<std::size_t>(g - 1)];
+        if (g == 1)
+            if (PatterDrawerNew* d = drawer()) {
+                d->currentpattern = _pattern[0];
+                d->Highlight_Dot(0);
+                d->pattern_length = n;
+            }
     }
+}
+
+void PatternsSpawner::Spawn_Pattern_1(const std::string& pattern1) {
+    open_turn({pattern1}, 200);
     start_sequence(Show1());
     auto* prefs = scene().service<engine::Preferences>();
     if (prefs && prefs->get_int("Level", 1) == 1 && prefs->get_int("Chapter", 1) == 1)
@@ -116,58 +125,32 @@ void PatternsSpawner::Spawn_Pattern_1(const std::string& pattern1) {
 }
 
 void PatternsSpawner::Spawn_Pattern_2(const std::string& pattern1, const std::string& pattern2) {
-    _pattern = {pattern1, pattern2};
-    show_panel(400);
-    if (SceneObject* g = grid(3)) g->set_active(false);
-    if (SceneObject* g = grid(1)) g->set_active(true);
-    if (DrawPattern* d = grid_drawing(1)) d->pattern = pattern1;
-    if (PatterDrawerNew* d = drawer()) {
-        d->currentpattern = pattern1;
-        d->Highlight_Dot(0);
-        d->pattern_length = 2;
-    }
-    if (SceneObject* g = grid(2)) g->set_active(true);
-    if (DrawPattern* d = grid_drawing(2)) d->pattern = pattern2;
+    open_turn({pattern1, pattern2}, 400);
     start_sequence(Show2());
 }
 
 void PatternsSpawner::Spawn_Pattern_3(const std::string& pattern1, const std::string& pattern2,
                                       const std::string& pattern3) {
-    _pattern = {pattern1, pattern2, pattern3};
-    show_panel(600);
-    if (SceneObject* g = grid(1)) g->set_active(true);
-    if (DrawPattern* d = grid_drawing(1)) d->pattern = pattern1;
-    if (PatterDrawerNew* d = drawer()) {
-        d->currentpattern = pattern1;
-        d->Highlight_Dot(0);
-        d->pattern_length = 3;
-    }
-    if (SceneObject* g = grid(2)) g->set_active(true);
-    if (DrawPattern* d = grid_drawing(2)) d->pattern = pattern2;
-    if (SceneObject* g = grid(3)) g->set_active(true);
-    if (DrawPattern* d = grid_drawing(3)) d->pattern = pattern3;
+    open_turn({pattern1, pattern2, pattern3}, 600);
     start_sequence(Show3());
 }
 
+// Grid after grid, kShowStep apart, each gets its "show_normal" (which draws its code).
+engine::Sequence PatternsSpawner::ShowGrids(int count) {
+    for (int g = 1; g <= count; ++g) {
+        co_await engine::wait(kShowStep);
+        fire(grid_controller(g), "show_normal");
+    }
+}
+
 engine::Sequence PatternsSpawner::Show1() {
-    co_await engine::wait(kShowStep);
-    fire(grid_controller(1), "show_normal");
+    return ShowGrids(1);
 }
-
 engine::Sequence PatternsSpawner::Show2() {
-    co_await engine::wait(kShowStep);
-    fire(grid_controller(1), "show_normal");
-    co_await engine::wait(kShowStep);
-    fire(grid_controller(2), "show_normal");
+    return ShowGrids(2);
 }
-
 engine::Sequence PatternsSpawner::Show3() {
-    co_await engine::wait(kShowStep);
-    fire(grid_controller(1), "show_normal");
-    co_await engine::wait(kShowStep);
-    fire(grid_controller(2), "show_normal");
-    co_await engine::wait(kShowStep);
-    fire(grid_controller(3), "show_normal");
+    return ShowGrids(3);
 }
 
 void PatternsSpawner::ShowPatternAgain() {

@@ -69,6 +69,9 @@ private:
     void reset_grid(int n);
     void fire(engine::AnimationController* c, const char* trigger);
     void show_panel(float width);
+    // The common part of Spawn_Pattern_1/2/3: the panel, the grids and the draw area's code.
+    void open_turn(std::vector<std::string> codes, float width);
+    engine::Sequence ShowGrids(int count);
     void report_missing(const std::string& what);
 
     engine::Ref<PatterDrawerNew> p;
