@@ -38,6 +38,9 @@ Touch* Input::find_touch(int finger) {
 
 void Input::begin_frame() {
     pointer_down_ = pointer_up_ = false;
+    // A cancel made between frames (pausing happens there) is seen by the whole next frame.
+    pointer_cancelled_ = cancel_pending_;
+    cancel_pending_ = false;
     keys_down_.clear();
     keys_up_.clear();
     // Touches that ended last frame are gone; the others are stationary until they move.
@@ -134,9 +137,10 @@ void Input::set_blocked(bool blocked) {
     if (blocked == blocked_) return;
     blocked_ = blocked;
     if (blocked) {
-        // The game sees the finger lift; nothing stays held behind the pause overlay.
-        if (pointer_held_) pointer_up_ = true;
-        pointer_held_ = pointer_down_ = false;
+        // Nothing stays held behind the pause overlay. The finger did not lift: the hold is
+        // cancelled, so a stroke in progress is dropped rather than judged as finished.
+        if (pointer_held_) cancel_pending_ = pointer_cancelled_ = true;
+        pointer_held_ = pointer_down_ = pointer_up_ = false;
         for (Touch& t : touches_)
             t.phase = TouchPhase::Cancelled;
         keys_held_.clear();
@@ -150,6 +154,7 @@ void Input::clear() {
     keys_down_.clear();
     keys_up_.clear();
     pointer_down_ = pointer_held_ = pointer_up_ = false;
+    pointer_cancelled_ = cancel_pending_ = false;
 }
 
 }  // namespace engine

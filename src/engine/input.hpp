@@ -46,6 +46,9 @@ public:
     bool pointer_down() const { return pointer_down_; }  // went down in this frame
     bool pointer_held() const { return pointer_held_; }
     bool pointer_up() const { return pointer_up_; }  // released in this frame
+    // The primary pointer's hold was taken away without a release in this frame (the game was
+    // paused under the finger): a stroke in progress must be dropped, not judged.
+    bool pointer_cancelled() const { return pointer_cancelled_; }
     Vec2 pointer_position() const { return pointer_position_; }
     int touch_count() const { return static_cast<int>(touches_.size()); }
     const Touch& touch(int i) const { return touches_[static_cast<std::size_t>(i)]; }
@@ -81,6 +84,7 @@ private:
     Vec2 pointer_position_;
     Vec2 screen_size_{1080, 1920};
     bool pointer_down_ = false, pointer_held_ = false, pointer_up_ = false;
+    bool pointer_cancelled_ = false, cancel_pending_ = false;
     bool quit_ = false;
     bool blocked_ = false;
 };

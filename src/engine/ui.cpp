@@ -620,6 +620,7 @@ void UiEventSystem::run(Scene& scene) {
     primary.position = in.pointer_position();
     primary.down = in.pointer_down();
     primary.up = in.pointer_up();
+    primary.cancel = in.pointer_cancelled();
     {
         PointerState& st = state_for(0);
         // The mouse hovers only once it has shown itself: a pointer that never moved is nowhere.
