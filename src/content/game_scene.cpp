@@ -130,6 +130,14 @@ void build_interface(SceneObject& camera_obj) {
         ui_object(grid, "Lines", {70, 70}, {140, 140});
         grid.set_active(false);
     }
+    // The verdict flashes, over the grids: a green pop for a code done, a red shake for an error.
+    for (int g = 1; g <= 3; ++g) {
+        UiImage& flash =
+            ui_image(panel.object(), "Grid_" + std::to_string(g) + "_Flash",
+                     {100.0f + 200.0f * (g - 1), 95.6f}, {170, 170}, Color{1, 1, 1, 1}, "rounded");
+        flash.corner_radius = 28;
+        flash.object().add_component<engine::UiGroup>().alpha = 0;
+    }
     panel.object().set_active(false);
     UiImage& timer =
         ui_image(in_game, names::kTimer, {540, 470}, {600, 22}, look::kBarBack, "rounded");
@@ -139,12 +147,20 @@ void build_interface(SceneObject& camera_obj) {
     timer.object().set_active(false);
     ui_text(in_game, "Comment", {540, 620}, {900, 120}, "", 90, look::kWin, true)
         .object()
-        .set_active(false);
+        .add_component<engine::UiGroup>()
+        .alpha = 0;
+    UiText& timesup =
+        ui_text(in_game, "TimesUp", {540, 540}, {900, 110}, "Time's up!", 84, look::kMiss, true);
+    timesup.object().set_active(false);
     ui_object(in_game, "CPW", {540, 700}, {10, 10});
 
     UiImage& bg = ui_image(in_game, names::kDrawAreaBg, {540, look::kDrawAreaCenterY}, {960, 860},
                            look::kDrawAreaBg, "rounded");
     bg.corner_radius = 60;
+    UiImage& area_flash = ui_image(in_game, "DrawAreaFlash", {540, look::kDrawAreaCenterY},
+                                   {960, 860}, Color{1, 1, 1, 1}, "rounded");
+    area_flash.corner_radius = 60;
+    area_flash.object().add_component<engine::UiGroup>().alpha = 0;
     dot_grid(in_game, names::kDrawArea, {540, look::kDrawAreaCenterY}, look::kDotSpacing,
              look::kDotSize, look::kDotChild, true);
     UiImage& dummy = ui_image(in_game, names::kDrawAreaDummy, {540, look::kDrawAreaCenterY},

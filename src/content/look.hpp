@@ -31,6 +31,10 @@ inline constexpr Color kGameOver{0.12f, 0.02f, 0.04f, 0.82f};
 inline constexpr Color kButton{1.0f, 0.45f, 0.15f, 1};
 inline constexpr Color kPauseDim{0, 0, 0, 0.6f};
 inline constexpr Color kBoss{0.45f, 0.1f, 0.55f, 1};
+// Verdicts: right and wrong never look alike.
+inline constexpr Color kRight{0.2f, 0.85f, 0.35f, 0.6f};
+inline constexpr Color kWrong{0.95f, 0.15f, 0.15f, 0.6f};
+inline constexpr Color kMiss{1.0f, 0.3f, 0.25f, 1};
 
 // World.
 inline constexpr Color kGround{0.32f, 0.26f, 0.22f, 1};

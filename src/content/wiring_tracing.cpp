@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 
+#include "combat/Comment.hpp"
 #include "content/look.hpp"
 #include "content/wiring.hpp"
 #include "core/pattern_code.hpp"
@@ -75,11 +76,13 @@ const Def& grid_def_with_idle() {
         for (const char* t : {"show_normal", "correct", "error", "idle"})
             b.trigger(t);
         b.state("idle", 1.0f, true);
-        b.state("shown", 1.0f, true);
         b.state("show_normal", 0.25f).event(0.0f, "Draw").transition("shown").exit_time(1);
+        // A verdict plays out whole: the reset that follows at once (the last code of a turn)
+        // waits for it, so the done pop of the last grid is seen too.
         b.state("correct", 0.3f).transition("shown").exit_time(1);
         b.state("error", 0.35f).transition("shown").exit_time(1);
-        for (const char* t : {"show_normal", "correct", "error", "idle"})
+        b.state("shown", 1.0f, true).transition("idle").if_trigger("idle");
+        for (const char* t : {"show_normal", "correct", "error"})
             b.any_state(t).if_trigger(t).can_transition_to_self();
         return b.build();
     }();
@@ -94,6 +97,12 @@ const Def& backdrop_def() {
 const Def& panel_def() {
     static Def d =
         build_def("prompt_panel", "idle", {{"show", 0.2f}, {"error", 0.3f}, {"hide", 0.25f, true}});
+    return d;
+}
+
+// The praise pops in on "go" and fades over its clip.
+const Def& comment_def() {
+    static Def d = build_def("comment", "idle", {{"go", 0.9f}});
     return d;
 }
 
@@ -174,11 +183,13 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
         burst.start_size = 24 * u;
         burst.speed = 600 * u;
         if (auto* img = dot->get_component<engine::UiImage>()) {
-            img->on_pointer_down = [drawer_ref, i](const engine::PointerEvent&) {
-                if (drawer_ref) drawer_ref->Clicked_Dot_first(i);
+            // Bound to the primary pointer only: a resting thumb or a second finger sliding
+            // over the panel must not touch the trace.
+            img->on_pointer_down = [drawer_ref, i](const engine::PointerEvent& ev) {
+                if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot_first(i);
             };
-            img->on_pointer_enter = [drawer_ref, i](const engine::PointerEvent&) {
-                if (drawer_ref) drawer_ref->Clicked_Dot(i);
+            img->on_pointer_enter = [drawer_ref, i](const engine::PointerEvent& ev) {
+                if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot(i);
             };
         }
         drawer.Touch_VFX[i] = dot->get_component<engine::ParticleEffect>();
@@ -191,6 +202,22 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
         add_pulse(*bg, draw_area_def(),
                   {{"good", UiPulse::Curve::Bump, 0.04f}, {"bad", UiPulse::Curve::Bump, -0.05f}});
         drawer.drawArea_bg = bg->get_component<AnimationController>();
+    }
+    if (SceneObject* flash = in_game->find("DrawAreaFlash")) {
+        auto& f = flash->add_component<UiStateFlash>();
+        f.source = drawer.drawArea;
+        f.entries = {{"good", look::kRight, 0.02f, 0}, {"bad", look::kWrong, 0, 30}};
+    }
+    if (SceneObject* praise = in_game->find("Comment")) {
+        praise->add_component<AnimationController>(comment_def());
+        auto& c = praise->add_component<Comment>();
+        c.comment_txt = praise->get_component<engine::UiText>();
+        c.good_comments = {"Good!", "Nice!", "Great!"};
+        c.perfect_comments = {"Perfect!", "Awesome!", "Amazing!", "Excellent!"};
+        auto& pop = praise->add_component<UiStateFlash>();
+        pop.source = praise->get_component<AnimationController>();
+        pop.entries = {{"go", look::kWin, 0.25f, 0}};
+        drawer.comment = praise->get_component<AnimationController>();
     }
     drawer.drawAreaDisabled_Dummy = in_game->find(names::kDrawAreaDummy);
     drawer.Timer = in_game->find(names::kTimer);
@@ -214,6 +241,11 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
         if (!grid) continue;
         *grids[g - 1] = grid;
         wire_grid(*grid, g);
+        if (SceneObject* flash = panel->find("Grid_" + std::to_string(g) + "_Flash")) {
+            auto& f = flash->add_component<UiStateFlash>();
+            f.source = grid->get_component<AnimationController>();
+            f.entries = {{"correct", look::kRight, 0.18f, 0}, {"error", look::kWrong, 0, 14}};
+        }
     }
     prompt.timer = in_game->find(names::kTimer);
     if (prompt.timer)
@@ -223,6 +255,16 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
             rect->set_pivot({0, 0.5f});
             rect->set_anchored_position({0, rect->anchored_position().y});
             prompt.timer_progress_bar = rect;
+            auto& warn = bar->add_component<CountdownWarning>();
+            warn.ample = look::kTimer;
+            warn.late = look::kMiss;
+        }
+    if (SceneObject* notice = in_game->find("TimesUp"))
+        prompt.timesup_notice = &notice->add_component<TimedNotice>();
+    if (SceneObject* praise = in_game->find("Comment"))
+        if (auto* c = praise->get_component<Comment>()) {
+            c->TimerParent = prompt.timer;
+            c->TimerProgressBar = prompt.timer_progress_bar;
         }
     prompt.tuto_1 = in_game->find("Tuto_1");
     prompt.tuto_2 = in_game->find("Tuto_2");

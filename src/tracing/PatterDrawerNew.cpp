@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "combat/Comment.hpp"
 #include "core/haptics.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
@@ -108,6 +109,15 @@ void PatterDrawerNew::start() {
 
 void PatterDrawerNew::update() {
     const engine::Input& in = scene().input;
+    // Paused under the finger: the stroke is dropped unjudged, like a one-dot trace, so the
+    // player starts the code again after resuming.
+    if (in.pointer_cancelled() && currentTrail && can_swipe_now) {
+        Resetlist();
+        DestroyCurrentTrail();
+        DestroyCursorTrail();
+        if (first_level()) show_tuto_hint(true);
+        return;
+    }
     if (in.pointer_held()) UpdateCursorTrailPoints();
     if (in.pointer_up() && currentTrail && can_swipe_now) {
         Check_the_patern();
@@ -281,7 +291,7 @@ void PatterDrawerNew::Resetlist() {
 
 // ---------------------------------------------------------------- trails
 
-Vec3 PatterDrawerNew::finger_world_point() const {
+Vec3 PatterDrawerNew::finger_world_point(const Vec3& depth_of) const {
     if (!trail_Cam) return {};
     const engine::Input& in = scene().input;
     const engine::Vec2 screen = in.screen_size();
@@ -289,7 +299,11 @@ Vec3 PatterDrawerNew::finger_world_point() const {
     // Screen y runs down, viewport y up.
     const float vx = screen.x > 0 ? p.x / screen.x : 0;
     const float vy = screen.y > 0 ? 1.0f - p.y / screen.y : 0;
-    return trail_Cam->viewport_to_world({vx, vy, distanceFromCamera});
+    // The depth is the camera's view depth of the reference point: the camera looks down at
+    // the fight, so a world-z swap would move the point off the dots' plane and the line's end
+    // would stop short of the finger.
+    const float depth = trail_Cam->world_to_viewport(depth_of).z;
+    return trail_Cam->viewport_to_world({vx, vy, depth > 0 ? depth : distanceFromCamera});
 }
 
 void PatterDrawerNew::CreateCurrentTrail() {
@@ -309,9 +323,7 @@ void PatterDrawerNew::AddPoint(SceneObject& point) {
     DestroyCursorTrail();
     CreateCursorTrail();
     cursor_points.push_back(at_dot);
-    Vec3 finger = finger_world_point();
-    finger.z = at_dot.z;
-    cursor_points.push_back(finger);
+    cursor_points.push_back(finger_world_point(at_dot));
 }
 
 void PatterDrawerNew::RemovePointLast() {
@@ -322,9 +334,7 @@ void PatterDrawerNew::RemovePointLast() {
         const Vec3 first =
             Clicked_Dots.front() ? Clicked_Dots.front()->transform().position() : Vec3{};
         cursor_points.push_back(first);
-        Vec3 finger = finger_world_point();
-        finger.z = first.z;
-        cursor_points.push_back(finger);
+        cursor_points.push_back(finger_world_point(first));
         points.push_back(first);
         CreateCurrentTrail();
     } else {
@@ -334,9 +344,7 @@ void PatterDrawerNew::RemovePointLast() {
         CreateCursorTrail();
         const Vec3 last = points.back();
         cursor_points.push_back(last);
-        Vec3 finger = finger_world_point();
-        finger.z = last.z;
-        cursor_points.push_back(finger);
+        cursor_points.push_back(finger_world_point(last));
     }
 }
 
@@ -347,9 +355,7 @@ void PatterDrawerNew::UpdateTrailPoints() {
 void PatterDrawerNew::UpdateCursorTrailPoints() {
     if (!cursorTrail || cursor_points.size() <= 1) return;
     cursorTrail->set_positions(cursor_points);
-    Vec3 finger = finger_world_point();
-    finger.z = cursor_points.front().z;
-    cursor_points.back() = finger;
+    cursor_points.back() = finger_world_point(cursor_points.front());
 }
 
 void PatterDrawerNew::DestroyCurrentTrail() {
@@ -402,7 +408,8 @@ engine::Sequence PatterDrawerNew::Reset() {
 
 void PatterDrawerNew::Good_Pattern() {
     fire(comment, "go");
-    // The praise comment's own component comes with the fighters' feedback.
+    if (comment)
+        if (auto* praise = comment->get_component<Comment>()) praise->_Comment();
     fire(drawArea, "good");
     fire(drawArea_bg, "good");
     engine::log("Good Pattern");

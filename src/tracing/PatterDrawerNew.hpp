@@ -144,7 +144,8 @@ private:
 
     void hint_step();
     void take_dot(int pos, engine::Color colour);
-    engine::Vec3 finger_world_point() const;
+    // The finger's world point at the camera depth of `depth_of` (a dot of the trace).
+    engine::Vec3 finger_world_point(const engine::Vec3& depth_of) const;
     PatternsSpawner* prompt();
     bool hero_in_rage() const;
     bool first_level() const;

@@ -7,6 +7,7 @@
 #include "flow/TutoManager.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
+#include "tracing/UiPulse.hpp"
 
 using engine::AnimationController;
 using engine::SceneObject;
@@ -100,13 +101,19 @@ void PatternsSpawner::show_panel(float width) {
 void PatternsSpawner::open_turn(std::vector<std::string> codes, float width) {
     const int n = static_cast<int>(codes.size());
     _pattern = std::move(codes);
+    grids_shown_ = 0;
     show_panel(width);
     for (int g = 1; g <= 3; ++g) {
         SceneObject* grid_object = grid(g);
         if (grid_object) grid_object->set_active(g <= n);
         if (g > n) continue;
-        if (DrawPattern* d = grid_drawing(g))
+        if (DrawPattern* d = grid_drawing(g)) {
             d->pattern = _pattern[static_cast<std::size_t>(g - 1)];
+            // Unseen until its show fades it in; no frame of the old look in between.
+            if (d->canvasGroup) d->canvasGroup->alpha = 0;
+        }
+        // A reset's "idle" still pending must not cut the coming show short.
+        if (AnimationController* c = grid_controller(g)) c->reset_trigger("idle");
         if (g == 1)
             if (PatterDrawerNew* d = drawer()) {
                 d->currentpattern = _pattern[0];
@@ -140,7 +147,15 @@ engine::Sequence PatternsSpawner::ShowGrids(int count) {
     for (int g = 1; g <= count; ++g) {
         co_await engine::wait(kShowStep);
         fire(grid_controller(g), "show_normal");
+        grids_shown_ = g;
     }
+}
+
+void PatternsSpawner::draw_unshown_grids() {
+    const int n = static_cast<int>(_pattern.size());
+    for (int g = grids_shown_ + 1; g <= n && g <= 3; ++g)
+        if (DrawPattern* d = grid_drawing(g)) d->Draw();
+    grids_shown_ = std::max(grids_shown_, std::min(n, 3));
 }
 
 engine::Sequence PatternsSpawner::Show1() {
@@ -163,6 +178,9 @@ void PatternsSpawner::ShowPatternAgain() {
 // ---------------------------------------------------------------- judged codes
 
 void PatternsSpawner::grid_done(int n) {
+    // A fast trace: the countdown about to start stops the show, and the codes it has not
+    // reached would never be drawn. Draw them now, whole, so the player can read them.
+    if (n < 3 && static_cast<int>(_pattern.size()) > n) draw_unshown_grids();
     DrawPattern* d = grid_drawing(n);
     if (n == 3) {
         if (d) d->Green_Me();
@@ -291,6 +309,7 @@ engine::Sequence PatternsSpawner::TimerCountDown(float speed) {
 }
 
 void PatternsSpawner::anim_timesup() {
+    if (timesup_notice) timesup_notice->Show();
     PatterDrawerNew* d = drawer();
     if (!d) return;
     d->Bad_Pattern();

@@ -11,6 +11,7 @@
 
 class PatterDrawerNew;
 class DrawPattern;
+class TimedNotice;
 
 class PatternsSpawner : public engine::Component {
 public:
@@ -24,6 +25,8 @@ public:
     engine::Ref<engine::SceneObject> tuto_1;
     engine::Ref<engine::SceneObject> tuto_2;
     engine::Ref<engine::SceneObject> tuto_3;
+    // Shown when the countdown runs out, so a time-out reads as a miss of its own.
+    engine::Ref<TimedNotice> timesup_notice;
 
     PatternsSpawner();
 
@@ -72,8 +75,11 @@ private:
     // The common part of Spawn_Pattern_1/2/3: the panel, the grids and the draw area's code.
     void open_turn(std::vector<std::string> codes, float width);
     engine::Sequence ShowGrids(int count);
+    // Draws at once, in their waiting look, the grids the show has not reached yet.
+    void draw_unshown_grids();
     void report_missing(const std::string& what);
 
     engine::Ref<PatterDrawerNew> p;
     std::vector<std::string> reported_;
+    int grids_shown_ = 0;  // grids of this turn whose show has begun
 };

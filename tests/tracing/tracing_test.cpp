@@ -19,6 +19,8 @@
 #include "engine/ui.hpp"
 #include "flow/TutoManager.hpp"
 #include "presentation/AudioManager.hpp"
+#include "render/draw_list.hpp"
+#include "render/offscreen_backend.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -126,6 +128,35 @@ protected:
     }
     // Waits out the judged pause and, after a turn, the practice's answer.
     void next_turn() { seconds(1.5f); }
+    void touch(engine::InputEvent::Kind kind, int finger, engine::Vec2 p) {
+        scene_->input.push({kind, finger, p, {}});
+        frames(1);
+    }
+    // The scene painted at 540 x 960 by the game's own rasteriser; the mean colour of the
+    // canvas points given (canvas pixels).
+    engine::Color painted_mean(const std::vector<engine::Vec2>& canvas_points) const {
+        render::OffscreenBackend target(540, 960);
+        render::DrawList list;
+        render::build_draw_list(*scene_, list, target.frame());
+        target.paint(list);
+        engine::Color sum{0, 0, 0, 0};
+        for (engine::Vec2 p : canvas_points) {
+            const render::Rgba8 px =
+                target.pixel(static_cast<int>(p.x * 0.5f), static_cast<int>(p.y * 0.5f));
+            sum.r += px.r / 255.0f, sum.g += px.g / 255.0f, sum.b += px.b / 255.0f;
+        }
+        const float n = static_cast<float>(canvas_points.size());
+        return {sum.r / n, sum.g / n, sum.b / n, 1};
+    }
+    // Points of the draw-area panel between its dots.
+    std::vector<engine::Vec2> panel_points() const {
+        std::vector<engine::Vec2> out;
+        const engine::Vec2 c = dot_screen(4);
+        for (float dx : {-145.0f, 145.0f})
+            for (float dy : {-145.0f, 145.0f})
+                out.push_back({c.x + dx, c.y + dy});
+        return out;
+    }
 
     fs::path dir_;
     engine::Preferences prefs_;
@@ -455,17 +486,48 @@ TEST_F(TracingScene, PanelPutAwayDuringAFreshTraceComesBackClean) {
     EXPECT_EQ(log_.count("Good Pattern"), 2);
 }
 
-TEST_F(TracingScene, CountdownStartedDuringTheShowStopsIt) {
-    build({"01", "345"});
-    seconds(0.25f);  // grid 1 shown, grid 2 not yet
+TEST_F(TracingScene, FastFirstTraceStillShowsEveryCodeOfTheTurn) {
+    build({"01", "345", "678"});
+    seconds(0.25f);  // grid 1 shown, grids 2 and 3 not yet
     EXPECT_EQ(grid_anim(1)->current_state(), "show_normal");
     trace("01");
     ASSERT_TRUE(panel_obj("Timer")->active_self());
     seconds(1.0f);
+    // The countdown stopped the show, so no later "show_normal"; the codes are drawn anyway.
     EXPECT_NE(grid_anim(2)->current_state(), "show_normal");
-    EXPECT_NE(grid_anim(2)->current_state(), "shown");
-    EXPECT_EQ(grid(2)->currentTrail.get(), nullptr);  // never drawn
     EXPECT_EQ(drawer->currentpattern, "345");
+    for (int g : {2, 3}) {
+        SCOPED_TRACE(g);
+        DrawPattern* d = grid(g);
+        ASSERT_NE(d->currentTrail.get(), nullptr);
+        EXPECT_EQ(d->currentTrail->points.size(), 3u);
+        EXPECT_TRUE(d->Arrow->active_self());
+        EXPECT_GT(engine::effective_alpha(*d->dots[0]), 0.3f);
+    }
+    // Grid 2 is the one to trace now, grid 3 waits dimmed.
+    EXPECT_TRUE(same(grid(2)->dots[3]->get_component<engine::UiImage>()->color, kBlue));
+    EXPECT_FLOAT_EQ(grid(2)->canvasGroup->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(grid(3)->canvasGroup->alpha, 0.4f);
+}
+
+TEST_F(TracingScene, GridsFadeInFromUnseenWithoutAFlash) {
+    build({"01", "345"});
+    // Frame by frame until grid 2's show has begun: never seen at full before its fade.
+    SceneObject* dot2 = grid(2)->dots[3].get();
+    bool faded_in = false;
+    for (int f = 0; f < 60 && !faded_in; ++f) {
+        frames(1);
+        const float a = engine::effective_alpha(*dot2);
+        if (grid_anim(2)->current_state() == "show_normal") {
+            EXPECT_LT(a, 0.5f) << "frame " << f;
+            faded_in = true;
+        } else {
+            EXPECT_LT(a, 0.01f) << "frame " << f;
+        }
+    }
+    EXPECT_TRUE(faded_in);
+    seconds(0.5f);
+    EXPECT_NEAR(engine::effective_alpha(*dot2), 0.4f, 1e-4f);  // the waiting look
 }
 
 TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
@@ -569,6 +631,116 @@ TEST_F(TracingScene, MissingDrawAreaReferenceIsReportedOnce) {
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(log_.count("Bad Pattern"), 2);
     EXPECT_TRUE(drawer->can_swipe_now);
+}
+
+// ---------------------------------------------------------------- first play
+
+TEST_F(TracingScene, OnlyThePrimaryPointerTraces) {
+    using K = engine::InputEvent::Kind;
+    build({"0148"});
+    seconds(0.5f);
+    // A second finger alone on the dots starts nothing.
+    touch(K::TouchDown, 1, dot_screen(3));
+    touch(K::TouchMove, 1, dot_screen(4));
+    touch(K::TouchUp, 1, dot_screen(4));
+    EXPECT_TRUE(drawer->made_pattern.empty());
+    // A thumb sliding over the panel while the primary finger traces adds nothing.
+    down(0);
+    touch(K::TouchDown, 1, dot_screen(6));
+    touch(K::TouchMove, 1, dot_screen(7));
+    touch(K::TouchMove, 1, dot_screen(4));
+    EXPECT_EQ(drawer->made_pattern, "0");
+    move(1);
+    move(4);
+    move(8);
+    up();
+    EXPECT_TRUE(log_.contains("Good Pattern"));
+}
+
+TEST_F(TracingScene, CursorLineEndsUnderTheFinger) {
+    build({"0148"});
+    seconds(0.5f);
+    down(0);
+    move(1);
+    const engine::Camera& cam = *scene_->find("Main Camera")->get_component<engine::Camera>();
+    // Near the last dot and far from it, above and below: the line's end is drawn under the
+    // finger (the line shows the finger of the frame before, so hold still for a frame).
+    for (engine::Vec2 finger : {engine::Vec2{620, 1230}, engine::Vec2{980, 1880},
+                                engine::Vec2{90, 1100}, engine::Vec2{300, 1700}}) {
+        SCOPED_TRACE(testing::Message() << finger.x << "," << finger.y);
+        move_to(finger);
+        frames(1);
+        ASSERT_NE(drawer->cursor_trail(), nullptr);
+        const engine::Vec3 end = drawer->cursor_trail()->points.back();
+        const engine::Vec3 vp = cam.world_to_viewport(end);
+        EXPECT_NEAR(vp.x * 1080, finger.x, 1.0f);
+        EXPECT_NEAR((1 - vp.y) * 1920, finger.y, 1.0f);
+    }
+}
+
+TEST_F(TracingScene, PausingMidTraceDropsTheStrokeUnjudged) {
+    build({"0148"});
+    seconds(0.5f);
+    down(0);
+    move(1);
+    ASSERT_EQ(drawer->made_pattern, "01");
+    scene_->input.set_blocked(true);  // the pause overlay comes up under the finger
+    frames(1);
+    EXPECT_TRUE(drawer->made_pattern.empty());
+    EXPECT_EQ(drawer->current_trail(), nullptr);
+    EXPECT_EQ(drawer->cursor_trail(), nullptr);
+    up();  // lifted while paused: the game never sees it
+    scene_->input.set_blocked(false);
+    frames(1);
+    EXPECT_FALSE(log_.contains("Good Pattern"));
+    EXPECT_FALSE(log_.contains("Bad Pattern"));
+    // After resuming, a press starts a fresh stroke.
+    trace("0148");
+    EXPECT_EQ(log_.count("Good Pattern"), 1);
+}
+
+TEST_F(TracingScene, RightAndWrongLookAndSoundApart) {
+    build({"01", "345", "678"});
+    seconds(0.8f);
+    engine::AudioSource& correct = *AudioManager::Instance->CorrectSFX;
+    const int correct_before = correct.play_count();
+    trace("01");
+    frames(5);
+    const engine::Color right = painted_mean(panel_points());
+    EXPECT_EQ(correct.play_count(), correct_before + 1);  // the praise sounds
+    SceneObject* flash1 = panel_obj("PatternPanel/Grid_1_Flash");
+    EXPECT_GT(engine::effective_alpha(*flash1), 0.5f);
+    seconds(0.5f);
+    trace("012");  // wrong for 345
+    frames(5);
+    const engine::Color wrong = painted_mean(panel_points());
+    EXPECT_GT(right.g, right.r + 0.1f);  // the panel flashes green
+    EXPECT_GT(wrong.r, wrong.g + 0.1f);  // and red
+    // The wrong grid shakes; the right one popped in place.
+    SceneObject* flash2 = panel_obj("PatternPanel/Grid_2_Flash");
+    EXPECT_GT(engine::effective_alpha(*flash2), 0.5f);
+    EXPECT_NE(flash2->transform().local_position().x,
+              panel_obj("PatternPanel/Grid_2")->transform().local_position().x);
+}
+
+TEST_F(TracingScene, LastCodeShowsItsDoneMarkAndATimeOutIsCalled) {
+    build({"01", "345"});
+    seconds(0.8f);
+    trace("01");
+    seconds(0.5f);
+    trace("345");  // the turn is won: the prompt resets at once
+    frames(5);
+    EXPECT_EQ(grid_anim(2)->current_state(), "correct");
+    EXPECT_GT(engine::effective_alpha(*panel_obj("PatternPanel/Grid_2_Flash")), 0.5f);
+    next_turn();
+    seconds(0.5f);
+    trace("01");
+    EXPECT_FALSE(panel_obj("TimesUp")->active_self());
+    seconds(3.2f);  // the countdown for "345" runs out
+    ASSERT_TRUE(log_.contains("Bad Pattern"));
+    EXPECT_TRUE(panel_obj("TimesUp")->active_self());
+    seconds(1.5f);
+    EXPECT_FALSE(panel_obj("TimesUp")->active_self());
 }
 
 }  // namespace

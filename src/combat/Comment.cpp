@@ -1,0 +1,51 @@
+#include "combat/Comment.hpp"
+
+#include "presentation/AudioManager.hpp"
+
+Comment::Comment() {
+    register_operation("_Comment", [this] { _Comment(); });
+}
+
+void Comment::_Comment() {
+    if (auto* anim = get_component<engine::AnimationController>()) anim->set_trigger("go");
+    if (TimerParent && TimerParent->active_self()) {
+        const float left = TimerProgressBar ? TimerProgressBar->transform().local_scale().x : 0;
+        // Beaten with a third or more of the time left: perfect (the rage meter, which comes
+        // with the health bars, takes two bars from 0.66 on, one below). A late trace gets no
+        // comment and no sound.
+        if (left >= 0.33f) Random_Perfect_Comment();
+        return;
+    }
+    Random_Good_Comment();
+    // A correct code without a countdown ends rage mode, which comes with the hero.
+}
+
+const std::string& Comment::pick(const std::vector<std::string>& list) {
+    static const std::string none;
+    if (list.empty()) return none;
+    return list[static_cast<std::size_t>(scene().random.range(0, static_cast<int>(list.size())))];
+}
+
+void Comment::Random_Perfect_Comment() {
+    if (comment_txt) {
+        comment_txt->gradient_preset = perfectGradient;
+        comment_txt->text = pick(perfect_comments);
+    }
+    if (AudioManager::Instance && AudioManager::Instance->CorrectSFX) {
+        engine::AudioSource& sfx = *AudioManager::Instance->CorrectSFX;
+        sfx.set_pitch(sfx.pitch() + 0.1f);
+        sfx.play();
+    }
+}
+
+void Comment::Random_Good_Comment() {
+    if (comment_txt) {
+        comment_txt->gradient_preset = goodGradient;
+        comment_txt->text = pick(good_comments);
+    }
+    if (AudioManager::Instance && AudioManager::Instance->CorrectSFX) {
+        engine::AudioSource& sfx = *AudioManager::Instance->CorrectSFX;
+        sfx.set_pitch(1);
+        sfx.play();
+    }
+}
