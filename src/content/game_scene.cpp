@@ -127,6 +127,9 @@ void build_interface(SceneObject& camera_obj) {
         ui_image(grid, "Arrow", {70, 70}, {44, 44}, look::kDotLater, "arrow")
             .object()
             .set_active(false);
+        ui_image(grid, "StartMark", {70, 70}, {50, 50}, look::kDotFirst, "ring")
+            .object()
+            .set_active(false);
         ui_object(grid, "Lines", {70, 70}, {140, 140});
         grid.set_active(false);
     }

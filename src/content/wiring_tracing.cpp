@@ -146,6 +146,7 @@ void wire_grid(SceneObject& grid, int n) {
     for (int i = 0; i < 9; ++i)
         drawing.dots[i] = grid.find(core::dot_name(i));
     drawing.Arrow = grid.find("Arrow");
+    drawing.StartMark = grid.find("StartMark");
     drawing.DonePanel = grid.find("DonePanel");
     drawing.parent = grid.find("Lines");
     drawing.bg = &backdrop;

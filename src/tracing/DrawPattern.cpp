@@ -51,6 +51,24 @@ void DrawPattern::Draw() {
         Disable_Me();
     }
     SetArrow_Angle();
+    place_start_mark();
+}
+
+void DrawPattern::place_start_mark() {
+    if (!StartMark || Pattern_Sequence.empty()) return;
+    const int k = Pattern_Sequence.front();
+    if (!core::is_dot_index(k) || !dots[k]) return;
+    auto* dot_rect = dots[k]->get_component<engine::UiRect>();
+    if (auto* mark_rect = StartMark->get_component<engine::UiRect>(); mark_rect && dot_rect)
+        mark_rect->set_anchored_position(dot_rect->anchored_position());
+    StartMark->set_active(true);
+}
+
+void DrawPattern::colour_marks(Color start, Color arrow) {
+    if (Arrow)
+        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = arrow;
+    if (StartMark)
+        if (auto* img = StartMark->get_component<engine::UiImage>()) img->color = start;
 }
 
 void DrawPattern::ShowLine_WithoutAnimation() {
@@ -111,24 +129,21 @@ void DrawPattern::Activate_Me() {
     recolour(kBlue, kRed);
     set_line(Moving_Line_Mat, kRed);
     if (canvasGroup) canvasGroup->alpha = 1;
-    if (Arrow)
-        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = kRed;
+    colour_marks(kBlue, kRed);
 }
 
 void DrawPattern::Disable_Me() {
     recolour(kDim, kDim);
     set_line(Disabled_Line_Mat, kDim);
     if (canvasGroup) canvasGroup->alpha = 0.4f;
-    if (Arrow)
-        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = kDim;
+    colour_marks(kDim, kDim);
 }
 
 void DrawPattern::Green_Me() {
     recolour(kDim, kDim);
     set_line(Disabled_Line_Mat, kDim);
     if (canvasGroup) canvasGroup->alpha = 1;
-    if (Arrow)
-        if (auto* img = Arrow->get_component<engine::UiImage>()) img->color = kDim;
+    colour_marks(kDim, kDim);
 }
 
 void DrawPattern::SetArrow_Angle() {

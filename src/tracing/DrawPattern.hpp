@@ -28,6 +28,9 @@ public:
     engine::Ref<engine::SceneObject> bg;
     engine::Ref<engine::SceneObject> parent;  // where the line copies live
     float animationDuration = 0.25f;
+    // A ring on the code's first dot: the start is told by shape as well as by colour, as the
+    // arrow tells the end.
+    engine::Ref<engine::SceneObject> StartMark;
 
     DrawPattern();
 
@@ -44,4 +47,6 @@ private:
     engine::Sequence AnimateLine();
     void recolour(engine::Color first_dot, engine::Color later_dots);
     void set_line(const std::string& material, engine::Color colour);
+    void place_start_mark();
+    void colour_marks(engine::Color start, engine::Color arrow);
 };

@@ -243,6 +243,7 @@ void PatternsSpawner::reset_grid(int n) {
     }
     fire(grid_controller(n), "idle");
     if (d && d->Arrow) d->Arrow->set_active(false);
+    if (d && d->StartMark) d->StartMark->set_active(false);
 }
 
 void PatternsSpawner::Reset_All() {
@@ -269,7 +270,10 @@ engine::Sequence PatternsSpawner::Hide() {
         if (i > 1 && n < i) break;
         SceneObject* g = grid(i);
         if (!g) continue;
-        if (DrawPattern* d = grid_drawing(i); d && d->Arrow) d->Arrow->set_active(false);
+        if (DrawPattern* d = grid_drawing(i)) {
+            if (d->Arrow) d->Arrow->set_active(false);
+            if (d->StartMark) d->StartMark->set_active(false);
+        }
         if (g->transform().child_count() > 0) g->transform().child(0).set_local_scale({0, 1, 1});
         g->set_active(false);
     }

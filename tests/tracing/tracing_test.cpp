@@ -554,6 +554,13 @@ TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
     EXPECT_NEAR(dir.y, -std::sqrt(0.5f), 1e-3f);
     EXPECT_TRUE(same(g1->dots[0]->get_component<engine::UiImage>()->color, kBlue));
     EXPECT_FLOAT_EQ(g1->canvasGroup->alpha, 1.0f);
+    // The start is marked by a ring as well as by its blue.
+    ASSERT_TRUE(g1->StartMark && g1->StartMark->active_self());
+    auto* start = g1->StartMark->get_component<engine::UiRect>();
+    auto* first = g1->dots[0]->get_component<engine::UiRect>();
+    EXPECT_NEAR(start->anchored_position().x, first->anchored_position().x, 1e-3f);
+    EXPECT_NEAR(start->anchored_position().y, first->anchored_position().y, 1e-3f);
+    EXPECT_EQ(g1->StartMark->get_component<engine::UiImage>()->sprite, "ring");
     // Grid 2 waits in the dimmed look, its line whole at once.
     DrawPattern* g2 = grid(2);
     ASSERT_NE(g2->currentTrail.get(), nullptr);
