@@ -71,6 +71,8 @@ public:
         return h ? static_cast<T*>(h) : nullptr;
     }
     explicit operator bool() const { return get() != nullptr; }
+    // Whether the target still lives; needs no complete type, so a declaration will do.
+    bool alive() const { return HandleTable::instance().get(handle_) != nullptr; }
     T* operator->() const {
         T* p = get();
         assert(p && "dereferencing an empty Ref");

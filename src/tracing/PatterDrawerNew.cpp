@@ -483,7 +483,7 @@ void PatterDrawerNew::Reward() {
     if (first_level() && TutoManager::tuto == "tuto2") TutoManager::tuto = "tuto3";
     const bool bossfight = false;  // boss fights arrive with the flow manager
     std::optional<int> enemy_hp;   // the enemy's health, once enemies are wired
-    if (!tracing::exists(enemy)) engine::log("Reward: no enemy, ordinary attack");
+    if (!enemy.alive()) engine::log("Reward: no enemy, ordinary attack");
     tracing::AttackCounters c{at, at2, at3};
     tracing::AttackChoice choice = tracing::choose_attack(c, bossfight, hero_in_rage(), enemy_hp);
     if (c.at != at) save_counter("at", at = c.at);

@@ -22,12 +22,6 @@ class PatternsSpawner;
 
 namespace tracing {
 
-// Whether a reference names a live target, without needing the target's full type.
-template <class T>
-bool exists(const engine::Ref<T>& r) {
-    return engine::HandleTable::instance().get(r.handle()) != nullptr;
-}
-
 // The three attack rotations, as kept in the preferences store.
 struct AttackCounters {
     int at = 0;   // finishing attacks, ordinary fights
@@ -143,7 +137,6 @@ private:
     engine::Sequence Disable_DrawArea();
 
     void hint_step();
-    void take_dot(int pos, engine::Color colour);
     // The finger's world point at the camera depth of `depth_of` (a dot of the trace).
     engine::Vec3 finger_world_point(const engine::Vec3& depth_of) const;
     PatternsSpawner* prompt();

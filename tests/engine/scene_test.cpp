@@ -151,6 +151,7 @@ TEST_F(SceneTest, RefEmptiesAfterDeferredAndDelayedDestroy) {
     EXPECT_TRUE(ra) << "destroy is deferred to the end of the frame";
     frame();
     EXPECT_FALSE(ra);
+    EXPECT_FALSE(ra.alive());
     EXPECT_FALSE(rchild) << "children go with their parent";
     EXPECT_FALSE(rrec);
     EXPECT_NE(std::find(trace.begin(), trace.end(), "child.destroy"), trace.end());
@@ -168,7 +169,8 @@ TEST_F(SceneTest, RefEmptiesAfterDeferredAndDelayedDestroy) {
     // A slot reused by a new object must not revive an old handle.
     auto& c = scene.create_object("c");
     EXPECT_FALSE(rb);
-    EXPECT_TRUE(Ref<SceneObject>(c));
+    EXPECT_FALSE(rb.alive());
+    EXPECT_TRUE(Ref<SceneObject>(c).alive());
 }
 
 TEST_F(SceneTest, DelayedDestroyFollowsScaledTime) {
