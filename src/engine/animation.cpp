@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unordered_map>
 
+#include "engine/json_reader.hpp"
 #include "engine/log.hpp"
 
 namespace engine {
@@ -53,13 +52,7 @@ const char* compare_key(Compare c) {
 }
 
 std::string in_quotes(std::string_view s) {
-    return json(std::string(s)).dump();
-}
-
-std::string number_text(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    return quote_text(s);
 }
 
 std::string literal_text(const ConditionDef& c) {
@@ -77,41 +70,10 @@ std::string literal_text(const ConditionDef& c) {
 }
 
 std::string indexed(const std::string& path, const char* key, std::size_t i) {
-    return path + key + "[" + std::to_string(i) + "]";
+    return JsonProblems::indexed(path, key, i);
 }
 
-// Collects the first problem; every later check is skipped once one is found.
-class Problems {
-public:
-    explicit Problems(std::string_view source) : source_(source) {}
-    bool any() const { return !first_.empty(); }
-    const std::string& line() const { return first_; }
-
-    // "<source>: <path> = <value>: expected <what>"
-    void bad(const std::string& path, const std::string& value_text, std::string_view expected) {
-        if (any()) return;
-        first_ = source_ + ": " + where(path) + " = " + value_text + ": expected " +
-                 std::string(expected);
-    }
-    void bad(const std::string& path, const json& value, std::string_view expected) {
-        std::string text = value.dump();
-        if (text.size() > 60) text = text.substr(0, 57) + "...";
-        bad(path, text, expected);
-    }
-    void missing(const std::string& path, std::string_view expected) {
-        if (any()) return;
-        first_ = source_ + ": " + where(path) + ": missing; expected " + std::string(expected);
-    }
-    void note(const std::string& path, std::string_view text) {
-        if (any()) return;
-        first_ = source_ + ": " + where(path) + ": " + std::string(text);
-    }
-
-private:
-    static std::string where(const std::string& path) { return path.empty() ? "top level" : path; }
-    std::string source_;
-    std::string first_;
-};
+using Problems = JsonProblems;
 
 // ---------------------------------------------------------------- checks shared by files and code
 
@@ -256,115 +218,7 @@ void resolve(ControllerDef& def, const std::vector<std::string>& prefixes, Probl
 
 // ---------------------------------------------------------------- reading JSON
 
-class Reader {
-public:
-    explicit Reader(Problems& p) : p_(p) {}
-
-    // Rejects fields the format does not know: a misspelt optional field would otherwise be
-    // silently ignored. Fields starting with '_' are notes for people.
-    bool only(const json& obj, const std::string& path, std::initializer_list<const char*> keys) {
-        for (auto it = obj.begin(); it != obj.end(); ++it) {
-            if (!it.key().empty() && it.key()[0] == '_') continue;
-            if (std::find_if(keys.begin(), keys.end(),
-                             [&](const char* k) { return it.key() == k; }) != keys.end())
-                continue;
-            std::string list;
-            for (const char* k : keys)
-                list += (list.empty() ? "" : ", ") + std::string(k);
-            p_.note(join(path, it.key()), "unknown field; expected one of " + list);
-            return false;
-        }
-        return true;
-    }
-
-    bool object(const json& v, const std::string& path) {
-        if (v.is_object()) return true;
-        p_.bad(path, v, "an object");
-        return false;
-    }
-    const json* array(const json& obj, const std::string& path, const char* key) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return nullptr;
-        if (!it->is_array()) {
-            p_.bad(join(path, key), *it, "an array");
-            return nullptr;
-        }
-        return &*it;
-    }
-    bool string(const json& obj, const std::string& path, const char* key, std::string& out,
-                bool required, std::string_view expected) {
-        auto it = obj.find(key);
-        if (it == obj.end()) {
-            if (required) p_.missing(join(path, key), expected);
-            return !required;
-        }
-        if (!it->is_string() || it->get_ref<const std::string&>().empty()) {
-            p_.bad(join(path, key), *it, expected);
-            return false;
-        }
-        out = it->get<std::string>();
-        return true;
-    }
-    bool string_value(const json& v, const std::string& path, std::string& out,
-                      std::string_view expected) {
-        if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
-            p_.bad(path, v, expected);
-            return false;
-        }
-        out = v.get<std::string>();
-        return true;
-    }
-    bool number(const json& obj, const std::string& path, const char* key, float& out,
-                bool required, std::string_view expected) {
-        auto it = obj.find(key);
-        if (it == obj.end()) {
-            if (required) p_.missing(join(path, key), expected);
-            return !required;
-        }
-        if (!it->is_number()) {
-            p_.bad(join(path, key), *it, expected);
-            return false;
-        }
-        out = it->get<float>();
-        return true;
-    }
-    bool integer_value(const json& v, const std::string& path, int& out,
-                       std::string_view expected) {
-        if (!integer_fits(v)) {
-            p_.bad(path, v, expected);
-            return false;
-        }
-        out = v.get<int>();
-        return true;
-    }
-    bool boolean(const json& obj, const std::string& path, const char* key, bool& out) {
-        auto it = obj.find(key);
-        if (it == obj.end()) return true;
-        if (!it->is_boolean()) {
-            p_.bad(join(path, key), *it, "true or false");
-            return false;
-        }
-        out = it->get<bool>();
-        return true;
-    }
-
-    static bool integer_fits(const json& v) {
-        if (v.is_number_unsigned())
-            return v.get<std::uint64_t>() <=
-                   static_cast<std::uint64_t>(std::numeric_limits<int>::max());
-        if (v.is_number_integer()) {
-            auto i = v.get<std::int64_t>();
-            return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
-        }
-        return false;
-    }
-    static std::string join(const std::string& path, std::string_view key) {
-        return path.empty() ? std::string(key) : path + "." + std::string(key);
-    }
-
-private:
-    Problems& p_;
-};
+using Reader = JsonReader;
 
 bool read_parameter(Reader& r, Problems& p, const json& v, const std::string& path,
                     ParameterDef& out) {
@@ -634,26 +488,9 @@ std::shared_ptr<const ControllerDef> parse_controller_def(const json& value,
 std::shared_ptr<const ControllerDef> load_controller_def(const std::filesystem::path& file,
                                                          std::string& error) {
     const std::string source = file.generic_string();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = source + ": cannot be read";
-        return nullptr;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    json root;
-    try {
-        root = json::parse(text.str());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        // Drop the library's "[json.exception.parse_error.101] " tag; keep it on one line.
-        if (auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != what.npos)
-            what = what.substr(close + 2);
-        std::replace(what.begin(), what.end(), '\n', ' ');
-        error = source + ": not valid JSON: " + what;
-        return nullptr;
-    }
-    return parse(root, source, error);
+    std::optional<json> root = read_json_file(file, source, error);
+    if (!root) return nullptr;
+    return parse(*root, source, error);
 }
 
 // ---------------------------------------------------------------- builder

@@ -47,55 +47,16 @@ std::string Assets::display_path(std::string_view asset_path, std::string_view e
     return "content/" + std::string(asset_path) + std::string(extension);
 }
 
-std::optional<Json> read_json_file(const fs::path& file, const std::string& shown,
-                                   std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = shown + ": cannot be read";
-        return std::nullopt;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
-    Json j = Json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        // Find the line of the fault for the message.
-        try {
-            Json again = Json::parse(text);
-            (void)again;
-        } catch (const Json::parse_error& e) {
-            std::size_t byte = e.byte > 0 ? e.byte - 1 : 0;
-            std::size_t line =
-                1 + static_cast<std::size_t>(std::count(
-                        text.begin(), text.begin() + static_cast<long>(std::min(byte, text.size())),
-                        '\n'));
-            error = shown + ": line " + std::to_string(line) + ": not valid JSON";
-            return std::nullopt;
-        }
-        error = shown + ": not valid JSON";
-        return std::nullopt;
-    }
-    return j;
-}
-
 std::optional<Json> Assets::load_json(std::string_view asset_path, std::string& error) const {
     auto file = resolve(asset_path, ".json", error);
     if (!file) return std::nullopt;
-    std::string shown = display_path(asset_path, ".json");
-    std::error_code ec;
-    if (!fs::is_regular_file(*file, ec)) {
-        error = shown + ": no such file";
-        return std::nullopt;
-    }
-    return read_json_file(*file, shown, error);
+    return read_json_file(*file, display_path(asset_path, ".json"), error);
 }
 
 // ---------------------------------------------------------------- values
 
 static std::string describe(const Json& j) {
-    std::string s = j.dump();
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
+    return quote_json(j);
 }
 
 bool parse_value(const Json& j, int& out, std::string& err) {
@@ -111,7 +72,7 @@ bool parse_value(const Json& j, int& out, std::string& err) {
 }
 
 bool parse_value(const Json& j, float& out, std::string& err) {
-    if (!j.is_number()) {
+    if (!JsonReader::float_fits(j)) {
         err = describe(j) + ": expected a number";
         return false;
     }
@@ -144,7 +105,7 @@ static bool parse_floats(const Json& j, float* out, std::size_t min_n, std::size
         return false;
     }
     for (std::size_t i = 0; i < j.size(); ++i) {
-        if (!j[i].is_number()) {
+        if (!JsonReader::float_fits(j[i])) {
             err = describe(j) + ": expected " + what;
             return false;
         }
@@ -202,19 +163,27 @@ struct NodeDef {
 const char* const kNodeKeys[] = {"name",     "tag",   "layer",      "active",   "position",
                                  "rotation", "scale", "components", "children", "template"};
 
+// Deeper trees are refused before any recursive walk over them.
+constexpr int kMaxNodeDepth = 24;
+
 bool parse_node(const Json& j, const std::string& where, const std::string& default_name,
                 const ComponentRegistry& components, const TemplateRegistry& templates,
-                NodeDef& out, std::string& error) {
+                NodeDef& out, std::string& error, int depth = 0) {
     if (!j.is_object()) {
         error = where + ": expected an object";
         return false;
     }
+    if (depth > kMaxNodeDepth) {
+        error =
+            where + ": children nested deeper than " + std::to_string(kMaxNodeDepth) + " levels";
+        return false;
+    }
     for (auto it = j.begin(); it != j.end(); ++it) {
-        bool known = false;
+        bool known = JsonReader::is_note(it.key());
         for (const char* k : kNodeKeys)
             known |= it.key() == k;
         if (!known) {
-            error = where + "." + it.key() + ": unknown key";
+            error = where + "." + shown_key(it.key()) + ": unknown key";
             return false;
         }
     }
@@ -300,9 +269,10 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
                     return false;
                 }
                 for (auto f = fs.begin(); f != fs.end(); ++f) {
+                    if (JsonReader::is_note(f.key())) continue;
                     auto binder = type->fields.find(f.key());
                     if (binder == type->fields.end()) {
-                        error = cw + "." + f.key() + ": no such field";
+                        error = cw + "." + shown_key(f.key()) + ": no such field";
                         return false;
                     }
                     auto setter = binder->second(f.value(), err, templates);
@@ -336,7 +306,7 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
             if (ch[i].is_object() && ch[i].contains("name") && ch[i]["name"].is_string())
                 child_name = ch[i]["name"].get<std::string>();
             if (!parse_node(ch[i], here + "/" + child_name, child_name, components, templates,
-                            child, error))
+                            child, error, depth + 1))
                 return false;
             out.children.push_back(std::move(child));
         }

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/json_reader.hpp"
 #include "engine/templates.hpp"
 
 namespace engine {
@@ -53,10 +54,6 @@ public:
 private:
     std::filesystem::path dir_;
 };
-
-// Reads and parses a JSON file; errors name the file and the line.
-std::optional<Json> read_json_file(const std::filesystem::path& file, const std::string& shown,
-                                   std::string& error);
 
 class TemplateLoadContext;
 

@@ -532,12 +532,13 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
     // Unreadable and broken files, read from disk.
     std::string error;
     EXPECT_FALSE(load_controller_def("no/such/dir/hero.json", error));
-    EXPECT_EQ(error, "no/such/dir/hero.json: cannot be read");
+    EXPECT_EQ(error, "no/such/dir/hero.json: no such file");
     const auto path = std::filesystem::temp_directory_path() / "anim_test_broken.json";
     std::ofstream(path) << "{\n  \"states\": [\n";
     EXPECT_FALSE(load_controller_def(path, error));
     std::filesystem::remove(path);
-    EXPECT_EQ(error.rfind(path.generic_string() + ": not valid JSON: parse error at line 3", 0), 0u)
+    EXPECT_EQ(error.rfind(path.generic_string() + ": line 3, column 1: not valid JSON: syntax", 0),
+              0u)
         << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }

@@ -113,7 +113,9 @@ TEST_F(DataTest, MalformedTemplatesGiveOneLineNamingFileObjectAndField) {
          "Level_4/E.template = \"Nope\": no template of that name"},
         {R"({"colour": 1})", ".colour: unknown key"},
         {R"({"layer": 40})", "Level_4.layer = 40: expected a layer from 0 to 31"},
-        {"{\"children\": [\n{\"name\": }]}", "line 2: not valid JSON"},
+        {"{\"children\": [\n{\"name\": }]}",
+         "line 2, column 10: not valid JSON: syntax error while parsing value - unexpected '}'; "
+         "expected '[', '{', or a literal"},
     };
     Assets assets(dir);
     for (const Case& c : cases) {

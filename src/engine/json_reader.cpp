@@ -1,0 +1,309 @@
+#include "engine/json_reader.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Thrown from the parser's callback to stop a document nested beyond the limit before it is
+// built (deep values would otherwise cost stack in every recursive walk after it).
+struct TooDeep {};
+
+std::string one_line(std::string what) {
+    // Drop the library's "[json.exception.parse_error.101] " tag; keep it on one line.
+    if (auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != what.npos)
+        what = what.substr(close + 2);
+    for (char& c : what)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+    if (what.size() > 160) what = what.substr(0, 160) + "...";
+    return what;
+}
+
+std::size_t line_of(std::string_view text, std::size_t byte) {
+    byte = std::min(byte, text.size());
+    return 1 + static_cast<std::size_t>(
+                   std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
+}
+
+}  // namespace
+
+std::optional<Json> parse_json_text(std::string_view text, const std::string& shown,
+                                    std::string& error, const JsonLimits& limits) {
+    const int max_depth = limits.max_depth;
+    auto bound = [max_depth](int depth, Json::parse_event_t, Json&) {
+        if (depth > max_depth) throw TooDeep{};
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), bound);
+    } catch (const TooDeep&) {
+        error = shown + ": nested deeper than " + std::to_string(max_depth) + " levels";
+    } catch (const Json::parse_error& e) {
+        const std::size_t byte = e.byte > 0 ? e.byte - 1 : 0;
+        std::string what = one_line(e.what());
+        // "parse error at line 2, column 10: syntax error ..." -> the place once, up front.
+        std::string column;
+        if (auto at = what.find(", column "); at != std::string::npos)
+            if (auto colon = what.find(": ", at); colon != std::string::npos) {
+                column = ", column " + what.substr(at + 9, colon - at - 9);
+                what = what.substr(colon + 2);
+            }
+        error = shown + ": line " + std::to_string(line_of(text, byte)) + column +
+                ": not valid JSON: " + what;
+    } catch (const Json::exception& e) {
+        // Numbers beyond the range of a double, for instance.
+        const std::string what = one_line(e.what());
+        error = shown + ": not valid JSON: " + what;
+    } catch (const std::exception& e) {
+        error = shown + ": cannot be read (" + std::string(e.what()) + ")";
+    }
+    return std::nullopt;
+}
+
+std::optional<Json> read_json_file(const fs::path& file, const std::string& shown,
+                                   std::string& error, const JsonLimits& limits) {
+    // Only a regular file of bounded size: never a device, a pipe or a directory, and never
+    // more than the limit read into memory.
+    std::error_code ec;
+    const fs::file_status st = fs::status(file, ec);
+    if (ec || !fs::exists(st)) {
+        error = shown + ": no such file";
+        return std::nullopt;
+    }
+    if (!fs::is_regular_file(st)) {
+        error = shown + ": not a regular file";
+        return std::nullopt;
+    }
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > limits.max_bytes) {
+        error = shown + ": larger than " + std::to_string(limits.max_bytes >> 10) + " KiB";
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = shown + ": cannot be read";
+        return std::nullopt;
+    }
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (in.peek() != std::char_traits<char>::eof()) {
+        error = shown + ": changed while it was read";
+        return std::nullopt;
+    }
+    return parse_json_text(text, shown, error, limits);
+}
+
+// ---------------------------------------------------------------- quoting
+
+std::string quote_text(std::string_view text, std::size_t max_chars) {
+    std::string out = "\"";
+    std::size_t shown = 0;
+    for (unsigned char c : text) {
+        if (shown >= max_chars) {
+            out += "...";
+            break;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);  // UTF-8 bytes pass as they are
+        }
+        ++shown;
+    }
+    out += '"';
+    return out;
+}
+
+std::string shown_key(std::string_view key) {
+    for (unsigned char c : key)
+        if (c < 0x20 || c >= 0x7f || c == '"' || c == '.' || c == ' ') return quote_text(key);
+    return key.empty() ? quote_text(key) : std::string(key);
+}
+
+std::string number_text(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
+std::string quote_json(const Json& v, std::size_t max_chars) {
+    switch (v.type()) {
+        case Json::value_t::string:
+            return quote_text(v.get_ref<const std::string&>(), max_chars);
+        case Json::value_t::array: {
+            if (v.empty()) return "[]";
+            // The first few scalars only: a long or deep value is never serialised whole.
+            std::string out = "[";
+            std::size_t n = 0;
+            for (const Json& e : v) {
+                if (n == 3 || out.size() > max_chars) {
+                    out += ",...";
+                    break;
+                }
+                if (n) out += ",";
+                out += e.is_structured() ? (e.is_array() ? "[...]" : "{...}")
+                                         : quote_json(e, max_chars / 2);
+                ++n;
+            }
+            return out + "]";
+        }
+        case Json::value_t::object:
+            return v.empty() ? "{}" : "{...}";
+        default: {
+            std::string s = v.dump();
+            if (s.size() > max_chars) s = s.substr(0, max_chars) + "...";
+            return s;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- problems
+
+void JsonProblems::bad(const std::string& path, const std::string& value_text,
+                       std::string_view expected) {
+    if (any()) return;
+    first_ =
+        source_ + ": " + where(path) + " = " + value_text + ": expected " + std::string(expected);
+}
+
+void JsonProblems::missing(const std::string& path, std::string_view expected) {
+    if (any()) return;
+    first_ = source_ + ": " + where(path) + ": missing; expected " + std::string(expected);
+}
+
+void JsonProblems::note(const std::string& path, std::string_view text) {
+    if (any()) return;
+    first_ = source_ + ": " + where(path) + ": " + std::string(text);
+}
+
+std::string JsonProblems::join(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+}
+
+std::string JsonProblems::indexed(const std::string& path, std::string_view key, std::size_t i) {
+    return path + std::string(key) + "[" + std::to_string(i) + "]";
+}
+
+// ---------------------------------------------------------------- typed reads
+
+bool JsonReader::only(const Json& obj, const std::string& path,
+                      std::initializer_list<const char*> keys) {
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        if (is_note(it.key())) continue;
+        if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }) !=
+            keys.end())
+            continue;
+        std::string list;
+        for (const char* k : keys)
+            list += (list.empty() ? "" : ", ") + std::string(k);
+        p_.note(JsonProblems::join(path, shown_key(it.key())),
+                "unknown field; expected one of " + list);
+        return false;
+    }
+    return true;
+}
+
+bool JsonReader::object(const Json& v, const std::string& path) {
+    if (v.is_object()) return true;
+    p_.bad(path, v, "an object");
+    return false;
+}
+
+const Json* JsonReader::array(const Json& obj, const std::string& path, const char* key) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return nullptr;
+    if (!it->is_array()) {
+        p_.bad(JsonProblems::join(path, key), *it, "an array");
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool JsonReader::string(const Json& obj, const std::string& path, const char* key, std::string& out,
+                        bool required, std::string_view expected) {
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        if (required) p_.missing(JsonProblems::join(path, key), expected);
+        return !required;
+    }
+    return string_value(*it, JsonProblems::join(path, key), out, expected);
+}
+
+bool JsonReader::string_value(const Json& v, const std::string& path, std::string& out,
+                              std::string_view expected) {
+    if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
+        p_.bad(path, v, expected);
+        return false;
+    }
+    out = v.get<std::string>();
+    return true;
+}
+
+bool JsonReader::number(const Json& obj, const std::string& path, const char* key, float& out,
+                        bool required, std::string_view expected) {
+    auto it = obj.find(key);
+    if (it == obj.end()) {
+        if (required) p_.missing(JsonProblems::join(path, key), expected);
+        return !required;
+    }
+    if (!float_fits(*it)) {
+        p_.bad(JsonProblems::join(path, key), *it, expected);
+        return false;
+    }
+    out = it->get<float>();
+    return true;
+}
+
+bool JsonReader::integer_value(const Json& v, const std::string& path, int& out,
+                               std::string_view expected) {
+    if (!integer_fits(v)) {
+        p_.bad(path, v, expected);
+        return false;
+    }
+    out = v.get<int>();
+    return true;
+}
+
+bool JsonReader::boolean(const Json& obj, const std::string& path, const char* key, bool& out) {
+    auto it = obj.find(key);
+    if (it == obj.end()) return true;
+    if (!it->is_boolean()) {
+        p_.bad(JsonProblems::join(path, key), *it, "true or false");
+        return false;
+    }
+    out = it->get<bool>();
+    return true;
+}
+
+bool JsonReader::integer_fits(const Json& v) {
+    if (v.is_number_unsigned())
+        return v.get<std::uint64_t>() <=
+               static_cast<std::uint64_t>(std::numeric_limits<int>::max());
+    if (v.is_number_integer()) {
+        auto i = v.get<std::int64_t>();
+        return i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max();
+    }
+    return false;
+}
+
+bool JsonReader::float_fits(const Json& v) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    return std::isfinite(d) && std::abs(d) <= std::numeric_limits<float>::max();
+}
+
+}  // namespace engine
