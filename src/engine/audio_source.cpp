@@ -9,8 +9,9 @@ AudioOutput* AudioSource::output() const {
 }
 
 void AudioSource::set_pitch(float p) {
+    // Only later plays: the tone ladders raise the pitch in the frame a note starts, and
+    // retuning it would bend that note (or, on a reset, the last one) mid-sound.
     pitch_ = p;
-    if (AudioOutput* out = output(); out && main_) out->set_pitch(main_, p);
 }
 
 void AudioSource::set_volume(float v) {

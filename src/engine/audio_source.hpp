@@ -13,8 +13,9 @@ public:
     bool loop = false;
 
     float pitch() const { return pitch_; }
-    // Applies to what the source is sounding now and to every later play.
+    // Holds for every later play; a voice already sounding keeps the pitch it started with.
     void set_pitch(float p);
+    // Applies to what the source is sounding now and to every later play.
     void set_volume(float v);
 
     // Starts the source's own clip from its beginning; a sound still playing restarts.
