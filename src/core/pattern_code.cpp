@@ -79,6 +79,18 @@ std::optional<std::string> validate_code(std::string_view code) {
         if (seen[static_cast<std::size_t>(dot)]) {
             return "digit " + std::to_string(dot) + " is repeated; a trace takes each dot once";
         }
+        // A straight step over a dot never traces as written: the draw area takes a free
+        // dot on the way and refuses a move over a taken one.
+        if (i > 0) {
+            const int from = code[i - 1] - '0';
+            if (auto k = long_travel_between(from, dot)) {
+                const bool taken = seen[static_cast<std::size_t>(*k)];
+                return "step " + std::to_string(from) + " -> " + std::to_string(dot) +
+                       " crosses dot " + std::to_string(*k) +
+                       (taken ? ", which is taken before it, so the move is refused"
+                              : ", which is not taken before it");
+            }
+        }
         seen[static_cast<std::size_t>(dot)] = true;
     }
     if (code.size() < 2) return std::string("fewer than two digits; a trace needs two dots");
@@ -99,6 +111,20 @@ std::optional<std::string> check_code(std::string_view where, std::string_view c
     auto reason = validate_code(code);
     if (!reason) return std::nullopt;
     return format_code_error(where, code, *reason);
+}
+
+std::vector<std::string> check_turn(std::string_view where, std::span<const std::string> codes) {
+    std::vector<std::string> report;
+    for (const std::string& code : codes)
+        if (auto line = check_code(where, code)) report.push_back(std::move(*line));
+    if (codes.empty() || codes.size() > kMaxTurnCodes) {
+        std::string line(where);
+        line += ": ";
+        line += codes.empty() ? std::string("no codes") : std::to_string(codes.size()) + " codes";
+        line += "; a turn holds one to three";
+        report.push_back(std::move(line));
+    }
+    return report;
 }
 
 bool trace_matches(std::span<const int> trace, std::span<const int> expected) {

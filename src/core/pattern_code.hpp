@@ -51,7 +51,9 @@ std::vector<int> parse_code(std::string_view code);
 std::string code_from_trace(std::span<const int> trace);
 
 // Why a code can never be traced, or nullopt when it can: a non-digit character, a 9, a repeated
-// digit, or fewer than two digits. Checked in that order so the first fault in the text is named.
+// digit, a long-travel step (see below: the trace would take the dot crossed on the way, or
+// refuse the move if that dot is taken), or fewer than two digits. The code is read from its
+// start and the first fault met is named.
 std::optional<std::string> validate_code(std::string_view code);
 
 // One report line for a loader: <where> = "<code>": <reason>.
@@ -60,6 +62,13 @@ std::string format_code_error(std::string_view where, std::string_view code,
 
 // validate_code + format_code_error in one step; nullopt when the code is fine.
 std::optional<std::string> check_code(std::string_view where, std::string_view code);
+
+// A turn asks for one to three codes.
+inline constexpr std::size_t kMaxTurnCodes = 3;
+
+// The report for one turn's codes: a line per code that cannot be traced, and a line when there
+// is no code or more than a turn holds. Empty when the turn is fine.
+std::vector<std::string> check_turn(std::string_view where, std::span<const std::string> codes);
 
 // ---- Judging a trace ------------------------------------------------------------------------
 

@@ -32,7 +32,7 @@ TEST(ScreenshotTest, SceneFramePaintsPanelsWhereTheyAre) {
     fs::path dir = mkdtemp(tmpl);
     app::Options o;
     o.data_dir = (dir / "data").string();
-    o.practice = "0148,2468";
+    o.practice = "0148,2467";
     o.screenshot = (dir / "shot.png").string();
     o.frames = 30;
     engine::NullAudioOutput audio;

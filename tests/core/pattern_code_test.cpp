@@ -188,7 +188,9 @@ TEST(LongTravel, LooksUpByExactName) {
 }
 
 TEST(CodeValidation, AcceptsTraceableCodes) {
-    for (std::string_view code : {"01", "0148", "012345678", "876543210", "40"}) {
+    // Neighbours, diagonals and knight-like steps only; 0148 is the README's example.
+    for (std::string_view code :
+         {"01", "0148", "2467", "012345678", "876543210", "40", "05", "3146", "01258", "642"}) {
         EXPECT_EQ(core::validate_code(code), std::nullopt) << code;
         EXPECT_EQ(core::check_code("where", code), std::nullopt) << code;
     }
@@ -208,9 +210,20 @@ TEST(CodeValidation, NamesTheFirstFault) {
         {"33", "digit 3 is repeated; a trace takes each dot once"},
         {"4", "fewer than two digits; a trace needs two dots"},
         {"", "fewer than two digits; a trace needs two dots"},
+        // A long-travel step: the free dot crossed would be taken on the way, a taken one
+        // refuses the move.
+        {"2468", "step 6 -> 8 crosses dot 7, which is not taken before it"},
+        {"02", "step 0 -> 2 crosses dot 1, which is not taken before it"},
+        {"3541", "step 3 -> 5 crosses dot 4, which is not taken before it"},
+        {"102", "step 0 -> 2 crosses dot 1, which is taken before it, so the move is refused"},
+        {"1428", "step 2 -> 8 crosses dot 5, which is not taken before it"},
+        {"34106", "step 0 -> 6 crosses dot 3, which is taken before it, so the move is refused"},
         // The fault met first while reading wins.
         {"9x", "digit 9 names no dot"},
         {"00x", "digit 0 is repeated; a trace takes each dot once"},
+        {"0299", "step 0 -> 2 crosses dot 1, which is not taken before it"},
+        {"1210", "digit 1 is repeated; a trace takes each dot once"},
+        {"13a5", "character 'a' at index 2 is not a digit"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(core::validate_code(c.code), std::optional<std::string>(c.reason)) << c.code;
@@ -227,6 +240,29 @@ TEST(CodeValidation, FormatsOneLoaderLine) {
               "f = \"0\\\"\\x0a\": character '\\\"' at index 1 is not a digit");
     EXPECT_EQ(core::format_code_error("a.json: Pattern", "7", "fewer than two digits"),
               "a.json: Pattern = \"7\": fewer than two digits");
+}
+
+TEST(CodeValidation, ATurnHoldsOneToThreeTraceableCodes) {
+    const struct {
+        std::vector<std::string> codes;
+        std::vector<std::string> report;
+    } cases[] = {
+        {{"0148"}, {}},
+        {{"0148", "2467", "345"}, {}},
+        {{"0148", "2468"},
+         {"turn = \"2468\": step 6 -> 8 crosses dot 7, which is not taken before it"}},
+        // Every bad code has its own line, in order.
+        {{"0129", "01", "5"},
+         {"turn = \"0129\": digit 9 names no dot",
+          "turn = \"5\": fewer than two digits; a trace needs two dots"}},
+        {{}, {"turn: no codes; a turn holds one to three"}},
+        {{"01", "12", "34", "45"}, {"turn: 4 codes; a turn holds one to three"}},
+        {{"01", "02", "34", "45"},
+         {"turn = \"02\": step 0 -> 2 crosses dot 1, which is not taken before it",
+          "turn: 4 codes; a turn holds one to three"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(core::check_turn("turn", c.codes), c.report) << ::testing::PrintToString(c.codes);
 }
 
 }  // namespace
