@@ -1,5 +1,6 @@
 #include "engine/data.hpp"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -278,8 +279,13 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
                     auto setter = binder->second(f.value(), err, templates);
                     if (!setter) {
                         // List errors start with their index: "Pattern3[0] = ...".
-                        if (!err.empty() && err.front() == '[') {
-                            std::size_t close = err.find("]: ");
+                        std::size_t digits = 1;
+                        while (digits < err.size() &&
+                               std::isdigit(static_cast<unsigned char>(err[digits])))
+                            ++digits;
+                        if (!err.empty() && err.front() == '[' && digits > 1 &&
+                            err.compare(digits, 3, "]: ") == 0) {
+                            std::size_t close = digits;
                             std::string index = err.substr(0, close + 1);
                             std::string rest = err.substr(close + 3);
                             error = cw + "." + f.key() + index + " = " + rest;

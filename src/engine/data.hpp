@@ -148,6 +148,59 @@ public:
         });
     }
 
+    // A value of an enumeration, by name.
+    template <class E>
+    TypeBinder& enum_field(const std::string& name, E C::*member,
+                           std::vector<std::pair<std::string, E>> names) {
+        type_.fields[name] = [member, names](
+                                 const Json& j, std::string& err,
+                                 const TemplateRegistry&) -> std::optional<FieldSetter> {
+            std::string expected;
+            for (const auto& [text, value] : names) {
+                if (j.is_string() && j.get_ref<const std::string&>() == text)
+                    return FieldSetter{[member, value = value](Component& c, TemplateLoadContext&) {
+                        static_cast<C&>(c).*member = value;
+                    }};
+                expected += (expected.empty() ? "" : ", ") + quote_text(text);
+            }
+            err = quote_json(j) + ": expected one of " + expected;
+            return std::nullopt;
+        };
+        return *this;
+    }
+
+    // A list of references to objects of the tree, by path.
+    TypeBinder& object_ref_list(const std::string& name, std::vector<Ref<SceneObject>> C::*member) {
+        type_.fields[name] = [member, name](const Json& j, std::string& err,
+                                            const TemplateRegistry&) -> std::optional<FieldSetter> {
+            if (!j.is_array()) {
+                err = quote_json(j) + ": expected a list of paths of objects in this template";
+                return std::nullopt;
+            }
+            std::vector<std::string> paths;
+            for (std::size_t i = 0; i < j.size(); ++i) {
+                if (!j[i].is_string()) {
+                    err = "[" + std::to_string(i) + "]: " + quote_json(j[i]) +
+                          ": expected the path of an object in this template";
+                    return std::nullopt;
+                }
+                paths.push_back(j[i].get<std::string>());
+            }
+            return FieldSetter{[member, name, paths](Component& c, TemplateLoadContext& ctx) {
+                auto& list = static_cast<C&>(c).*member;
+                list.clear();
+                for (std::size_t i = 0; i < paths.size(); ++i) {
+                    SceneObject* o = ctx.object_at(paths[i]);
+                    if (!o)
+                        ctx.errors.push_back(name + "[" + std::to_string(i) +
+                                             "] = " + quote_text(paths[i]) + ": no such object");
+                    list.emplace_back(o);
+                }
+            }};
+        };
+        return *this;
+    }
+
     // A reference to a component on an object of the tree, by path.
     template <class T>
     TypeBinder& component_ref(const std::string& name, Ref<T> C::*member) {
@@ -222,6 +275,9 @@ public:
 private:
     std::map<std::string, ComponentType, std::less<>> types_;
 };
+
+// The engine's own components a data file may name (colliders, bodies, looks, effects).
+void register_engine_components(ComponentRegistry& registry);
 
 // Parses a template description (the whole file checked up front: names, types, fields,
 // values, paths) into a Template. On error returns an empty Template and one line

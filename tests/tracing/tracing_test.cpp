@@ -21,6 +21,7 @@
 #include "presentation/AudioManager.hpp"
 #include "render/draw_list.hpp"
 #include "render/offscreen_backend.hpp"
+#include "support/game_fixture.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -40,48 +41,26 @@ bool same(Color a, Color b) {
            std::abs(a.b - b.b) < 1e-5f && std::abs(a.a - b.a) < 1e-5f;
 }
 
-class TracingScene : public ::testing::Test {
+class TracingScene : public support::GameFixture {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("traceblade-tracing-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        prefs_ = engine::Preferences(dir_);
+        GameFixture::SetUp();
         TutoManager::tuto.clear();
         PatterDrawerNew::attack_name.clear();
     }
-    void TearDown() override {
-        loop_.reset();
-        ui_.reset();
-        physics_.reset();
-        scene_.reset();
-        fs::remove_all(dir_);
-    }
 
     void build(std::vector<std::string> codes) {
-        scene_ = std::make_unique<engine::Scene>();
-        engine::Scene& s = *scene_;
-        s.input.set_screen_size({1080, 1920});
-        s.set_service(&prefs_);
-        s.set_service<core::Haptics>(&haptics_);
-        physics_ = std::make_unique<engine::PhysicsWorld>(s);
-        s.set_service(physics_.get());
-        ui_ = std::make_unique<engine::UiEventSystem>(s);
-        ui_->mouse_hover = false;
         content::SceneSettings settings;
         settings.practice_codes = std::move(codes);
-        content::install_game_scene(s, settings);
-        loop_ = std::make_unique<engine::FrameLoop>(s);
+        build_world(std::move(settings));
         frames(2);
         drawer = in_game()->find("DrawArea")->get_component<PatterDrawerNew>();
-        spawner = s.find("Main Camera")->get_component<PatternsSpawner>();
+        spawner = scene().find("Main Camera")->get_component<PatternsSpawner>();
         ASSERT_NE(drawer, nullptr);
         ASSERT_NE(spawner, nullptr);
     }
 
-    SceneObject* in_game() const { return scene_->find("Main Camera/Canvas/InGame"); }
+    SceneObject* in_game() const { return scene().find("Main Camera/Canvas/InGame"); }
     SceneObject* panel_obj(const std::string& path) const { return in_game()->find(path); }
     SceneObject* dot(int i) const { return drawer->Dots[i].get(); }
     Color dot_colour(int i) const { return dot(i)->get_component<engine::UiImage>()->color; }
@@ -98,25 +77,20 @@ protected:
             ->get_component<engine::AnimationController>();
     }
 
-    void frames(int n) {
-        for (int i = 0; i < n; ++i)
-            loop_->step(1.0f / 60.0f);
-    }
-    void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.0f))); }
     void down(int i) {
-        scene_->input.pointer_down_at(dot_screen(i));
+        scene().input.pointer_down_at(dot_screen(i));
         frames(1);
     }
     void move(int i) {
-        scene_->input.pointer_move_to(dot_screen(i));
+        scene().input.pointer_move_to(dot_screen(i));
         frames(1);
     }
     void move_to(engine::Vec2 p) {
-        scene_->input.pointer_move_to(p);
+        scene().input.pointer_move_to(p);
         frames(1);
     }
     void up() {
-        scene_->input.pointer_up_at(scene_->input.pointer_position());
+        scene().input.pointer_up_at(scene().input.pointer_position());
         frames(1);
     }
     // A whole stroke through the dots of a code, lifted at the end.
@@ -129,7 +103,7 @@ protected:
     // Waits out the judged pause and, after a turn, the practice's answer.
     void next_turn() { seconds(1.5f); }
     void touch(engine::InputEvent::Kind kind, int finger, engine::Vec2 p) {
-        scene_->input.push({kind, finger, p, {}});
+        scene().input.push({kind, finger, p, {}});
         frames(1);
     }
     // The scene painted at 540 x 960 by the game's own rasteriser; the mean colour of the
@@ -137,7 +111,7 @@ protected:
     engine::Color painted_mean(const std::vector<engine::Vec2>& canvas_points) const {
         render::OffscreenBackend target(540, 960);
         render::DrawList list;
-        render::build_draw_list(*scene_, list, target.frame());
+        render::build_draw_list(scene(), list, target.frame());
         target.paint(list);
         engine::Color sum{0, 0, 0, 0};
         for (engine::Vec2 p : canvas_points) {
@@ -158,14 +132,6 @@ protected:
         return out;
     }
 
-    fs::path dir_;
-    engine::Preferences prefs_;
-    core::Haptics haptics_;
-    std::unique_ptr<engine::Scene> scene_;
-    std::unique_ptr<engine::PhysicsWorld> physics_;
-    std::unique_ptr<engine::UiEventSystem> ui_;
-    std::unique_ptr<engine::FrameLoop> loop_;
-    engine::LogCapture log_;
     PatterDrawerNew* drawer = nullptr;
     PatternsSpawner* spawner = nullptr;
 };
@@ -251,7 +217,7 @@ TEST_F(TracingScene, SlidingBackTakesBackDownToTheFirstDot) {
     move_to({700, 1500});
     ASSERT_GE(drawer->cursor_trail()->points.size(), 2u);
     const engine::Vec3 tip = drawer->cursor_trail()->points.back();
-    auto* canvas = scene_->find("Main Camera/Canvas")->get_component<engine::Canvas>();
+    auto* canvas = scene().find("Main Camera/Canvas")->get_component<engine::Canvas>();
     const engine::Vec2 local = canvas->screen_to_canvas_local({700, 1500});
     const engine::Vec3 expected =
         canvas->object().transform().transform_point({local.x, local.y, 0});
@@ -320,7 +286,7 @@ TEST_F(TracingScene, JudgedTraceShowsItsLookAndClosesTheGateForAMoment) {
     EXPECT_EQ(drawer->current_trail(), nullptr);
     EXPECT_EQ(drawer->currentpattern, "345");
     EXPECT_EQ(hint_size(3), 230);  // the new code's first dot
-    EXPECT_GE(haptics_.count(core::HapticKind::Success), 1);
+    EXPECT_GE(haptics().count(core::HapticKind::Success), 1);
 }
 
 TEST_F(TracingScene, TurnOfThreeWithTheSecondWrongStartsAgainFromTheFirst) {
@@ -337,7 +303,7 @@ TEST_F(TracingScene, TurnOfThreeWithTheSecondWrongStartsAgainFromTheFirst) {
     EXPECT_FALSE(panel_obj("Timer")->active_self());
     frames(2);
     EXPECT_EQ(grid_anim(2)->current_state(), "error");
-    EXPECT_GE(haptics_.count(core::HapticKind::Failure), 1);
+    EXPECT_GE(haptics().count(core::HapticKind::Failure), 1);
     EXPECT_TRUE(PatterDrawerNew::attack_name.empty());  // no attack for the hero
 
     // The panel is put away, and the practice brings the same turn back.
@@ -376,7 +342,7 @@ TEST_F(TracingScene, TurnOfThreeWithTheSecondWrongStartsAgainFromTheFirst) {
 }
 
 TEST_F(TracingScene, OrdinaryRotationWalksAndWrapsAcrossTurns) {
-    prefs_.set_int("at2", 3);  // carried over from an earlier run
+    store_before_build("at2", 3);  // carried over from an earlier run
     build({"0148"});
     const char* expected[] = {"Attack_5Combo_No3 0", "qvd_Attack_3Combo_ALL",
                               "qvd_Attack_4Combo_3"};
@@ -385,7 +351,7 @@ TEST_F(TracingScene, OrdinaryRotationWalksAndWrapsAcrossTurns) {
         seconds(0.5f);
         trace("0148");
         EXPECT_EQ(PatterDrawerNew::attack_name, expected[i]);
-        EXPECT_EQ(prefs_.get_int("at2", -1), stored[i]);
+        EXPECT_EQ(prefs().get_int("at2", -1), stored[i]);
         // A turn of one untimed code hides its grid once done.
         seconds(0.3f);
         EXPECT_FALSE(grid(1)->object().active_self());
@@ -592,7 +558,7 @@ TEST_F(TracingScene, BadTurnListsShowNothing) {
         build(c.codes);
         seconds(0.5f);
         EXPECT_TRUE(in_game()->active_self());
-        EXPECT_FALSE(scene_->find("Main Camera/Canvas/MainMenu")->active_self());
+        EXPECT_FALSE(scene().find("Main Camera/Canvas/MainMenu")->active_self());
         EXPECT_FALSE(panel_obj("PatternPanel")->active_self());
         EXPECT_TRUE(drawer->currentpattern.empty());
         int reported = 0;
@@ -669,7 +635,7 @@ TEST_F(TracingScene, CursorLineEndsUnderTheFinger) {
     seconds(0.5f);
     down(0);
     move(1);
-    const engine::Camera& cam = *scene_->find("Main Camera")->get_component<engine::Camera>();
+    const engine::Camera& cam = *scene().find("Main Camera")->get_component<engine::Camera>();
     // Near the last dot and far from it, above and below: the line's end is drawn under the
     // finger (the line shows the finger of the frame before, so hold still for a frame).
     for (engine::Vec2 finger : {engine::Vec2{620, 1230}, engine::Vec2{980, 1880},
@@ -691,13 +657,13 @@ TEST_F(TracingScene, PausingMidTraceDropsTheStrokeUnjudged) {
     down(0);
     move(1);
     ASSERT_EQ(drawer->made_pattern, "01");
-    scene_->input.set_blocked(true);  // the pause overlay comes up under the finger
+    scene().input.set_blocked(true);  // the pause overlay comes up under the finger
     frames(1);
     EXPECT_TRUE(drawer->made_pattern.empty());
     EXPECT_EQ(drawer->current_trail(), nullptr);
     EXPECT_EQ(drawer->cursor_trail(), nullptr);
     up();  // lifted while paused: the game never sees it
-    scene_->input.set_blocked(false);
+    scene().input.set_blocked(false);
     frames(1);
     EXPECT_FALSE(log_.contains("Good Pattern"));
     EXPECT_FALSE(log_.contains("Bad Pattern"));

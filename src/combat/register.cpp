@@ -1,0 +1,51 @@
+#include "combat/register.hpp"
+
+#include "combat/Comment.hpp"
+#include "combat/Enemy.hpp"
+#include "core/pattern_code.hpp"
+
+namespace combat {
+
+namespace {
+
+// A pattern group: one to three codes a player can trace (or none, for an unused group).
+std::optional<std::string> check_group(const std::vector<std::string>& codes) {
+    if (codes.size() > 3) {
+        std::string shown = "[";
+        for (const std::string& c : codes)
+            shown += (shown.size() > 1 ? "," : "") + engine::quote_text(c);
+        return shown + "]: expected one to three codes";
+    }
+    for (std::size_t i = 0; i < codes.size(); ++i)
+        if (auto why = core::validate_code(codes[i]))
+            return "[" + std::to_string(i) + "]: \"" + codes[i] + "\": " + *why;
+    return std::nullopt;
+}
+
+}  // namespace
+
+void register_components(engine::ComponentRegistry& r) {
+    r.add<Enemy>("Enemy")
+        .field("EnemyName", &Enemy::EnemyName)
+        .field("Max_Number_of_Patterns", &Enemy::Max_Number_of_Patterns)
+        .field<std::vector<std::string>>("Pattern1", &Enemy::Pattern1, check_group)
+        .field<std::vector<std::string>>("Pattern2", &Enemy::Pattern2, check_group)
+        .field<std::vector<std::string>>("Pattern3", &Enemy::Pattern3, check_group)
+        .field<std::vector<std::string>>("Pattern4", &Enemy::Pattern4, check_group)
+        .field<std::vector<std::string>>("Pattern5", &Enemy::Pattern5, check_group)
+        .field("walk_backwards_speed", &Enemy::walk_backwards_speed)
+        .component_ref("HitFx", &Enemy::HitFx)
+        .component_ref("DeathFX", &Enemy::DeathFX)
+        .component_ref("HitFx_Hard", &Enemy::HitFx_Hard)
+        .component_ref("RageHitFx_1", &Enemy::RageHitFx_1)
+        .component_ref("RageHitFx_2", &Enemy::RageHitFx_2);
+    r.add<EnemyRange>("EnemyRange").field("Boss", &EnemyRange::Boss);
+    r.add<LevelManagerNew>("LevelManagerNew")
+        .object_ref_list("Enemies", &LevelManagerNew::Enemies)
+        .object_ref("Boss", &LevelManagerNew::Boss);
+    r.add<Comment>("Comment")
+        .field("good_comments", &Comment::good_comments)
+        .field("perfect_comments", &Comment::perfect_comments);
+}
+
+}  // namespace combat

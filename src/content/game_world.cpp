@@ -1,0 +1,59 @@
+#include "content/game_world.hpp"
+
+#include "combat/register.hpp"
+#include "tracing/register.hpp"
+
+namespace content {
+
+void register_game_components(engine::ComponentRegistry& registry) {
+    engine::register_engine_components(registry);
+    tracing::register_components(registry);
+    combat::register_components(registry);
+}
+
+GameWorld::GameWorld() : scene_(std::make_unique<engine::Scene>()) {}
+
+GameWorld::~GameWorld() {
+    loop_.reset();
+    ui_events_.reset();
+    physics_.reset();
+    scene_.reset();
+}
+
+std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
+    prefs_ = engine::Preferences(
+        settings.data_dir.empty() ? engine::Preferences::default_directory() : settings.data_dir);
+    prefs_.load();
+    assets_ = engine::Assets(settings.content_dir);
+    {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(assets_.content_dir(), ec))
+            return "content directory " + assets_.content_dir().string() + " not found";
+    }
+    register_game_components(components_);
+    library_ = std::make_unique<engine::TemplateLibrary>(assets_, components_, templates_);
+
+    engine::Scene& s = *scene_;
+    s.random.set_seed(settings.seed);
+    s.set_service(&assets_);
+    s.set_service(&components_);
+    s.set_service(&templates_);
+    s.set_service(library_.get());
+    s.set_service(&prefs_);
+    s.set_service<core::Haptics>(&haptics_);
+    s.set_service(&fog_);
+    if (settings.audio) s.set_service<engine::AudioOutput>(settings.audio);
+    physics_ = std::make_unique<engine::PhysicsWorld>(s);
+    s.set_service(physics_.get());
+    ui_events_ = std::make_unique<engine::UiEventSystem>(s);
+    loop_ = std::make_unique<engine::FrameLoop>(s);
+    install_game_scene(s, settings.scene);
+    return std::nullopt;
+}
+
+void GameWorld::step(float dt) {
+    if (engine::AudioOutput* out = scene_->service<engine::AudioOutput>()) out->advance(dt);
+    loop_->step(dt);
+}
+
+}  // namespace content

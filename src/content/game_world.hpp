@@ -1,0 +1,78 @@
+#pragma once
+// One game world: the scene with its frame loop, physics, interface events and services, the
+// component and template registries, the template library and the stored preferences. The
+// front ends, the tests and the benchmarks all assemble the game through it, so they all run
+// the same game; what a front end adds (input scripts, recording, a screen) stays with it.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "content/game_scene.hpp"
+#include "core/haptics.hpp"
+#include "engine/audio.hpp"
+#include "engine/camera.hpp"
+#include "engine/data.hpp"
+#include "engine/frame_loop.hpp"
+#include "engine/physics.hpp"
+#include "engine/preferences.hpp"
+#include "engine/scene.hpp"
+#include "engine/templates.hpp"
+#include "engine/ui.hpp"
+
+namespace content {
+
+struct WorldSettings {
+    std::filesystem::path content_dir;  // the game's data files
+    std::filesystem::path data_dir;     // the preferences; empty: the user's data directory
+    std::uint64_t seed = 1;
+    engine::AudioOutput* audio = nullptr;  // none: silent
+    SceneSettings scene;
+};
+
+// Every game component the data files may name, each subsystem registering its own.
+void register_game_components(engine::ComponentRegistry& registry);
+
+class GameWorld {
+public:
+    GameWorld();
+    ~GameWorld();
+    GameWorld(const GameWorld&) = delete;
+    GameWorld& operator=(const GameWorld&) = delete;
+
+    // Loads the preferences, registers the components and builds the game scene. Returns an
+    // error line when the world cannot be made (no content directory, for instance).
+    std::optional<std::string> init(const WorldSettings& settings);
+
+    engine::Scene& scene() { return *scene_; }
+    const engine::Scene& scene() const { return *scene_; }
+    engine::FrameLoop& loop() { return *loop_; }
+    engine::Preferences& preferences() { return prefs_; }
+    core::Haptics& haptics() { return haptics_; }
+    engine::UiEventSystem& ui_events() { return *ui_events_; }
+    const engine::Assets& assets() const { return assets_; }
+    const engine::ComponentRegistry& components() const { return components_; }
+    engine::TemplateRegistry& templates() { return templates_; }
+    engine::TemplateLibrary& library() { return *library_; }
+
+    // One frame: the sound output's clock, then the frame loop.
+    void step(float dt);
+
+private:
+    engine::Preferences prefs_;
+    core::Haptics haptics_;
+    engine::FogSettings fog_;
+    engine::Assets assets_;
+    engine::ComponentRegistry components_;
+    engine::TemplateRegistry templates_;
+    std::unique_ptr<engine::TemplateLibrary> library_;
+    // The scene goes last: its systems unplug from it first.
+    std::unique_ptr<engine::Scene> scene_;
+    std::unique_ptr<engine::PhysicsWorld> physics_;
+    std::unique_ptr<engine::UiEventSystem> ui_events_;
+    std::unique_ptr<engine::FrameLoop> loop_;
+};
+
+}  // namespace content

@@ -1,0 +1,78 @@
+// The engine's components as data files name them.
+#include "engine/data.hpp"
+#include "engine/effects.hpp"
+#include "engine/physics.hpp"
+#include "engine/visual.hpp"
+
+namespace engine {
+
+namespace {
+
+std::optional<std::string> not_negative(const float& v) {
+    if (v < 0) return number_text(v) + ": expected 0 or more";
+    return std::nullopt;
+}
+
+std::optional<std::string> positive_size(const Vec3& v) {
+    if (v.x <= 0 || v.y <= 0 || v.z <= 0)
+        return "[" + number_text(v.x) + "," + number_text(v.y) + "," + number_text(v.z) +
+               "]: expected edge lengths above 0";
+    return std::nullopt;
+}
+
+}  // namespace
+
+void register_engine_components(ComponentRegistry& r) {
+    r.add<Collider>("Collider")
+        .enum_field<ColliderShape>("shape", &Collider::shape,
+                                   {{"box", ColliderShape::Box}, {"sphere", ColliderShape::Sphere}})
+        .field("center", &Collider::center)
+        .field<Vec3>("size", &Collider::size, positive_size)
+        .field<float>("radius", &Collider::radius, not_negative)
+        .field("is_trigger", &Collider::is_trigger)
+        .field<float>("bounciness", &Collider::bounciness, [](const float& v) {
+            return v < 0 || v > 1 ? std::optional<std::string>(number_text(v) + ": expected 0 to 1")
+                                  : std::nullopt;
+        });
+    r.add<RigidBody>("RigidBody")
+        .field<float>("mass", &RigidBody::mass, not_negative)
+        .field("use_gravity", &RigidBody::use_gravity)
+        .field("is_kinematic", &RigidBody::is_kinematic)
+        .field<float>("drag", &RigidBody::drag, not_negative);
+    using K = Visual::Kind;
+    r.add<Visual>("Visual")
+        .enum_field<K>("kind", &Visual::kind,
+                       {{"none", K::None},
+                        {"figure", K::Figure},
+                        {"platform", K::Platform},
+                        {"box", K::Box},
+                        {"sphere", K::Sphere},
+                        {"burst", K::Burst}})
+        .field("color", &Visual::color)
+        .field("secondary_color", &Visual::secondary_color)
+        .field("size", &Visual::size)
+        .field("offset", &Visual::offset)
+        .field("style", &Visual::style)
+        .field("facing", &Visual::facing,
+               Validator<int>([](const int& f) -> std::optional<std::string> {
+                   if (f != 1 && f != -1) return std::to_string(f) + ": expected 1 or -1";
+                   return std::nullopt;
+               }))
+        .field("visible", &Visual::visible)
+        .field("sort_order", &Visual::sort_order);
+    r.add<ParticleEffect>("ParticleEffect")
+        .field("start_color", &ParticleEffect::start_color)
+        .field<float>("duration", &ParticleEffect::duration, not_negative)
+        .field<float>("lifetime", &ParticleEffect::lifetime, not_negative)
+        .field<float>("start_size", &ParticleEffect::start_size, not_negative)
+        .field<float>("speed", &ParticleEffect::speed, not_negative)
+        .field("count", &ParticleEffect::count,
+               Validator<int>([](const int& n) -> std::optional<std::string> {
+                   if (n < 0 || n > 1000) return std::to_string(n) + ": expected 0 to 1000";
+                   return std::nullopt;
+               }))
+        .field("loop", &ParticleEffect::loop)
+        .field("play_on_awake", &ParticleEffect::play_on_awake);
+}
+
+}  // namespace engine

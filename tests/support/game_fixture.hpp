@@ -1,0 +1,71 @@
+#pragma once
+// The game world of the real game, for scene tests: a throw-away data directory, the game's own
+// content, frames at 60 per second through the real loop, and pointer input in screen pixels.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "content/game_world.hpp"
+#include "engine/log.hpp"
+#include "engine/preferences.hpp"
+
+namespace support {
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("traceblade-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        world_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    // A value stored by an earlier run, read when the world is built.
+    void store_before_build(const std::string& key, int value) {
+        engine::Preferences p(dir_);
+        p.load();
+        p.set_int(key, value);
+        p.save();
+    }
+
+    // A fresh world (any earlier one goes first, as a restart would).
+    void build_world(content::SceneSettings settings = {}, engine::AudioOutput* audio = nullptr) {
+        world_.reset();
+        world_ = std::make_unique<content::GameWorld>();
+        content::WorldSettings w;
+        w.content_dir = TRACEBLADE_TEST_CONTENT;
+        w.data_dir = dir_;
+        w.audio = audio;
+        w.scene = std::move(settings);
+        auto error = world_->init(w);
+        ASSERT_FALSE(error) << *error;
+        world_->scene().input.set_screen_size({1080, 1920});
+        world_->ui_events().mouse_hover = false;
+    }
+
+    engine::Scene& scene() const { return world_->scene(); }
+    engine::Preferences& prefs() const { return world_->preferences(); }
+    core::Haptics& haptics() const { return world_->haptics(); }
+
+    void frames(int n) {
+        for (int i = 0; i < n; ++i)
+            world_->step(1.0f / 60.0f);
+    }
+    void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.0f))); }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<content::GameWorld> world_;
+    engine::LogCapture log_;
+};
+
+}  // namespace support
