@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "core/pattern_code.hpp"
+
 namespace app {
 
 std::string usage() {
@@ -18,7 +20,7 @@ std::string usage() {
            "  --input-script FILE    replay input from FILE instead of live input\n"
            "  --record FILE          record the live input of this session to FILE\n"
            "  --dump-ui              print every interface rectangle as JSON after one frame\n"
-           "  --practice CODES       trace the given codes, e.g. 0148,2468\n"
+           "  --practice CODES       trace a turn of one to three codes, e.g. 0148,2467\n"
            "  --check-content        validate all levels and controllers, then exit\n";
 }
 
@@ -26,6 +28,18 @@ static bool parse_u64(const std::string& s, std::uint64_t& out) {
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// "0148,2467" -> {"0148", "2467"}; empty entries are kept so that the check names them.
+static std::vector<std::string> split_codes(const std::string& list) {
+    std::vector<std::string> codes(1);
+    for (char c : list) {
+        if (c == ',')
+            codes.emplace_back();
+        else
+            codes.back() += c;
+    }
+    return codes;
 }
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
@@ -83,6 +97,16 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(o.practice)) return std::nullopt;
         } else {
             error = "unknown option \"" + a + "\" (try --help)";
+            return std::nullopt;
+        }
+    }
+    if (!o.practice.empty()) {
+        // A turn the draw area could never complete is a malformed option, not an empty game.
+        std::vector<std::string> report = core::check_turn("--practice", split_codes(o.practice));
+        if (!report.empty()) {
+            error.clear();
+            for (const std::string& line : report)
+                error += (error.empty() ? "" : "\n") + line;
             return std::nullopt;
         }
     }

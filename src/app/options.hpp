@@ -20,13 +20,14 @@ struct Options {
     std::string log_file;
     std::string input_script;
     std::string record;
-    std::string practice;  // comma-separated codes
+    std::string practice;  // comma-separated codes, one to three, each traceable
     bool dump_ui = false;
     bool check_content = false;
     bool autoplay = false;
 };
 
-// Parses argv. On a bad or unknown flag returns nullopt and sets `error` to one clear line.
+// Parses argv. On a bad or unknown flag returns nullopt and sets `error` to one clear line;
+// a --practice turn reports each code that cannot be traced on a line of its own.
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error);
 std::string usage();
 

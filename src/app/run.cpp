@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "app/dump.hpp"
 #include "app/frontends.hpp"
@@ -13,6 +14,27 @@ namespace app {
 
 namespace {
 
+// Everything the game itself prints on standard error carries its name, so its lines read
+// apart from other programs' in a shared terminal or log.
+void say(std::string_view line) {
+    std::fprintf(stderr, "traceblade: %.*s\n", static_cast<int>(line.size()), line.data());
+}
+
+// Standard error: the problems always, the diagnostics only when no log file takes them.
+class ConsoleSink : public engine::LogSink {
+public:
+    explicit ConsoleSink(bool diagnostics) : diagnostics_(diagnostics) {}
+    void write(std::string_view line) override {
+        if (diagnostics_) say(line);
+    }
+    void write_error(std::string_view line) override { say(line); }
+    bool shows_errors() const override { return true; }
+
+private:
+    bool diagnostics_;
+};
+
+// The --log file keeps every line, plain.
 class FileSink : public engine::LogSink {
 public:
     explicit FileSink(std::FILE* f) : f_(f) {}
@@ -39,7 +61,7 @@ int run_headless(const Options& o, Session& session) {
         frames = session.script_last_frame() + kScriptTail;
     } else {
         frames = 600;
-        std::puts("traceblade: headless run of 600 frames (use --frames N for another length)");
+        engine::log("headless run of 600 frames (use --frames N for another length)");
     }
     for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
         session.step(dt);
@@ -60,6 +82,35 @@ int run(const Options& o) {
         std::printf("traceblade %s\n", TRACEBLADE_VERSION);
         return 0;
     }
+    const bool offscreen = !o.screenshot.empty() && !o.check_content;
+    const bool headless = (o.headless || o.dump_ui) && !o.check_content;
+
+    std::FILE* log_file = nullptr;
+    std::unique_ptr<FileSink> file_sink;
+    if (!o.log_file.empty()) {
+        log_file = std::fopen(o.log_file.c_str(), "w");
+        if (!log_file) {
+            say("cannot write the log file " + o.log_file);
+            return 1;
+        }
+        file_sink = std::make_unique<FileSink>(log_file);
+    }
+    // Headless and offscreen runs show their diagnostics unless a log file takes them; the
+    // window keeps the terminal for problems, and --dump-ui keeps it for nothing else.
+    ConsoleSink console(!file_sink && (headless || offscreen) && !o.dump_ui);
+    engine::add_log_sink(&console);
+    if (file_sink) engine::add_log_sink(file_sink.get());
+    struct Cleanup {
+        engine::LogSink* console;
+        engine::LogSink* file_sink;
+        std::FILE* file;
+        ~Cleanup() {
+            engine::remove_log_sink(console);
+            if (file_sink) engine::remove_log_sink(file_sink);
+            if (file) std::fclose(file);
+        }
+    } cleanup{&console, file_sink.get(), log_file};
+
     if (o.check_content) {
         auto dir =
             o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);
@@ -67,37 +118,12 @@ int run(const Options& o) {
         std::printf("traceblade: content check: %d fault%s\n", faults, faults == 1 ? "" : "s");
         return faults ? 1 : 0;
     }
-    const bool offscreen = !o.screenshot.empty();
-    const bool headless = o.headless || o.dump_ui;
-
-    std::FILE* log_file = nullptr;
-    std::unique_ptr<FileSink> sink;
-    if (!o.log_file.empty()) {
-        log_file = std::fopen(o.log_file.c_str(), "w");
-        if (!log_file) {
-            std::fprintf(stderr, "traceblade: cannot write the log file %s\n", o.log_file.c_str());
-            return 1;
-        }
-        sink = std::make_unique<FileSink>(log_file);
-    } else if ((headless || offscreen) && !o.dump_ui) {
-        sink = std::make_unique<FileSink>(stdout);
-    }
-    if (sink) engine::add_log_sink(sink.get());
-    struct Cleanup {
-        engine::LogSink* sink;
-        std::FILE* file;
-        ~Cleanup() {
-            if (sink) engine::remove_log_sink(sink);
-            if (file) std::fclose(file);
-        }
-    } cleanup{sink.get(), log_file};
-
     int rc = 0;
     if (headless || offscreen) {
         engine::NullAudioOutput audio;
         Session session;
         if (auto err = session.init(o, &audio)) {
-            std::fprintf(stderr, "traceblade: %s\n", err->c_str());
+            say(*err);
             return 2;
         }
         rc = offscreen ? run_offscreen(o, session) : run_headless(o, session);
@@ -106,6 +132,21 @@ int run(const Options& o) {
         rc = run_window(o);
     }
     return rc;
+}
+
+int run_command_line(const std::vector<std::string>& args) {
+    std::string error;
+    auto options = parse_options(args, error);
+    if (!options) {
+        std::string_view rest = error;
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            say(rest.substr(0, end));
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        }
+        return 2;
+    }
+    return run(*options);
 }
 
 }  // namespace app

@@ -5,6 +5,7 @@
 
 #include "content/game_scene.hpp"
 #include "engine/animation.hpp"
+#include "presentation/PauseMenu.hpp"
 
 namespace app {
 
@@ -106,8 +107,6 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
         }
     }
     content::install_game_scene(s, settings);
-    set_sound(sound_on());
-    set_vibration(vibration_on());
     return std::nullopt;
 }
 
@@ -141,80 +140,25 @@ engine::Vec2 Session::screen_to_canvas(engine::Vec2 p) const {
     return {(p.x - ox) / k, (p.y - oy) / k};
 }
 
+// The game's pause lives in its scene; a reload brings a fresh one.
+static PauseMenu* pause_menu(const engine::Scene& s) {
+    return s.find_component<PauseMenu>();
+}
+
+bool Session::paused() const {
+    const PauseMenu* menu = pause_menu(*scene_);
+    return menu && menu->paused();
+}
+
 void Session::set_paused(bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    engine::Scene& s = *scene_;
-    if (paused) {
-        time_scale_before_pause_ = s.time.time_scale;
-        s.time.time_scale = 0;
-    } else {
-        s.time.time_scale = time_scale_before_pause_;
-    }
-    s.input.set_blocked(paused);
-    if (engine::SceneObject* overlay =
-            s.find(std::string(content::names::kMainCamera) + "/" + content::names::kCanvas + "/" +
-                   content::names::kPause))
-        overlay->set_active(paused);
-    if (paused) show_settings();  // a reload brings fresh labels
-}
-
-bool Session::sound_on() const {
-    return prefs_.get_int("sound", 1) != 0;
-}
-bool Session::vibration_on() const {
-    return prefs_.get_int("vibration", 1) != 0;
-}
-
-void Session::set_sound(bool on) {
-    prefs_.set_int("sound", on ? 1 : 0);
-    if (auto* out = scene_->service<engine::AudioOutput>()) out->set_muted(!on);
-    show_settings();
-}
-
-void Session::set_vibration(bool on) {
-    prefs_.set_int("vibration", on ? 1 : 0);
-    haptics_.set_enabled(on);
-    show_settings();
-}
-
-static engine::SceneObject* pause_child(engine::Scene& s, const char* name) {
-    return s.find(std::string(content::names::kMainCamera) + "/" + content::names::kCanvas + "/" +
-                  content::names::kPause + "/" + name);
-}
-
-void Session::show_settings() {
-    auto label = [&](const char* button, const std::string& text) {
-        if (engine::SceneObject* b = pause_child(*scene_, button))
-            if (engine::SceneObject* l = b->find("Label"))
-                if (auto* t = l->get_component<engine::UiText>()) t->text = text;
-    };
-    label(content::names::kSoundSwitch, sound_on() ? "Sound: on" : "Sound: off");
-    label(content::names::kVibrationSwitch, vibration_on() ? "Vibration: on" : "Vibration: off");
-}
-
-bool Session::tap_settings(engine::Vec2 p) {
-    for (const char* name : {content::names::kSoundSwitch, content::names::kVibrationSwitch}) {
-        engine::SceneObject* b = pause_child(*scene_, name);
-        auto* r = b ? b->get_component<engine::UiRect>() : nullptr;
-        if (!r || !r->rect_in_canvas().contains(p)) continue;
-        if (name == content::names::kSoundSwitch)
-            set_sound(!sound_on());
-        else
-            set_vibration(!vibration_on());
-        prefs_.save();
-        return true;
-    }
-    return false;
+    if (PauseMenu* menu = pause_menu(*scene_)) paused ? menu->pause() : menu->resume();
 }
 
 void Session::apply(const engine::InputEvent& e) {
     if (e.kind == Kind::KeyDown && e.key == "Escape") {
-        set_paused(!paused_);
+        set_paused(!paused());
         return;
     }
-    // The game sees no input while paused; the overlay's switches do.
-    if (paused_ && e.kind == Kind::PointerDown && tap_settings(e.position)) return;
     if (e.kind == Kind::Quit) quit_ = true;
     engine::InputEvent screen = e;
     screen.position = canvas_to_screen(e.position);

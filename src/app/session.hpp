@@ -53,7 +53,7 @@ public:
     engine::Vec2 screen_to_canvas(engine::Vec2 screen) const;
 
     // Live input from the front end, in canvas pixels (recorded when --record is on).
-    // Escape toggles the pause overlay instead of reaching the game.
+    // Escape toggles the game's pause instead of reaching the game.
     void push_input(const engine::InputEvent& canvas_event);
 
     // One fixed-delta frame (the script's events for this frame are applied first).
@@ -64,23 +64,15 @@ public:
     std::uint64_t script_last_frame() const { return script_ ? script_->last_frame() : 0; }
     bool has_script() const { return script_.has_value(); }
 
-    bool paused() const { return paused_; }
+    // The game's pause (its pause menu), for the front end: Esc, the window losing focus.
+    bool paused() const;
     void set_paused(bool paused);
-
-    // The player's settings, kept in the preferences as "sound" and "vibration" (1 on, 0 off).
-    bool sound_on() const;
-    bool vibration_on() const;
-    void set_sound(bool on);
-    void set_vibration(bool on);
 
     // Saves the preferences (closing the window, end of a run).
     void shutdown();
 
 private:
     void apply(const engine::InputEvent& canvas_event);
-    // A tap on the pause overlay's switches; true when it hit one.
-    bool tap_settings(engine::Vec2 canvas_point);
-    void show_settings();
 
     std::unique_ptr<engine::Scene> scene_;
     std::unique_ptr<engine::FrameLoop> loop_;
@@ -98,8 +90,6 @@ private:
     engine::Vec2 screen_size_{1080, 1920};
     float vw_ = 1080, vh_ = 1920;
     std::uint64_t frame_ = 0;
-    float time_scale_before_pause_ = 1;
-    bool paused_ = false;
     bool quit_ = false;
     bool shut_ = false;
 };

@@ -2,8 +2,13 @@
 
 #include <SDL.h>
 
+#if __has_include(<dlfcn.h>)
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
-#include <cstdio>
+
+#include "engine/log.hpp"
 
 namespace audio {
 
@@ -15,8 +20,31 @@ void report_line(const SdlAudioOutput::Options& options, const std::string& line
     if (options.report) {
         options.report(line);
     } else {
-        std::fprintf(stderr, "%s\n", line.c_str());
+        engine::log_error(line);
     }
+}
+
+#if __has_include(<dlfcn.h>)
+extern "C" void ignore_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// ALSA reports a machine without a sound card on standard error, a dozen lines from inside
+// SDL's device probing (and again from its hot-plug checks). The game says so once itself, so
+// the library is told to keep quiet before SDL loads it. The handle stays open: unloading the
+// library would forget the handler.
+void quiet_alsa() {
+#if __has_include(<dlfcn.h>)
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+            set(&ignore_alsa_error);
+        return true;
+    }();
+    (void)done;
+#endif
 }
 
 }  // namespace
@@ -25,6 +53,7 @@ SdlAudioOutput::Device SdlAudioOutput::open_device(const Options& options) {
     Device d;
     d.rate = options.rate > 0 ? options.rate : 48000;
     d.channels = options.channels == 1 ? 1 : 2;
+    quiet_alsa();
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             report_line(options, std::string("audio: no sound (") + SDL_GetError() +

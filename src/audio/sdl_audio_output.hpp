@@ -21,7 +21,7 @@ public:
         // between about 40 and 60 ms, enough to ride out a slow frame without lagging the picture.
         double queue_seconds = 0.06;
         std::size_t max_voices = 64;
-        // Where the one-line "no sound device" notice goes; standard error when empty.
+        // Where the one-line "no sound device" notice goes; the log's problems when empty.
         std::function<void(const std::string&)> report;
     };
 

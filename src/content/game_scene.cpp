@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "content/look.hpp"
+#include "content/pause_panel.hpp"
 #include "content/wiring.hpp"
 #include "core/camera_framing.hpp"
 #include "engine/camera.hpp"
@@ -213,20 +214,8 @@ void build_interface(SceneObject& camera_obj) {
     ui_text(retry.object(), "Label", {260, 80}, {500, 140}, "Retry", 72, look::kTitle, true);
     over.set_active(false);
 
-    // Pause overlay: on top of everything, toggled by the front end.
-    SceneObject& pause = ui_stretched(root, names::kPause);
-    ui_image(pause, "Dim", {540, 960}, {1080, 1920}, look::kPauseDim, "", true);
-    ui_text(pause, "PausedTitle", {540, 860}, {1000, 160}, "Paused", 120, look::kTitle, true);
-    ui_text(pause, "PausedHint", {540, 1010}, {1000, 80}, "Press Esc to resume", 52, look::kTitle);
-    // The settings: tapped while paused, kept in the preferences.
-    for (auto [name, y] :
-         {std::pair{names::kSoundSwitch, 1250.0f}, std::pair{names::kVibrationSwitch, 1450.0f}}) {
-        UiImage& button =
-            ui_image(pause, name, {540, y}, {640, 150}, look::kButton, "rounded", true);
-        button.corner_radius = 75;
-        ui_text(button.object(), "Label", {320, 75}, {620, 130}, "", 62, look::kTitle, true);
-    }
-    pause.set_active(false);
+    // Pause: the button in play, the panel on top of everything.
+    build_pause_panel(root, in_game);
 }
 
 void build_world(engine::Scene& scene) {

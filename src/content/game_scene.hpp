@@ -31,6 +31,9 @@ inline constexpr const char* kRetry = "Retry";
 inline constexpr const char* kPause = "Pause";
 inline constexpr const char* kSoundSwitch = "SoundSwitch";
 inline constexpr const char* kVibrationSwitch = "VibrationSwitch";
+inline constexpr const char* kPauseButton = "PauseButton";
+inline constexpr const char* kResume = "Resume";
+inline constexpr const char* kRestart = "Restart";
 inline constexpr const char* kPlayer = "Player";
 inline constexpr const char* kAudioManager = "AudioManager";
 }  // namespace names

@@ -38,6 +38,7 @@ Touch* Input::find_touch(int finger) {
 
 void Input::begin_frame() {
     pointer_down_ = pointer_up_ = false;
+    unblocked_.down = unblocked_.up = false;
     // A cancel made between frames (pausing happens there) is seen by the whole next frame.
     pointer_cancelled_ = cancel_pending_;
     cancel_pending_ = false;
@@ -66,6 +67,22 @@ void Input::apply(const InputEvent& e) {
     if (e.kind == K::Quit) {
         quit_ = true;
         return;
+    }
+    switch (e.kind) {
+        case K::PointerDown:
+            unblocked_.down = unblocked_.held = true;
+            unblocked_.position = e.position;
+            break;
+        case K::PointerMove:
+            unblocked_.position = e.position;
+            break;
+        case K::PointerUp:
+            unblocked_.up = unblocked_.held;
+            unblocked_.held = false;
+            unblocked_.position = e.position;
+            break;
+        default:
+            break;
     }
     if (blocked_) return;
     auto touch_begin = [&](int finger, Vec2 p) {
@@ -144,6 +161,9 @@ void Input::set_blocked(bool blocked) {
         for (Touch& t : touches_)
             t.phase = TouchPhase::Cancelled;
         keys_held_.clear();
+    } else {
+        // The pointer went on moving behind the pause; it is where it is now, not held.
+        pointer_position_ = unblocked_.position;
     }
 }
 
@@ -155,6 +175,7 @@ void Input::clear() {
     keys_up_.clear();
     pointer_down_ = pointer_held_ = pointer_up_ = false;
     pointer_cancelled_ = cancel_pending_ = false;
+    unblocked_.down = unblocked_.held = unblocked_.up = false;
 }
 
 }  // namespace engine

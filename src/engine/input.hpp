@@ -58,6 +58,16 @@ public:
     bool key_up(std::string_view name) const;
     bool quit_requested() const { return quit_; }
 
+    // The primary pointer as it really is, blocked or not. Only what must stay usable while
+    // the game's input is blocked reads it: the pause panel's controls.
+    struct Pointer {
+        bool down = false;  // went down in this frame
+        bool held = false;
+        bool up = false;  // released in this frame
+        Vec2 position;
+    };
+    const Pointer& unblocked_pointer() const { return unblocked_; }
+
     // Screen size in pixels; pointer positions are in this space.
     Vec2 screen_size() const { return screen_size_; }
     void set_screen_size(Vec2 size) { screen_size_ = size; }
@@ -69,8 +79,8 @@ public:
     void pointer_up_at(Vec2 p) { push({InputEvent::Kind::PointerUp, 0, p, {}}); }
     // Applies the queued events; called by the scene at the start of each frame.
     void begin_frame();
-    // While blocked (pause overlay), the game sees no pointer, touch or key activity except the
-    // keys listed as pass-through; queued events are dropped.
+    // While blocked (the game's pause), the game sees no pointer, touch or key activity; queued
+    // events are dropped for it, though the primary pointer still moves unblocked_pointer().
     void set_blocked(bool blocked);
     bool blocked() const { return blocked_; }
     void clear();
@@ -82,6 +92,7 @@ private:
     std::vector<Touch> touches_;
     std::vector<std::string> keys_held_, keys_down_, keys_up_;
     Vec2 pointer_position_;
+    Pointer unblocked_;
     Vec2 screen_size_{1080, 1920};
     bool pointer_down_ = false, pointer_held_ = false, pointer_up_ = false;
     bool pointer_cancelled_ = false, cancel_pending_ = false;

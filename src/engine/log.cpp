@@ -25,8 +25,13 @@ void log(std::string_view line) {
 }
 
 void log_error(std::string_view line) {
-    std::fprintf(stderr, "traceblade: %.*s\n", static_cast<int>(line.size()), line.data());
-    log(line);
+    bool shown = false;
+    for (LogSink* s : sinks()) {
+        s->write_error(line);
+        shown = shown || s->shows_errors();
+    }
+    // A program that set up no console of its own still hears of its problems.
+    if (!shown) std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 bool LogCapture::contains(std::string_view line) const {

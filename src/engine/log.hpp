@@ -11,7 +11,13 @@ namespace engine {
 class LogSink {
 public:
     virtual ~LogSink() = default;
+    // Every line: the diagnostics and the problems.
     virtual void write(std::string_view line) = 0;
+    // A problem (log_error); written like any other line unless the sink sets it apart.
+    virtual void write_error(std::string_view line) { write(line); }
+    // A sink that shows the problems on standard error. While one is installed, log_error
+    // leaves them to it, so each is printed once.
+    virtual bool shows_errors() const { return false; }
 };
 
 void add_log_sink(LogSink* sink);
@@ -28,7 +34,8 @@ void log_line(const Args&... args) {
     log(out.str());
 }
 
-// Problems of the program or its data (not game diagnostics): go to standard error and the log.
+// Problems of the program or its data (not game diagnostics): go to every sink, and to
+// standard error as they are when no sink shows them there.
 void log_error(std::string_view line);
 
 // Collects every line written while it lives.

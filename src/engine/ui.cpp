@@ -589,8 +589,10 @@ std::vector<SceneObject*> UiEventSystem::hovered(int pointer_id) const {
 
 UiGraphic* UiEventSystem::top_at(const Scene& scene, Vec2 screen) {
     canvases_of(scene, canvases_);
-    for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it)
+    for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
+        if (blocked_ && !(*it)->works_while_blocked) continue;
         if (UiGraphic* g = (*it)->raycast_top(screen, graphics_)) return g;
+    }
     return nullptr;
 }
 
@@ -612,21 +614,43 @@ UiEventSystem::PointerState& UiEventSystem::state_for(int id) {
     return p;
 }
 
+void UiEventSystem::let_go_all(Scene& scene) {
+    for (std::size_t i = 0; i < pointers_.size(); ++i) {
+        const PointerState& p = pointers_[i];
+        if (!p.held && p.hovered.empty()) continue;
+        Sample s;
+        s.id = p.id;
+        s.position = p.position;
+        s.cancel = true;
+        process(scene, s);
+    }
+}
+
 void UiEventSystem::run(Scene& scene) {
     const Input& in = scene.input;
+    // The live canvases change with the blocking: a press made on one side of the change must
+    // not click on the other.
+    if (in.blocked() != blocked_) {
+        let_go_all(scene);
+        blocked_ = in.blocked();
+    }
 
+    const Input::Pointer pointer = blocked_
+                                       ? in.unblocked_pointer()
+                                       : Input::Pointer{in.pointer_down(), in.pointer_held(),
+                                                        in.pointer_up(), in.pointer_position()};
     Sample primary;
     primary.id = 0;
-    primary.position = in.pointer_position();
-    primary.down = in.pointer_down();
-    primary.up = in.pointer_up();
-    primary.cancel = in.pointer_cancelled();
+    primary.position = pointer.position;
+    primary.down = pointer.down;
+    primary.up = pointer.up;
+    primary.cancel = !blocked_ && in.pointer_cancelled();
     {
         PointerState& st = state_for(0);
         // The mouse hovers only once it has shown itself: a pointer that never moved is nowhere.
-        if (primary.down || primary.up || in.pointer_held() || primary.position != st.position)
+        if (primary.down || primary.up || pointer.held || primary.position != st.position)
             st.seen = true;
-        primary.present = in.pointer_held() || (mouse_hover && st.seen);
+        primary.present = pointer.held || (mouse_hover && st.seen);
     }
     process(scene, primary);
 

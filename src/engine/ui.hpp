@@ -63,6 +63,9 @@ public:
 
     // Canvases draw and catch the pointer in this order, higher on top; ties go by scene order.
     int sort_order = 0;
+    // While the scene's input is blocked (the game's pause) only canvases marked so get pointer
+    // events, from the primary pointer as it really is; the others get none.
+    bool works_while_blocked = false;
 
     // --- placement in the world. Without one, the root Transform is left as it is.
     void set_placement(const CanvasPlacement& placement);  // fixed; applied now
@@ -261,6 +264,11 @@ public:
     TextAlign alignment = TextAlign::Center;
     bool bold = false;
     std::string gradient_preset;  // named colour gradient, "" for none
+    // A rim around the glyphs, so the text reads over any backdrop. Canvas pixels; negative
+    // takes a width from the font size, 0 draws none.
+    float outline_width = -1;
+    // Fully transparent (the default): dark around light text, light around dark text.
+    Color outline_color{0, 0, 0, 0};
 };
 
 // Fades and gates a subtree.
@@ -299,6 +307,9 @@ public:
 // Turns pointers into pointer events on the graphics under them. Each frame it samples every
 // pointer once, at its current position: the primary pointer (mouse or first finger) and each
 // further touch. Runs as a scene input system, or by calling run() after input.begin_frame().
+// While the input is blocked, only canvases that work while blocked take part, fed by the
+// unblocked primary pointer; when blocking starts or ends, every press and hover is let go
+// without a click.
 class UiEventSystem : public FrameSystem {
 public:
     UiEventSystem() = default;
@@ -348,7 +359,10 @@ private:
     };
     PointerState& state_for(int id);
     void process(Scene& scene, const Sample& sample);
+    // Sends exits and ups (no clicks) for every pointer that holds or hovers something.
+    void let_go_all(Scene& scene);
     Scene* scene_ = nullptr;
+    bool blocked_ = false;  // the input's blocking as of the last run
     std::vector<PointerState> pointers_;
     // Working lists kept between frames, so a steady frame allocates nothing.
     std::vector<Canvas*> canvases_;

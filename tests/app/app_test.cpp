@@ -214,9 +214,9 @@ TEST(SessionTest, SettingsSwitchesWorkWhilePausedAndAreKept) {
     engine::NullAudioOutput audio;
     app::Session again;
     ASSERT_FALSE(again.init(o, &audio));
-    EXPECT_FALSE(again.sound_on()) << "the switch is kept in the preferences";
+    EXPECT_EQ(again.preferences().get_int("sound"), 0) << "the switch is kept in the preferences";
     EXPECT_TRUE(audio.muted());
-    EXPECT_TRUE(again.vibration_on());
+    EXPECT_EQ(again.preferences().get_int("vibration", 1), 1);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,7 @@
 #include "audio/cue_synth.hpp"
 #include "audio/mixer.hpp"
 #include "audio/sdl_audio_output.hpp"
+#include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
 
 // Counts heap allocations so a test can prove mixing allocates nothing once warmed up.
@@ -557,6 +559,44 @@ TEST(SdlAudioOutput, WithoutADeviceItSaysSoOnceAndStillKeepsTime) {
     EXPECT_FALSE(out.is_playing(v));
     EXPECT_EQ(out.mixer().log().size(), 1u);
     EXPECT_EQ(out.queued_bytes(), 0u);
+}
+
+// ALSA on a machine without a sound card prints a dozen "ALSA lib ..." lines while SDL probes
+// it; the game opens audio quietly and says itself, once, that it runs silent.
+TEST(SdlAudioOutput, OpensQuietlyAndANoDeviceNoticeIsOneLogProblem) {
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    std::fflush(stderr);
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    const int saved = dup(2);
+    dup2(fileno(err), 2);
+    std::vector<std::string> problems;
+    bool device = false;
+    {
+        engine::LogCapture log;
+        audio::SdlAudioOutput out;
+        out.advance(1.0 / 60);
+        device = out.has_device();
+        problems = log.lines;
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    std::string text;
+    std::rewind(err);
+    for (int c; (c = std::fgetc(err)) != EOF;)
+        text += static_cast<char>(c);
+    std::fclose(err);
+
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << text;
+    if (device) {
+        EXPECT_TRUE(problems.empty());
+    } else {
+        ASSERT_EQ(problems.size(), 1u) << text;
+        EXPECT_NE(problems[0].find("no sound"), std::string::npos) << problems[0];
+        EXPECT_NE(problems[0].find("continues silently"), std::string::npos) << problems[0];
+    }
 }
 
 }  // namespace

@@ -1,0 +1,212 @@
+// The executable's entry as a shell sees it: standard output and standard error apart, and the
+// exit status.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/options.hpp"
+#include "app/run.hpp"
+#include "core/pattern_code.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+std::string read_all(std::FILE* f) {
+    std::string text;
+    std::rewind(f);
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        text += static_cast<char>(c);
+    return text;
+}
+
+// Runs the command line with both standard streams captured at the descriptor level, so
+// anything a library prints is caught too.
+Result run(const std::vector<std::string>& args) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int saved_out = dup(1), saved_err = dup(2);
+    dup2(fileno(out), 1);
+    dup2(fileno(err), 2);
+    Result r;
+    r.status = app::run_command_line(args);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(saved_out, 1);
+    dup2(saved_err, 2);
+    close(saved_out);
+    close(saved_err);
+    r.out = read_all(out);
+    r.err = read_all(err);
+    std::fclose(out);
+    std::fclose(err);
+    return r;
+}
+
+void expect_all_prefixed(const std::string& err) {
+    for (const std::string& line : lines(err))
+        EXPECT_EQ(line.rfind("traceblade: ", 0), 0u) << line;
+}
+
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("traceblade-cli-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+    std::string data() const { return (dir_ / "data").string(); }
+    fs::path dir_;
+};
+
+TEST_F(CommandLine, StandardOutputHoldsOnlyWhatWasAskedFor) {
+    Result help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, app::usage());
+    EXPECT_EQ(help.err, "");
+
+    Result version = run({"--version"});
+    EXPECT_EQ(version.out, std::string("traceblade ") + TRACEBLADE_VERSION + "\n");
+    EXPECT_EQ(version.err, "");
+
+    // Without --frames the run says how long it goes: a notice, not output.
+    Result dump = run({"--dump-ui", "--data-dir", data(), "--practice", "0148"});
+    EXPECT_EQ(dump.status, 0);
+    ASSERT_FALSE(lines(dump.out).empty());
+    for (const std::string& line : lines(dump.out))
+        EXPECT_EQ(line.front(), '{') << "JSON lines only: " << line;
+    EXPECT_EQ(dump.err, "") << "nothing but the dump";
+
+    Result headless = run({"--headless", "--data-dir", data(), "--practice", "0148"});
+    EXPECT_EQ(headless.status, 0);
+    EXPECT_EQ(headless.out, "");
+    const auto err = lines(headless.err);
+    EXPECT_NE(std::find(err.begin(), err.end(),
+                        "traceblade: headless run of 600 frames (use --frames N for another "
+                        "length)"),
+              err.end())
+        << headless.err;
+    EXPECT_NE(std::find(err.begin(), err.end(), "traceblade: pos :0"), err.end())
+        << "the diagnostics, on standard error";
+    expect_all_prefixed(headless.err);
+}
+
+TEST_F(CommandLine, AProblemIsPrintedOnceAndTheLogFileKeepsPlainLines) {
+    auto damage = [&] {
+        fs::create_directories(data());
+        std::ofstream(fs::path(data()) / "preferences.txt") << "not preferences\n";
+    };
+    auto problems = [](const std::vector<std::string>& lines) {
+        int n = 0;
+        for (const std::string& line : lines)
+            if (line.find("preferences.txt is damaged") != std::string::npos) ++n;
+        return n;
+    };
+
+    damage();
+    Result shown = run({"--headless", "--frames", "3", "--data-dir", data()});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, "");
+    EXPECT_EQ(problems(lines(shown.err)), 1) << shown.err;
+    expect_all_prefixed(shown.err);
+
+    damage();
+    const std::string log = (dir_ / "run.log").string();
+    Result logged = run(
+        {"--headless", "--frames", "3", "--data-dir", data(), "--log", log, "--practice", "0148"});
+    EXPECT_EQ(logged.out, "");
+    const auto err = lines(logged.err);
+    ASSERT_EQ(err.size(), 1u) << "the problem alone, the diagnostics went to the file:\n"
+                              << logged.err;
+    EXPECT_EQ(problems(err), 1);
+    expect_all_prefixed(logged.err);
+    std::ifstream in(log);
+    std::stringstream file;
+    file << in.rdbuf();
+    const auto kept = lines(file.str());
+    EXPECT_EQ(problems(kept), 1) << file.str();
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "pos :0"), kept.end()) << file.str();
+}
+
+TEST_F(CommandLine, AMalformedOptionExitsTwoWithALinePerFault) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> err;
+    } cases[] = {
+        {{"--bogus"}, {"traceblade: unknown option \"--bogus\" (try --help)"}},
+        {{"--headless", "--practice", "0148,2468"},
+         {"traceblade: --practice = \"2468\": step 6 -> 8 crosses dot 7, which is not taken "
+          "before it"}},
+        {{"--practice", "0129,102"},
+         {"traceblade: --practice = \"0129\": digit 9 names no dot",
+          "traceblade: --practice = \"102\": step 0 -> 2 crosses dot 1, which is taken before "
+          "it, so the move is refused"}},
+        {{"--practice", "01,12,34,45"},
+         {"traceblade: --practice: 4 codes; a turn holds one to three"}},
+        {{"--practice", "0148,"},
+         {"traceblade: --practice = \"\": fewer than two digits; a trace needs two dots"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", data()});
+        Result r = run(args);
+        EXPECT_EQ(r.status, 2) << c.args.back();
+        EXPECT_EQ(r.out, "") << c.args.back();
+        EXPECT_EQ(lines(r.err), c.err) << c.args.back();
+    }
+    EXPECT_FALSE(fs::exists(data())) << "a refused command line starts nothing";
+}
+
+// The examples a player copies from --help and the README must be turns the game accepts.
+TEST(CommandLineDocs, EveryCodeShownIsTraceable) {
+    const fs::path readme = fs::path(TRACEBLADE_TEST_CONTENT).parent_path() / "README.md";
+    std::ifstream in(readme);
+    ASSERT_TRUE(in) << readme;
+    std::stringstream text;
+    text << in.rdbuf();
+    // After --practice or "e.g.", or a code on its own in backticks.
+    const std::regex turn(R"((?:--practice |e\.g\. )([0-9]+(?:,[0-9]+)*)|`([0-9]{2,})`)");
+    for (const std::string& doc : {app::usage(), text.str()}) {
+        int shown = 0;
+        for (std::sregex_iterator m(doc.begin(), doc.end(), turn), end; m != end; ++m) {
+            const std::string shown_turn = (*m)[1].matched ? (*m)[1].str() : (*m)[2].str();
+            std::vector<std::string> codes;
+            std::stringstream list(shown_turn);
+            for (std::string code; std::getline(list, code, ',');)
+                codes.push_back(code);
+            EXPECT_EQ(core::check_turn("example", codes), std::vector<std::string>{}) << shown_turn;
+            std::string error;
+            EXPECT_TRUE(app::parse_options({"--practice", shown_turn}, error)) << error;
+            ++shown;
+        }
+        EXPECT_GT(shown, 0) << "the examples were found";
+    }
+}
+
+}  // namespace
