@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "combat/Comment.hpp"
+#include "content/controllers.hpp"
 #include "content/look.hpp"
 #include "content/wiring.hpp"
 #include "core/pattern_code.hpp"
@@ -10,18 +11,18 @@
 #include "engine/effects.hpp"
 #include "engine/log.hpp"
 #include "engine/templates.hpp"
+#include "engine/ui_look.hpp"
+#include "presentation/CountdownWarning.hpp"
+#include "presentation/TimedNotice.hpp"
 #include "tracing/AttackTimer.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternsSpawner.hpp"
 #include "tracing/PracticeTurns.hpp"
-#include "tracing/UiPulse.hpp"
 
 namespace content {
 
 using engine::AnimationController;
-using engine::ControllerBuilder;
-using engine::ControllerDef;
 using engine::SceneObject;
 
 namespace {
@@ -30,85 +31,6 @@ namespace {
 float units_per_pixel() {
     return 2.0f * look::kCanvasDistance * std::tan(look::kCameraFov * 0.5f * engine::kDegToRad) /
            engine::Canvas::kReferenceHeight;
-}
-
-using Def = std::shared_ptr<const ControllerDef>;
-
-// A state for each trigger, reached from any state and falling back to `rest` at its end
-// (unless it holds, as a hide does).
-struct Shot {
-    const char* trigger;
-    float length;
-    bool holds = false;
-};
-
-Def build_def(const char* name, const char* rest, std::initializer_list<Shot> shots,
-              const char* draw_on = nullptr) {
-    ControllerBuilder b(name);
-    for (const Shot& s : shots)
-        b.trigger(s.trigger);
-    b.state(rest, 1.0f, true);
-    for (const Shot& s : shots) {
-        auto st = b.state(s.trigger, s.length);
-        if (draw_on && std::string(draw_on) == s.trigger) st.event(0.0f, "Draw");
-        if (!s.holds) st.transition(rest).exit_time(1);
-        b.any_state(s.trigger).if_trigger(s.trigger).can_transition_to_self();
-    }
-    return b.build();
-}
-
-const Def& dot_def() {
-    static Def d = [] {
-        ControllerBuilder b("dot");
-        b.trigger("go");
-        b.state("idle", 1.0f, true);
-        b.state("pulse", 0.2f).transition("idle").exit_time(1);
-        b.any_state("pulse").if_trigger("go").can_transition_to_self();
-        return b.build();
-    }();
-    return d;
-}
-
-// The grid's "idle" is its rest state, reached by the trigger of the same name.
-const Def& grid_def_with_idle() {
-    static Def d = [] {
-        ControllerBuilder b("prompt_grid");
-        for (const char* t : {"show_normal", "correct", "error", "idle"})
-            b.trigger(t);
-        b.state("idle", 1.0f, true);
-        b.state("show_normal", 0.25f).event(0.0f, "Draw").transition("shown").exit_time(1);
-        // A verdict plays out whole: the reset that follows at once (the last code of a turn)
-        // waits for it, so the done pop of the last grid is seen too.
-        b.state("correct", 0.3f).transition("shown").exit_time(1);
-        b.state("error", 0.35f).transition("shown").exit_time(1);
-        b.state("shown", 1.0f, true).transition("idle").if_trigger("idle");
-        for (const char* t : {"show_normal", "correct", "error"})
-            b.any_state(t).if_trigger(t).can_transition_to_self();
-        return b.build();
-    }();
-    return d;
-}
-
-const Def& backdrop_def() {
-    static Def d = build_def("prompt_grid_backdrop", "shown", {{"hide", 0.2f, true}});
-    return d;
-}
-
-const Def& panel_def() {
-    static Def d =
-        build_def("prompt_panel", "idle", {{"show", 0.2f}, {"error", 0.3f}, {"hide", 0.25f, true}});
-    return d;
-}
-
-// The praise pops in on "go" and fades over its clip.
-const Def& comment_def() {
-    static Def d = build_def("comment", "idle", {{"go", 0.9f}});
-    return d;
-}
-
-const Def& draw_area_def() {
-    static Def d = build_def("draw_area", "idle", {{"good", 0.3f}, {"bad", 0.3f}});
-    return d;
 }
 
 engine::Template trail_template(const char* name, float width, engine::Color colour,
@@ -127,9 +49,18 @@ SceneObject* child(SceneObject& parent, const std::string& path) {
     return o;
 }
 
-void add_pulse(SceneObject& o, const Def& def, std::vector<UiPulse::Entry> entries) {
-    o.add_component<AnimationController>(def);
-    o.add_component<UiPulse>().entries = std::move(entries);
+// A controller from the content files, and the look its states declare on this object.
+engine::UiLook& add_look(SceneObject& o, const char* controller) {
+    add_controller(o, controller);
+    return o.add_component<engine::UiLook>();
+}
+
+// An object that shows a named part of another object's controller (a flash over a panel).
+void follow(SceneObject& o, SceneObject& leader, const char* part) {
+    auto& look = o.add_component<engine::UiLook>();
+    look.source = leader.get_component<AnimationController>();
+    look.part = part;
+    look.rest_alpha = 0;
 }
 
 void wire_grid(SceneObject& grid, int n) {
@@ -137,12 +68,13 @@ void wire_grid(SceneObject& grid, int n) {
     // A backdrop as the grid's first child: the prompt folds it away when it resets or hides.
     SceneObject& backdrop = ui_object(grid, "bg", {70, 70}, {150, 150});
     backdrop.transform().set_as_first_sibling();
-    add_pulse(backdrop, backdrop_def(), {{"hide", UiPulse::Curve::FoldX, 0}});
+    add_look(backdrop, "prompt_grid_backdrop");
 
     auto& drawing = grid.add_component<DrawPattern>();
     drawing.canvasGroup = &grid.add_component<engine::UiGroup>();
-    add_pulse(grid, grid_def_with_idle(), {{"show_normal", UiPulse::Curve::FadeIn, 0}});
-    grid.get_component<UiPulse>()->fade = &grid.add_component<engine::UiGroup>();
+    // Grids fade rather than scale: their lines are drawn in world space from the dots'
+    // positions, and a scaled grid would leave them off the dots.
+    add_look(grid, "prompt_grid").group = &grid.add_component<engine::UiGroup>();
     for (int i = 0; i < 9; ++i)
         drawing.dots[i] = grid.find(core::dot_name(i));
     drawing.Arrow = grid.find("Arrow");
@@ -179,7 +111,7 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
         drawer.Dots[i] = dot;
         if (SceneObject* c = dot->find("Child"))
             drawer.Dots_Child[i] = c->get_component<engine::UiRect>();
-        add_pulse(*dot, dot_def(), {{"pulse", UiPulse::Curve::Bump, 0.25f}});
+        add_look(*dot, "dot");
         auto& burst = dot->add_component<engine::ParticleEffect>();
         burst.start_size = 24 * u;
         burst.speed = 600 * u;
@@ -197,27 +129,18 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
     }
     // The panel itself only carries the states: scaling it would shift the judged trail off
     // its dots; the backdrop shows the motion.
-    area->add_component<AnimationController>(draw_area_def());
-    drawer.drawArea = area->get_component<AnimationController>();
+    drawer.drawArea = &add_controller(*area, "draw_area");
     if (SceneObject* bg = child(*in_game, names::kDrawAreaBg)) {
-        add_pulse(*bg, draw_area_def(),
-                  {{"good", UiPulse::Curve::Bump, 0.04f}, {"bad", UiPulse::Curve::Bump, -0.05f}});
+        add_look(*bg, "draw_area");
         drawer.drawArea_bg = bg->get_component<AnimationController>();
     }
-    if (SceneObject* flash = in_game->find("DrawAreaFlash")) {
-        auto& f = flash->add_component<UiStateFlash>();
-        f.source = drawer.drawArea;
-        f.entries = {{"good", look::kRight, 0.02f, 0}, {"bad", look::kWrong, 0, 30}};
-    }
+    if (SceneObject* flash = in_game->find("DrawAreaFlash")) follow(*flash, *area, "flash");
     if (SceneObject* praise = in_game->find("Comment")) {
-        praise->add_component<AnimationController>(comment_def());
+        add_look(*praise, "comment").rest_alpha = 0;
         auto& c = praise->add_component<Comment>();
         c.comment_txt = praise->get_component<engine::UiText>();
         c.good_comments = {"Good!", "Nice!", "Great!"};
         c.perfect_comments = {"Perfect!", "Awesome!", "Amazing!", "Excellent!"};
-        auto& pop = praise->add_component<UiStateFlash>();
-        pop.source = praise->get_component<AnimationController>();
-        pop.entries = {{"go", look::kWin, 0.25f, 0}};
         drawer.comment = praise->get_component<AnimationController>();
     }
     drawer.drawAreaDisabled_Dummy = in_game->find(names::kDrawAreaDummy);
@@ -231,10 +154,9 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
     // The prompt, on the hub.
     auto& prompt = hub.add_component<PatternsSpawner>();
     prompt.ui_Background = panel->get_component<engine::UiRect>();
-    panel->add_component<AnimationController>(panel_def());
-    panel->add_component<engine::UiGroup>();
     // Fades only: the grids' lines are drawn in world space and must stay on their dots.
-    panel->add_component<PanelFade>();
+    panel->add_component<engine::UiGroup>();
+    add_look(*panel, "prompt_panel");
     engine::Ref<SceneObject>* grids[] = {&prompt.ui_Pattern1_grid, &prompt.ui_Pattern2_grid,
                                          &prompt.ui_Pattern3_grid};
     for (int g = 1; g <= 3; ++g) {
@@ -242,11 +164,8 @@ void wire_tracing(SceneObject& hub, const SceneSettings& settings) {
         if (!grid) continue;
         *grids[g - 1] = grid;
         wire_grid(*grid, g);
-        if (SceneObject* flash = panel->find("Grid_" + std::to_string(g) + "_Flash")) {
-            auto& f = flash->add_component<UiStateFlash>();
-            f.source = grid->get_component<AnimationController>();
-            f.entries = {{"correct", look::kRight, 0.18f, 0}, {"error", look::kWrong, 0, 14}};
-        }
+        if (SceneObject* flash = panel->find("Grid_" + std::to_string(g) + "_Flash"))
+            follow(*flash, *grid, "flash");
     }
     prompt.timer = in_game->find(names::kTimer);
     if (prompt.timer)

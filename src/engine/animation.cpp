@@ -203,6 +203,12 @@ float AnimationController::pose_time(int layer) const {
     return static_cast<float>(n - std::floor(n));
 }
 
+const StateLook& AnimationController::current_look(int layer) const {
+    static const StateLook none;
+    const StateDef* s = state_def(layer);
+    return s ? s->look : none;
+}
+
 void AnimationController::play(std::string_view name, int layer, float normalized_time) {
     int index = -1;
     if (layer == -1 && def_) {

@@ -97,6 +97,8 @@ public:
     float normalized_time(int layer = 0) const;
     // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
     float pose_time(int layer = 0) const;
+    // The look of the current state (empty when it declares none); sample it at pose_time().
+    const StateLook& current_look(int layer = 0) const;
     float state_length(int layer = 0) const;
 
     // Multiplies the delta of every layer; negative counts as 0.

@@ -322,11 +322,120 @@ bool read_transition(Reader& r, Problems& p, const json& v, const std::string& p
     return !p.any();
 }
 
+// [[t, v], ...] with t from 0 to 1, rising.
+bool read_curve(Reader& r, Problems& p, const json& obj, const std::string& path, const char* key,
+                LookCurve& out) {
+    const json* keys = r.array(obj, path, key);
+    if (!keys) return !p.any();
+    const std::string kp = JsonProblems::join(path, key);
+    float last = -1;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const json& k = (*keys)[i];
+        const std::string ip = kp + "[" + std::to_string(i) + "]";
+        if (!k.is_array() || k.size() != 2 || !JsonReader::float_fits(k[0]) ||
+            !JsonReader::float_fits(k[1])) {
+            p.bad(ip, k, "[time, value] with numbers");
+            return false;
+        }
+        const float t = k[0].get<float>();
+        if (t < 0 || t > 1 || t < last) {
+            p.bad(ip, k, "a time from 0 to 1, not before the key before it");
+            return false;
+        }
+        last = t;
+        out.keys.emplace_back(t, k[1].get<float>());
+    }
+    if (keys->empty()) p.bad(kp, *keys, "at least one [time, value] key");
+    return !p.any();
+}
+
+bool read_color_curve(Reader& r, Problems& p, const json& obj, const std::string& path,
+                      ColorCurve& out) {
+    const json* keys = r.array(obj, path, "color");
+    if (!keys) return !p.any();
+    const std::string kp = JsonProblems::join(path, "color");
+    float last = -1;
+    for (std::size_t i = 0; i < keys->size(); ++i) {
+        const json& k = (*keys)[i];
+        const std::string ip = kp + "[" + std::to_string(i) + "]";
+        bool ok = k.is_array() && k.size() == 2 && JsonReader::float_fits(k[0]) &&
+                  k[1].is_array() && (k[1].size() == 3 || k[1].size() == 4);
+        float c[4] = {0, 0, 0, 1};
+        for (std::size_t j = 0; ok && j < k[1].size(); ++j) {
+            ok = JsonReader::float_fits(k[1][j]);
+            if (ok) c[j] = k[1][j].get<float>();
+            ok = ok && c[j] >= 0 && c[j] <= 1;
+        }
+        const float t = ok ? k[0].get<float>() : 0;
+        if (!ok || t < 0 || t > 1 || t < last) {
+            p.bad(ip, k, "[time from 0 to 1, [r, g, b(, a)] from 0 to 1], times rising");
+            return false;
+        }
+        last = t;
+        out.keys.emplace_back(t, Color{c[0], c[1], c[2], c[3]});
+    }
+    return !p.any();
+}
+
+bool read_part(Reader& r, Problems& p, const json& v, const std::string& path, PartLook& out,
+               bool with_pose) {
+    if (!r.object(v, path)) return false;
+    if (with_pose
+            ? !r.only(v, path,
+                      {"pose", "poses", "parts", "scale", "scale_x", "offset_x", "offset_y",
+                       "alpha", "color"})
+            : !r.only(v, path, {"scale", "scale_x", "offset_x", "offset_y", "alpha", "color"}))
+        return false;
+    return read_curve(r, p, v, path, "scale", out.scale) &&
+           read_curve(r, p, v, path, "scale_x", out.scale_x) &&
+           read_curve(r, p, v, path, "offset_x", out.offset_x) &&
+           read_curve(r, p, v, path, "offset_y", out.offset_y) &&
+           read_curve(r, p, v, path, "alpha", out.alpha) &&
+           read_color_curve(r, p, v, path, out.color);
+}
+
+bool read_look(Reader& r, Problems& p, const json& v, const std::string& path, StateLook& out) {
+    if (!read_part(r, p, v, path, out.own, true)) return false;
+    if (!r.string(v, path, "pose", out.pose, false, "the name of a pose")) return false;
+    if (const json* poses = r.array(v, path, "poses")) {
+        float last = -1;
+        for (std::size_t i = 0; i < poses->size(); ++i) {
+            const json& k = (*poses)[i];
+            const std::string ip =
+                JsonProblems::join(path, "poses") + "[" + std::to_string(i) + "]";
+            const bool ok = k.is_array() && k.size() == 2 && JsonReader::float_fits(k[0]) &&
+                            k[1].is_string() && !k[1].get_ref<const std::string&>().empty();
+            const float t = ok ? k[0].get<float>() : 0;
+            if (!ok || t < 0 || t > 1 || t < last) {
+                p.bad(ip, k, "[time from 0 to 1, \"pose name\"], times rising");
+                return false;
+            }
+            last = t;
+            out.poses.emplace_back(t, k[1].get<std::string>());
+        }
+    }
+    if (auto parts = v.find("parts"); parts != v.end()) {
+        const std::string pp = JsonProblems::join(path, "parts");
+        if (!r.object(*parts, pp)) return false;
+        for (auto it = parts->begin(); it != parts->end(); ++it) {
+            if (JsonReader::is_note(it.key())) continue;
+            PartLook part;
+            if (!read_part(r, p, it.value(), JsonProblems::join(pp, shown_key(it.key())), part,
+                           false))
+                return false;
+            out.parts.emplace_back(it.key(), std::move(part));
+        }
+    }
+    return !p.any();
+}
+
 bool read_state(Reader& r, Problems& p, const json& v, const std::string& path, StateDef& out) {
     if (!r.object(v, path) ||
         !r.only(v, path,
-                {"name", "length", "loop", "speed", "events", "behaviours", "transitions"}))
+                {"name", "length", "loop", "speed", "events", "behaviours", "transitions", "look"}))
         return false;
+    if (auto look = v.find("look"); look != v.end())
+        if (!read_look(r, p, *look, JsonProblems::join(path, "look"), out.look)) return false;
     if (!r.string(v, path, "name", out.name, true, "a non-empty name")) return false;
     if (!r.number(v, path, "length", out.length, true, "a clip length above 0 seconds"))
         return false;
@@ -463,6 +572,48 @@ std::shared_ptr<const ControllerDef> parse(const json& root, std::string_view so
 
 // ---------------------------------------------------------------- definition
 
+float LookCurve::at(float t) const {
+    if (keys.empty()) return 0;
+    if (t <= keys.front().first) return keys.front().second;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const auto& [t1, v1] = keys[i];
+        if (t <= t1) {
+            const auto& [t0, v0] = keys[i - 1];
+            return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
+        }
+    }
+    return keys.back().second;
+}
+
+Color ColorCurve::at(float t) const {
+    if (keys.empty()) return {};
+    if (t <= keys.front().first) return keys.front().second;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const auto& [t1, c1] = keys[i];
+        if (t <= t1) {
+            const auto& [t0, c0] = keys[i - 1];
+            const float k = t1 > t0 ? (t - t0) / (t1 - t0) : 1;
+            return {c0.r + (c1.r - c0.r) * k, c0.g + (c1.g - c0.g) * k, c0.b + (c1.b - c0.b) * k,
+                    c0.a + (c1.a - c0.a) * k};
+        }
+    }
+    return keys.back().second;
+}
+
+const PartLook* StateLook::part(std::string_view name) const {
+    if (name.empty()) return &own;
+    for (const auto& [n, look] : parts)
+        if (n == name) return &look;
+    return nullptr;
+}
+
+std::string_view StateLook::pose_at(float t) const {
+    std::string_view out = pose;
+    for (const auto& [at, name] : poses)
+        if (at <= t) out = name;
+    return out;
+}
+
 int LayerDef::find_state(std::string_view n) const {
     for (std::size_t i = 0; i < states.size(); ++i)
         if (states[i].name == n) return static_cast<int>(i);
@@ -592,6 +743,11 @@ StateBuilder& StateBuilder::speed(float speed) {
 
 StateBuilder& StateBuilder::event(float time, std::string operation, int argument) {
     get().events.push_back({time, std::move(operation), argument});
+    return *this;
+}
+
+StateBuilder& StateBuilder::look(StateLook look) {
+    get().look = std::move(look);
     return *this;
 }
 

@@ -9,7 +9,10 @@
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/math.hpp"
 
 namespace engine {
 
@@ -53,6 +56,45 @@ struct ClipEventDef {
     int argument = 0;
 };
 
+// How a state looks over its clip, declared with the state and read by the renderer and the
+// interface: nothing guesses a look from a state's name. Curves are keys over the clip's
+// normalized time (0 to 1), linear between keys and held beyond the first and the last.
+struct LookCurve {
+    std::vector<std::pair<float, float>> keys;
+    bool empty() const { return keys.empty(); }
+    float at(float t) const;
+};
+
+struct ColorCurve {
+    std::vector<std::pair<float, Color>> keys;
+    bool empty() const { return keys.empty(); }
+    Color at(float t) const;
+};
+
+// One object's part of a look: uniform scale, extra horizontal scale, offset (local units:
+// canvas pixels on the interface), group alpha and colour.
+struct PartLook {
+    LookCurve scale, scale_x, offset_x, offset_y, alpha;
+    ColorCurve color;
+    bool empty() const {
+        return scale.empty() && scale_x.empty() && offset_x.empty() && offset_y.empty() &&
+               alpha.empty() && color.empty();
+    }
+};
+
+struct StateLook {
+    // Figures: a named pose, or poses keyed over the clip (the last key at or before t holds).
+    std::string pose;
+    std::vector<std::pair<float, std::string>> poses;
+    PartLook own;
+    // Objects beside the controller's own that follow its states (a flash over a panel).
+    std::vector<std::pair<std::string, PartLook>> parts;
+
+    const PartLook* part(std::string_view name) const;
+    std::string_view pose_at(float t) const;
+    bool empty() const { return pose.empty() && poses.empty() && own.empty() && parts.empty(); }
+};
+
 struct StateDef {
     std::string name;
     float length = 1;  // seconds
@@ -61,6 +103,7 @@ struct StateDef {
     std::vector<ClipEventDef> events;  // sorted by time once built
     std::vector<std::string> behaviours;
     std::vector<TransitionDef> transitions;
+    StateLook look;
 };
 
 struct LayerDef {
@@ -123,6 +166,7 @@ public:
     StateBuilder& speed(float speed);
     StateBuilder& event(float time, std::string operation, int argument = 0);
     StateBuilder& behaviour(std::string name);
+    StateBuilder& look(StateLook look);
     TransitionBuilder transition(std::string to);
 
 private:

@@ -5,9 +5,9 @@
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
 #include "flow/TutoManager.hpp"
+#include "presentation/TimedNotice.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
-#include "tracing/UiPulse.hpp"
 
 using engine::AnimationController;
 using engine::SceneObject;

@@ -507,7 +507,20 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
          "states[0].loop = \"yes\": expected true or false"},
         {with_states(R"({"name": "Idle", "lenght": 1})"),
          "states[0].lenght: unknown field; expected one of name, length, loop, speed, events, "
-         "behaviours, transitions"},
+         "behaviours, transitions, look"},
+        {with_states(R"({"name": "Idle", "length": 1, "look": {"alpha": [[0, 1], [1.5, 0]]}})"),
+         "states[0].look.alpha[1] = [1.5,0]: expected a time from 0 to 1, not before the key "
+         "before it"},
+        {with_states(R"({"name": "Idle", "length": 1, "look": {"scale": [[0.5, 1], [0.2, 2]]}})"),
+         "states[0].look.scale[1] = [0.2,2]: expected a time from 0 to 1, not before the key "
+         "before it"},
+        {with_states(
+             R"({"name": "Idle", "length": 1, "look": {"parts": {"flash": {"pose": "x"}}}})"),
+         "states[0].look.parts.flash.pose: unknown field; expected one of scale, scale_x, "
+         "offset_x, offset_y, alpha, color"},
+        {with_states(R"({"name": "Idle", "length": 1, "look": {"color": [[0, [1, 0, 2]]]}})"),
+         "states[0].look.color[0] = [0,[...]]: expected [time from 0 to 1, [r, g, b(, a)] from 0 "
+         "to 1], times rising"},
         {with_states(R"({"name": "Idle"})"),
          "states[0].length: missing; expected a clip length above 0 seconds"},
         {with_states(idle, R"("default_state": "Walk",)"),

@@ -1,0 +1,41 @@
+#include "content/controllers.hpp"
+
+#include <map>
+#include <string>
+
+#include "engine/data.hpp"
+#include "engine/log.hpp"
+
+namespace content {
+
+std::shared_ptr<const engine::ControllerDef> controller_def(engine::Scene& scene,
+                                                            std::string_view name) {
+    // Broken files are remembered too, so each is reported once.
+    static std::map<std::string, std::shared_ptr<const engine::ControllerDef>, std::less<>> cache;
+    const auto* assets = scene.service<engine::Assets>();
+    if (!assets) {
+        engine::log_error("controller " + std::string(name) + ": no content directory");
+        return nullptr;
+    }
+    std::string error;
+    auto file = assets->resolve("controllers/" + std::string(name), ".json", error);
+    if (!file) {
+        engine::log_error(error);
+        return nullptr;
+    }
+    const std::string key = file->string();
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    const std::string shown = assets->display_path("controllers/" + std::string(name), ".json");
+    std::shared_ptr<const engine::ControllerDef> def;
+    if (auto json = engine::read_json_file(*file, shown, error))
+        def = engine::parse_controller_def(*json, shown, error);
+    if (!def) engine::log_error(error);
+    cache.emplace(key, def);
+    return def;
+}
+
+engine::AnimationController& add_controller(engine::SceneObject& object, std::string_view name) {
+    return object.add_component<engine::AnimationController>(controller_def(object.scene(), name));
+}
+
+}  // namespace content

@@ -1,0 +1,47 @@
+#include "engine/ui_look.hpp"
+
+#include <algorithm>
+
+namespace engine {
+
+void UiLook::start() {
+    remember_rest();
+}
+
+void UiLook::remember_rest() {
+    rest_position_ = transform().local_position();
+    rest_known_ = true;
+}
+
+void UiLook::late_update() {
+    if (!rest_known_) remember_rest();
+    AnimationController* anim = source ? source.get() : get_component<AnimationController>();
+    if (!group) group = get_component<UiGroup>();
+    const PartLook* look = anim ? anim->current_look().part(part) : nullptr;
+    const float t = anim ? std::clamp(anim->pose_time(), 0.0f, 1.0f) : 0;
+
+    const bool shapes = look && (!look->scale.empty() || !look->scale_x.empty() ||
+                                 !look->offset_x.empty() || !look->offset_y.empty());
+    if (shapes) {
+        const float k = look->scale.empty() ? 1 : look->scale.at(t);
+        const float kx = look->scale_x.empty() ? 1 : look->scale_x.at(t);
+        transform().set_local_scale({k * kx, k, 1});
+        const float dx = look->offset_x.empty() ? 0 : look->offset_x.at(t);
+        const float dy = look->offset_y.empty() ? 0 : look->offset_y.at(t);
+        transform().set_local_position(
+            {rest_position_.x + dx, rest_position_.y + dy, rest_position_.z});
+        moved_ = true;
+    } else if (moved_) {
+        transform().set_local_scale({1, 1, 1});
+        transform().set_local_position(rest_position_);
+        moved_ = false;
+    }
+    if (group) {
+        group->alpha = look && !look->alpha.empty() ? look->alpha.at(t) : rest_alpha;
+        if (fade_passes_pointer) group->blocks_raycasts = group->alpha > 0.01f;
+    }
+    if (look && !look->color.empty())
+        if (auto* graphic = get_component<UiGraphic>()) graphic->color = look->color.at(t);
+}
+
+}  // namespace engine
