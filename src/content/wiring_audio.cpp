@@ -2,11 +2,11 @@
 #include <string>
 #include <vector>
 
-#include "audio/cue_synth.hpp"
 #include "content/wiring.hpp"
 #include "engine/audio_source.hpp"
 #include "engine/log.hpp"
 #include "presentation/AudioManager.hpp"
+#include "presentation/cue_recipes.hpp"
 
 namespace content {
 
@@ -15,7 +15,7 @@ namespace {
 // Synthesis takes a noticeable moment, and every scene reload wires a fresh manager copy:
 // build the clips once and share them.
 const std::map<std::string, engine::ClipPtr>& cue_clips() {
-    static const std::map<std::string, engine::ClipPtr> clips = audio::make_cue_clip_map();
+    static const std::map<std::string, engine::ClipPtr> clips = presentation::make_cue_clip_map();
     return clips;
 }
 

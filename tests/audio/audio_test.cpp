@@ -15,11 +15,12 @@
 #include <string>
 #include <vector>
 
-#include "audio/cue_synth.hpp"
 #include "audio/mixer.hpp"
 #include "audio/sdl_audio_output.hpp"
 #include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
+#include "engine/synth.hpp"
+#include "presentation/cue_recipes.hpp"
 
 // Counts heap allocations so a test can prove mixing allocates nothing once warmed up.
 // Kept out of line: inlined into callers, the compiler would flag new paired with free.
@@ -135,7 +136,7 @@ const std::vector<std::string> kCueNames = {"pop",
 
 class CueSynth : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { clips_ = new auto(audio::make_cue_clip_map()); }
+    static void SetUpTestSuite() { clips_ = new auto(presentation::make_cue_clip_map()); }
     static void TearDownTestSuite() {
         delete clips_;
         clips_ = nullptr;
@@ -202,11 +203,11 @@ TEST_F(CueSynth, NoTwoClipsSoundAlike) {
 }
 
 TEST_F(CueSynth, SameClipsEveryRunAndLengthsFollowTheRate) {
-    auto again = audio::make_cue_clips();
+    auto again = presentation::make_cue_clips();
     ASSERT_EQ(again.size(), clips_->size());
     for (const ClipPtr& c : again)
         EXPECT_EQ(c->samples, clip(c->name).samples) << c->name;
-    for (const ClipPtr& c : audio::make_cue_clips(22050)) {
+    for (const ClipPtr& c : presentation::make_cue_clips(22050)) {
         EXPECT_EQ(c->sample_rate, 22050);
         EXPECT_NEAR(c->length_seconds(), clip(c->name).length_seconds(), 0.002) << c->name;
     }
@@ -236,7 +237,7 @@ TEST(SeamlessLoop, ASineCutMidCycleStillLoopsWithoutAJump) {
     std::vector<float> rendered(loop + overhang);
     for (std::size_t i = 0; i < rendered.size(); ++i)
         rendered[i] = float(0.5 * std::sin(step * i));
-    auto out = audio::make_seamless_loop(rendered, loop);
+    auto out = engine::synth::make_seamless_loop(rendered, loop);
     ASSERT_EQ(out.size(), loop);
     const double sine_step = 0.5 * step;
     for (std::size_t i = 0; i < loop; ++i) {
@@ -259,7 +260,7 @@ TEST_F(CueSynth, PopHoldsOneClearPitchSoALadderReadsAsNotes) {
 TEST(WriteWav, WritesAPlayableSixteenBitMonoFile) {
     auto c = make_sine(8000, 0.01, 440, 0.5f);
     std::string path = ::testing::TempDir() + "cue_test.wav";
-    ASSERT_TRUE(audio::write_wav(path, *c));
+    ASSERT_TRUE(engine::synth::write_wav(path, *c));
     std::ifstream f(path, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), {});
     ASSERT_EQ(bytes.size(), 44 + c->samples.size() * 2);
@@ -276,7 +277,7 @@ TEST(WriteWav, WritesAPlayableSixteenBitMonoFile) {
     EXPECT_EQ(sample(0), 0);
     EXPECT_NEAR(sample(2), std::lround(c->samples[2] * 32767.0), 1);
     std::remove(path.c_str());
-    EXPECT_FALSE(audio::write_wav(::testing::TempDir() + "no/such/dir/x.wav", *c));
+    EXPECT_FALSE(engine::synth::write_wav(::testing::TempDir() + "no/such/dir/x.wav", *c));
 }
 
 // ---- mixer --------------------------------------------------------------------------------

@@ -19,8 +19,6 @@
 #include "engine/ui.hpp"
 #include "flow/TutoManager.hpp"
 #include "presentation/AudioManager.hpp"
-#include "render/draw_list.hpp"
-#include "render/offscreen_backend.hpp"
 #include "support/game_fixture.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
@@ -106,30 +104,10 @@ protected:
         scene().input.push({kind, finger, p, {}});
         frames(1);
     }
-    // The scene painted at 540 x 960 by the game's own rasteriser; the mean colour of the
-    // canvas points given (canvas pixels).
-    engine::Color painted_mean(const std::vector<engine::Vec2>& canvas_points) const {
-        render::OffscreenBackend target(540, 960);
-        render::DrawList list;
-        render::build_draw_list(scene(), list, target.frame());
-        target.paint(list);
-        engine::Color sum{0, 0, 0, 0};
-        for (engine::Vec2 p : canvas_points) {
-            const render::Rgba8 px =
-                target.pixel(static_cast<int>(p.x * 0.5f), static_cast<int>(p.y * 0.5f));
-            sum.r += px.r / 255.0f, sum.g += px.g / 255.0f, sum.b += px.b / 255.0f;
-        }
-        const float n = static_cast<float>(canvas_points.size());
-        return {sum.r / n, sum.g / n, sum.b / n, 1};
-    }
-    // Points of the draw-area panel between its dots.
-    std::vector<engine::Vec2> panel_points() const {
-        std::vector<engine::Vec2> out;
-        const engine::Vec2 c = dot_screen(4);
-        for (float dx : {-145.0f, 145.0f})
-            for (float dy : {-145.0f, 145.0f})
-                out.push_back({c.x + dx, c.y + dy});
-        return out;
+    // The flash over the draw-area panel, as it is seen now.
+    engine::Color panel_flash() const {
+        return engine::effective_color(
+            *panel_obj("DrawAreaFlash")->get_component<engine::UiImage>());
     }
 
     PatterDrawerNew* drawer = nullptr;
@@ -679,16 +657,18 @@ TEST_F(TracingScene, RightAndWrongLookAndSoundApart) {
     const int correct_before = correct.play_count();
     trace("01");
     frames(5);
-    const engine::Color right = painted_mean(panel_points());
+    const engine::Color right = panel_flash();
     EXPECT_EQ(correct.play_count(), correct_before + 1);  // the praise sounds
     SceneObject* flash1 = panel_obj("PatternPanel/Grid_1_Flash");
     EXPECT_GT(engine::effective_alpha(*flash1), 0.5f);
     seconds(0.5f);
     trace("012");  // wrong for 345
     frames(5);
-    const engine::Color wrong = painted_mean(panel_points());
-    EXPECT_GT(right.g, right.r + 0.1f);  // the panel flashes green
-    EXPECT_GT(wrong.r, wrong.g + 0.1f);  // and red
+    const engine::Color wrong = panel_flash();
+    EXPECT_GT(right.g, right.r + 0.3f);  // the panel flashes green
+    EXPECT_GT(wrong.r, wrong.g + 0.3f);  // and red
+    EXPECT_GT(right.a, 0.3f);
+    EXPECT_GT(wrong.a, 0.3f);
     // The wrong grid shakes; the right one popped in place.
     SceneObject* flash2 = panel_obj("PatternPanel/Grid_2_Flash");
     EXPECT_GT(engine::effective_alpha(*flash2), 0.5f);

@@ -9,7 +9,7 @@
 
 #include "engine/audio.hpp"
 
-namespace audio {
+namespace presentation {
 
 // All cue clips, in a fixed order. Names:
 //   pop, error, correct, win_sfx, win_music, start, fire_loop (loops), boss_laugh,
@@ -21,13 +21,4 @@ std::vector<engine::ClipPtr> make_cue_clips(int sample_rate = 44100);
 // The same clips keyed by name.
 std::map<std::string, engine::ClipPtr> make_cue_clip_map(int sample_rate = 44100);
 
-// Turns audio rendered past a loop's length into a loop of loop_length samples whose end runs
-// straight on into its start: the overhang is crossfaded into the head, and the loop is turned
-// to begin at a quiet point so its first play does not click.
-std::vector<float> make_seamless_loop(const std::vector<float>& rendered, std::size_t loop_length);
-
-// Writes the clip as a mono 16-bit PCM WAV file, for listening to cues outside the game.
-// Returns false if the file cannot be written.
-bool write_wav(const std::string& path, const engine::AudioClip& clip);
-
-}  // namespace audio
+}  // namespace presentation
