@@ -96,13 +96,13 @@ void build_interface(SceneObject& camera_obj) {
     SceneObject& menu = ui_stretched(root, names::kMainMenu);
     ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
     ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "Level 1", 90, look::kTitle, true);
-    ui_text(menu, "StartHint", {540, 985}, {1000, 100}, "Trace the pattern to start", 58,
+    ui_text(menu, "StartHint", {540, 1005}, {1000, 100}, "Trace the pattern to start", 58,
             look::kTitle);
-    ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY}, {960, 860}, look::kDrawAreaBg,
-             "rounded")
+    ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
+             look::kDrawAreaBg, "rounded")
         .corner_radius = 60;
-    dot_grid(menu, "MenuDrawArea", {540, 1480}, look::kDotSpacing, look::kDotSize, look::kDotChild,
-             true);
+    dot_grid(menu, "MenuDrawArea", {540, look::kDrawAreaCenterY}, look::kDotSpacing, look::kDotSize,
+             look::kDotChild, true);
 
     // In game.
     SceneObject& in_game = ui_stretched(root, names::kInGame);
@@ -158,21 +158,21 @@ void build_interface(SceneObject& camera_obj) {
     timesup.object().set_active(false);
     ui_object(in_game, "CPW", {540, 700}, {10, 10});
 
-    UiImage& bg = ui_image(in_game, names::kDrawAreaBg, {540, look::kDrawAreaCenterY}, {960, 860},
-                           look::kDrawAreaBg, "rounded");
+    UiImage& bg = ui_image(in_game, names::kDrawAreaBg, {540, look::kDrawAreaCenterY},
+                           look::kDrawAreaPanel, look::kDrawAreaBg, "rounded");
     bg.corner_radius = 60;
     UiImage& area_flash = ui_image(in_game, "DrawAreaFlash", {540, look::kDrawAreaCenterY},
-                                   {960, 860}, Color{1, 1, 1, 1}, "rounded");
+                                   look::kDrawAreaPanel, Color{1, 1, 1, 1}, "rounded");
     area_flash.corner_radius = 60;
     area_flash.object().add_component<engine::UiGroup>().alpha = 0;
     dot_grid(in_game, names::kDrawArea, {540, look::kDrawAreaCenterY}, look::kDotSpacing,
              look::kDotSize, look::kDotChild, true);
     UiImage& dummy = ui_image(in_game, names::kDrawAreaDummy, {540, look::kDrawAreaCenterY},
-                              {960, 860}, look::kPlaceholder, "rounded");
+                              look::kDrawAreaPanel, look::kPlaceholder, "rounded");
     dummy.corner_radius = 60;
     dummy.object().set_active(false);
     for (int t = 1; t <= 3; ++t)
-        ui_text(in_game, "Tuto_" + std::to_string(t), {540, 1000}, {1000, 100},
+        ui_text(in_game, "Tuto_" + std::to_string(t), {540, 1005}, {1000, 100},
                 t == 1 ? "Start on the blue dot" : (t == 2 ? "Follow the line" : "Keep going!"), 56,
                 look::kTitle, true)
             .object()
@@ -180,7 +180,7 @@ void build_interface(SceneObject& camera_obj) {
 
     // Boss fight and the swipe duel.
     SceneObject& boss = ui_stretched(root, names::kBossFight);
-    ui_text(boss, "BossLabel", {540, 220}, {1000, 120}, "BOSS", 110, look::kBoss, true);
+    ui_text(boss, "BossLabel", {540, 172}, {1000, 120}, "BOSS", 110, look::kBoss, true);
     SceneObject& swipe = ui_stretched(boss, names::kSwipeArea);
     ui_text(swipe, "SwipeHint", {540, 1250}, {1000, 100}, "Swipe left and right!", 64, look::kTitle,
             true);

@@ -12,13 +12,15 @@ using engine::Color;
 inline constexpr Color kDotIdle = tracing::colors::kIdle;
 inline constexpr Color kDotFirst = tracing::colors::kFirst;
 inline constexpr Color kDotLater = tracing::colors::kLater;
-inline constexpr Color kHint{1, 1, 1, 0.35f};
+inline constexpr Color kHint{1, 1, 1, 0.45f};
 
 // Interface.
 inline constexpr Color kSky{0.55f, 0.78f, 0.95f, 1};
 inline constexpr Color kPanel{1, 1, 1, 0.92f};
 inline constexpr Color kPanelShadow{0, 0, 0, 0.18f};
-inline constexpr Color kDrawAreaBg{1, 1, 1, 0.55f};
+// Dark, so the light edges and cores of the dots, the red trace and the white judged trace
+// all stand off it.
+inline constexpr Color kDrawAreaBg{0.07f, 0.08f, 0.12f, 0.88f};
 inline constexpr Color kPlaceholder{0.2f, 0.2f, 0.25f, 0.35f};
 inline constexpr Color kTitle{1, 1, 1, 1};
 inline constexpr Color kInk{0.1f, 0.1f, 0.14f, 1};
@@ -44,14 +46,17 @@ inline constexpr Color kHeroBlade{0.9f, 0.95f, 1.0f, 1};
 
 // Camera: the fighters are seen from the side; the interface canvas lies in the plane
 // kCanvasDistance in front of the camera so world trails line up with the dots.
-inline constexpr engine::Vec3 kCameraStart{0, 2.65f, -10};
+// Low and nearly level: the fighters stand on a thin strip of grass in the middle of the
+// screen, between the countdown bar and the dot panel, which lies on the ground's face.
+inline constexpr engine::Vec3 kCameraStart{0, 0.6f, -12.5f};
 inline constexpr float kCameraFov = 40;
-// Looking down a little puts the fighters between the prompt and the draw area.
-inline constexpr float kCameraPitch = 15;
+inline constexpr float kCameraPitch = 4;
 inline constexpr float kCanvasDistance = 1;
 
 // Draw area: three rows of three dots in the lower part of the screen (canvas pixels).
 inline constexpr float kDrawAreaCenterY = 1480;
+// The panel behind the dots: room for the enlarged hint ring, clear of the grass above.
+inline constexpr engine::Vec2 kDrawAreaPanel{960, 830};
 inline constexpr float kDotSpacing = 290;
 inline constexpr float kDotSize = 170;   // the touch area and the visible dot
 inline constexpr float kDotChild = 100;  // the hint ring at rest (enlarged to 230)

@@ -1,5 +1,7 @@
 #include "render/draw_list.hpp"
 
+#include <algorithm>
+
 #include "render/build_scratch.hpp"
 #include "render/letterbox.hpp"
 
@@ -201,6 +203,13 @@ void DrawList::text_gradient(std::string_view s, const PixelRect& box, float siz
     c.color2 = to;
     c.text_gradient = true;
     c.gradient_direction = direction;
+}
+
+void DrawList::outline_last_text(float width, Color color) {
+    if (commands_.empty() || commands_.back().kind != CommandKind::Text) return;
+    Command& c = commands_.back();
+    c.outline_width = std::max(width, 0.0f);
+    c.outline_color = color;
 }
 
 }  // namespace render

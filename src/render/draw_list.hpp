@@ -78,6 +78,9 @@ struct Command {
     PixelRect rect;  // clip rectangle, text box
     float text_size = 0;
     bool text_gradient = false;  // text: colour at top/left, color2 at bottom/right
+    // Text: a rim this many pixels wide around the glyphs, drawn under them (0: none).
+    float outline_width = 0;
+    Color outline_color;
 
     std::uint32_t first = 0, count = 0;  // points (polylines, polygons) or stops (gradients)
     std::uint32_t text_first = 0, text_count = 0;
@@ -158,6 +161,9 @@ public:
     void text_gradient(std::string_view s, const PixelRect& box, float size_px, Color from,
                        Color to, GradientDirection direction, TextAlign align = TextAlign::Center,
                        bool bold = false);
+
+    // Gives the text added last a rim `width` pixels wide around its glyphs.
+    void outline_last_text(float width, Color color);
 
     // The command added last, to adjust what the adders above do not take (text rotation).
     Command* last() { return commands_.empty() ? nullptr : &commands_.back(); }

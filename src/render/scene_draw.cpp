@@ -35,6 +35,34 @@ Color shade(Color c, float k) {
     return {c.r * k, c.g * k, c.b * k, c.a};
 }
 
+// Relative luminance (WCAG) of a colour's sRGB channels.
+float luminance(Color c) {
+    auto lin = [](float v) {
+        v = clamp01(v);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+// Text rims: a width from the font size when the label names none, in the tone farthest from
+// the text's own (black and white are equally far at a luminance of 0.179).
+constexpr float kTextRimShare = 0.075f;
+constexpr float kTextRimMin = 2;  // canvas pixels
+constexpr Color kDarkRim{0.03f, 0.03f, 0.05f, 1};
+constexpr Color kLightRim{1, 1, 1, 1};
+
+// Dots ("circle" sprites) as large as touch targets (canvas pixels) get a light edge and, when
+// solid, a light core, as shares of the diameter. Smaller ones (the prompt's) stay plain.
+constexpr float kMarkedDot = 80;
+constexpr float kDotRimShare = 0.07f;
+constexpr float kDotCoreShare = 0.45f;
+constexpr Color kDotRim{1, 1, 1, 0.6f};
+constexpr Color kDotCore{1, 1, 1, 0.92f};
+
+Color rim_for(Color text) {
+    return luminance(text) > 0.179f ? kDarkRim : kLightRim;
+}
+
 Vec3 column(const Mat4& m, int i) {
     return {m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]};
 }
@@ -785,6 +813,8 @@ private:
                 break;
             case Shape::Circle:
                 out_.fill_ellipse(center, size, tinted(col, gradient), p.rotation);
+                if (std::min(p.size.x, p.size.y) >= kMarkedDot * p.scale)
+                    dot_marks(center, size, p.rotation, img.color.a >= 0.99f, alpha);
                 break;
             case Shape::Ring:
                 out_.stroke_ellipse(center, size, ring_width, tinted(col, gradient), p.rotation);
@@ -816,6 +846,17 @@ private:
                 break;
         }
         if (clipped) out_.clip_reset();
+    }
+
+    // A dot keeps a light edge whatever its fill, so a faint (free) dot still shows where it
+    // is on a dark panel; a solid (taken) dot gets a light core, so taken and free dots differ
+    // in their middles to every eye, not by hue alone.
+    void dot_marks(Vec2 center, Vec2 size, float rotation, bool solid, float alpha) {
+        const float rim = std::max(1.0f, std::min(size.x, size.y) * kDotRimShare);
+        out_.stroke_ellipse(center, size, rim, kDotRim.with_alpha(kDotRim.a * alpha), rotation);
+        if (solid)
+            out_.fill_ellipse(center, size * kDotCoreShare, kDotCore.with_alpha(kDotCore.a * alpha),
+                              rotation);
     }
 
     // Gradients on shapes other than rectangles use the colour at their middle.
@@ -946,7 +987,18 @@ private:
         } else {
             out_.text(text.text, box, size, col, text.alignment, text.bold);
         }
-        if (Command* c = out_.last(); c && c->kind == CommandKind::Text) c->rotation = p.rotation;
+        Command* c = out_.last();
+        if (!c || c->kind != CommandKind::Text) return;
+        c->rotation = p.rotation;
+        const float rim = text.outline_width < 0
+                              ? std::max(kTextRimMin, text.font_size * kTextRimShare)
+                              : text.outline_width;
+        if (rim <= 0) return;
+        Color tone = text.outline_color;
+        if (tone.a <= 0) tone = rim_for(c->text_gradient ? lerp(c->color, c->color2, 0.5f) : col);
+        // The rim fades with the text.
+        tone.a *= col.a;
+        out_.outline_last_text(std::max(1.0f, rim * p.scale), tone);
     }
 
     // Canvas-local point of a world point.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -129,19 +130,94 @@ struct SdlPainter::Text {
         SDL_Surface* surface;  // white text with coverage in alpha
         SDL_Texture* texture;  // made on first use by a renderer
         int w, h;
+        // The rim around the glyphs, made on first use: `rim_px` wider on every side.
+        SDL_Surface* rim = nullptr;
+        SDL_Texture* rim_texture = nullptr;
+        int rim_px = 0;
     };
 
+    static void release_rim(Entry& e) {
+        if (e.rim_texture) SDL_DestroyTexture(e.rim_texture);
+        if (e.rim) SDL_FreeSurface(e.rim);
+        e.rim_texture = nullptr;
+        e.rim = nullptr;
+        e.rim_px = 0;
+    }
+
     static void release(Entry& e) {
+        release_rim(e);
         if (e.texture) SDL_DestroyTexture(e.texture);
         if (e.surface) SDL_FreeSurface(e.surface);
     }
 
+    SDL_Texture* make_texture(SDL_Surface* from) {
+        SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, from);
+        if (t) SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return t;
+    }
+
     SDL_Texture* texture_of(Entry& e) {
-        if (!e.texture) {
-            e.texture = SDL_CreateTextureFromSurface(renderer, e.surface);
-            if (e.texture) SDL_SetTextureBlendMode(e.texture, SDL_BLENDMODE_BLEND);
-        }
+        if (!e.texture) e.texture = make_texture(e.surface);
         return e.texture;
+    }
+
+    SDL_Texture* rim_texture_of(Entry& e) {
+        if (!e.rim_texture && e.rim) e.rim_texture = make_texture(e.rim);
+        return e.rim_texture;
+    }
+
+    // The glyphs' coverage grown by `px` on every side: white with the grown coverage in alpha.
+    // Grey-level growth keeps the glyphs' soft edge; alternating square and cross steps grow
+    // an octagon, close enough to a round pen.
+    SDL_Surface* rim_of(Entry& e, int px) {
+        if (e.rim && e.rim_px == px) return e.rim;
+        release_rim(e);
+        SDL_Surface* src = e.surface;
+        const int w = src->w + 2 * px, h = src->h + 2 * px;
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!out) return nullptr;
+        std::vector<std::uint8_t> a(static_cast<std::size_t>(w) * h, 0), b(a.size(), 0);
+        const SDL_PixelFormat* f = src->format;
+        SDL_LockSurface(src);
+        for (int y = 0; y < src->h; ++y) {
+            const auto* row = static_cast<const std::uint8_t*>(src->pixels) + y * src->pitch;
+            for (int x = 0; x < src->w; ++x) {
+                Uint32 v = 0;
+                std::memcpy(&v, row + x * f->BytesPerPixel, f->BytesPerPixel);
+                a[static_cast<std::size_t>(y + px) * w + (x + px)] =
+                    static_cast<std::uint8_t>((v & f->Amask) >> f->Ashift);
+            }
+        }
+        SDL_UnlockSurface(src);
+        auto at = [&](const std::vector<std::uint8_t>& m, int x, int y) -> std::uint8_t {
+            return x < 0 || y < 0 || x >= w || y >= h ? 0 : m[static_cast<std::size_t>(y) * w + x];
+        };
+        for (int step = 0; step < px; ++step) {
+            const bool square = step % 2 == 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    std::uint8_t m = std::max({at(a, x, y), at(a, x - 1, y), at(a, x + 1, y),
+                                               at(a, x, y - 1), at(a, x, y + 1)});
+                    if (square)
+                        m = std::max({m, at(a, x - 1, y - 1), at(a, x + 1, y - 1),
+                                      at(a, x - 1, y + 1), at(a, x + 1, y + 1)});
+                    b[static_cast<std::size_t>(y) * w + x] = m;
+                }
+            a.swap(b);
+        }
+        SDL_LockSurface(out);
+        for (int y = 0; y < h; ++y) {
+            auto* row =
+                reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(out->pixels) + y * out->pitch);
+            for (int x = 0; x < w; ++x)
+                row[x] =
+                    SDL_MapRGBA(out->format, 255, 255, 255, a[static_cast<std::size_t>(y) * w + x]);
+        }
+        SDL_UnlockSurface(out);
+        SDL_SetSurfaceBlendMode(out, SDL_BLENDMODE_BLEND);
+        e.rim = out;
+        e.rim_px = px;
+        return out;
     }
 
     SDL_Renderer* renderer;
@@ -160,11 +236,12 @@ struct SdlPainter::Text {
     }
 
     void drop_textures() {
-        for (Entry& e : lru)
-            if (e.texture) {
-                SDL_DestroyTexture(e.texture);
-                e.texture = nullptr;
-            }
+        for (Entry& e : lru) {
+            if (e.texture) SDL_DestroyTexture(e.texture);
+            if (e.rim_texture) SDL_DestroyTexture(e.rim_texture);
+            e.texture = nullptr;
+            e.rim_texture = nullptr;
+        }
     }
 
     void clear() {
@@ -407,26 +484,49 @@ void SdlPainter::draw_text(const DrawList& list, const Command& c) {
     const PixelRect& box = c.rect;
     float x = halign == 0 ? box.x : halign == 2 ? box.x + box.w - tw : box.x + (box.w - tw) * 0.5f;
     float y = valign == 0 ? box.y : valign == 2 ? box.y + box.h - th : box.y + (box.h - th) * 0.5f;
-    if (direct() && std::fabs(c.rotation) < 1e-3f && std::fabs(scale - 1) < 0.03f) {
-        blit_text(e->surface, c, x, y);
+    const bool copy = direct() && std::fabs(c.rotation) < 1e-3f && std::fabs(scale - 1) < 0.03f;
+    const bool vertical = c.gradient_direction == GradientDirection::Vertical;
+
+    // The rim first, under the glyphs.
+    if (c.outline_width > 0 && c.outline_color.a > 0.002f) {
+        constexpr int kMostRim = 32;
+        const int r =
+            std::clamp(static_cast<int>(std::lround(c.outline_width / scale)), 1, kMostRim);
+        if (SDL_Surface* rim = text_->rim_of(*e, r)) {
+            const float grow = static_cast<float>(r) * scale;
+            if (copy)
+                blit_text(rim, c.outline_color, c.outline_color, vertical, x - grow, y - grow);
+            else
+                text_quad(text_->rim_texture_of(*e), c, x - grow, y - grow, tw + 2 * grow,
+                          th + 2 * grow, c.outline_color, c.outline_color);
+        }
+    }
+    const Color to = c.text_gradient ? c.color2 : c.color;
+    if (copy) {
+        blit_text(e->surface, c.color, to, vertical, x, y);
         return;
     }
-    SDL_Texture* texture = text_->texture_of(*e);
+    text_quad(text_->texture_of(*e), c, x, y, tw, th, c.color, to);
+}
+
+void SdlPainter::text_quad(SDL_Texture* texture, const Command& c, float x, float y, float w,
+                           float h, Color from, Color to) {
     if (!texture) return;
-    Vec2 center = box.center();
+    // Turned about the text box's centre.
+    Vec2 center = c.rect.center();
     float cs = std::cos(c.rotation), sn = std::sin(c.rotation);
     auto place = [&](float px_, float py_) {
         float dx = px_ - center.x, dy = py_ - center.y;
         return SDL_FPoint{center.x + dx * cs - dy * sn, center.y + dx * sn + dy * cs};
     };
-    SDL_Color a = sdl_color(c.color), b = sdl_color(c.text_gradient ? c.color2 : c.color);
+    SDL_Color a = sdl_color(from), b = sdl_color(to);
     bool vertical = c.gradient_direction == GradientDirection::Vertical;
     SDL_Color tl = a, tr = vertical ? a : b, br = b, bl = vertical ? b : a;
     SDL_Vertex v[4] = {
         {place(x, y), tl, {0, 0}},
-        {place(x + tw, y), tr, {1, 0}},
-        {place(x + tw, y + th), br, {1, 1}},
-        {place(x, y + th), bl, {0, 1}},
+        {place(x + w, y), tr, {1, 0}},
+        {place(x + w, y + h), br, {1, 1}},
+        {place(x, y + h), bl, {0, 1}},
     };
     const int idx[6] = {0, 1, 2, 0, 2, 3};
     SDL_RenderGeometry(renderer_, texture, v, 4, idx, 6);
@@ -436,7 +536,8 @@ void SdlPainter::draw_text(const DrawList& list, const Command& c) {
 
 namespace render {
 
-void SdlPainter::blit_text(SDL_Surface* text, const Command& c, float x, float y) {
+void SdlPainter::blit_text(SDL_Surface* text, Color from, Color to, bool vertical, float x,
+                           float y) {
     SDL_RenderFlush(renderer_);
     SDL_Rect clip{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
     SDL_SetClipRect(surface_, &clip);
@@ -448,19 +549,18 @@ void SdlPainter::blit_text(SDL_Surface* text, const Command& c, float x, float y
         SDL_Rect dst{tx + src.x, ty + src.y, src.w, src.h};
         SDL_BlitSurface(text, &src, surface_, &dst);
     };
-    if (!c.text_gradient) {
-        blit_part({0, 0, text->w, text->h}, c.color);
+    if (from == to) {
+        blit_part({0, 0, text->w, text->h}, from);
     } else {
         // A gradient in bands, each copied in its own colour.
-        const bool vertical = c.gradient_direction == GradientDirection::Vertical;
         const int length = vertical ? text->h : text->w;
         const int bands = std::clamp(length / 3, 1, 24);
         for (int b = 0; b < bands; ++b) {
-            int from = length * b / bands, to = length * (b + 1) / bands;
+            int start = length * b / bands, end = length * (b + 1) / bands;
             float t = bands > 1 ? static_cast<float>(b) / static_cast<float>(bands - 1) : 0;
-            SDL_Rect part = vertical ? SDL_Rect{0, from, text->w, to - from}
-                                     : SDL_Rect{from, 0, to - from, text->h};
-            blit_part(part, lerp(c.color, c.color2, t));
+            SDL_Rect part = vertical ? SDL_Rect{0, start, text->w, end - start}
+                                     : SDL_Rect{start, 0, end - start, text->h};
+            blit_part(part, lerp(from, to, t));
         }
     }
     SDL_SetClipRect(surface_, nullptr);

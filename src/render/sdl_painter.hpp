@@ -12,6 +12,7 @@
 
 struct SDL_Renderer;
 struct SDL_Surface;
+struct SDL_Texture;
 
 namespace render {
 
@@ -59,7 +60,11 @@ private:
     void set_direct(SDL_Surface* surface);
     void flush();
     void draw_text(const DrawList& list, const Command& c);
-    void blit_text(SDL_Surface* text, const Command& c, float x, float y);
+    // Copies white text coverage onto the software target, coloured `from` to `to`.
+    void blit_text(SDL_Surface* text, Color from, Color to, bool vertical, float x, float y);
+    // Draws text coverage as a textured quad, turned with the command's text box.
+    void text_quad(SDL_Texture* texture, const Command& c, float x, float y, float w, float h,
+                   Color from, Color to);
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;
     PixelTarget direct_;
