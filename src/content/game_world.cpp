@@ -24,6 +24,7 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     prefs_ = engine::Preferences(
         settings.data_dir.empty() ? engine::Preferences::default_directory() : settings.data_dir);
     prefs_.load();
+    analytics_ = std::make_unique<core::Analytics>(prefs_.directory() / "analytics.jsonl");
     assets_ = engine::Assets(settings.content_dir);
     {
         std::error_code ec;
@@ -41,6 +42,7 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     s.set_service(library_.get());
     s.set_service(&prefs_);
     s.set_service<core::Haptics>(&haptics_);
+    s.set_service(analytics_.get());
     s.set_service(&fog_);
     if (settings.audio) s.set_service<engine::AudioOutput>(settings.audio);
     physics_ = std::make_unique<engine::PhysicsWorld>(s);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "content/game_scene.hpp"
+#include "core/analytics.hpp"
 #include "core/haptics.hpp"
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
@@ -51,6 +52,8 @@ public:
     engine::FrameLoop& loop() { return *loop_; }
     engine::Preferences& preferences() { return prefs_; }
     core::Haptics& haptics() { return haptics_; }
+    // Written to analytics.jsonl in the data directory.
+    core::Analytics& analytics() { return *analytics_; }
     engine::UiEventSystem& ui_events() { return *ui_events_; }
     const engine::Assets& assets() const { return assets_; }
     const engine::ComponentRegistry& components() const { return components_; }
@@ -63,6 +66,7 @@ public:
 private:
     engine::Preferences prefs_;
     core::Haptics haptics_;
+    std::unique_ptr<core::Analytics> analytics_;
     engine::FogSettings fog_;
     engine::Assets assets_;
     engine::ComponentRegistry components_;
