@@ -1,7 +1,9 @@
-#include "content/pause_panel.hpp"
+// The pause: its button in play and its panel over the whole interface.
 
-#include "content/game_scene.hpp"
 #include "content/look.hpp"
+#include "content/names.hpp"
+#include "content/panels.hpp"
+#include "content/ui_build.hpp"
 #include "presentation/PauseMenu.hpp"
 
 namespace content {

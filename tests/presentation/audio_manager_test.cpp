@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "content/wiring.hpp"
+#include "content/panels.hpp"
 #include "engine/audio_source.hpp"
 #include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
@@ -275,10 +275,8 @@ TEST_F(AudioManagerTest, SetupFaultsAreReportedNotFatal) {
 
 TEST(AudioWiringTest, EverySourceAndListIsFilledFromTheSynthesizedCues) {
     engine::Scene scene;
-    SceneObject& root = scene.create_object("AudioManager");
-    content::wire_audio_manager(root);
-    auto* m = root.get_component<AudioManager>();
-    ASSERT_NE(m, nullptr);
+    auto* m = &content::build_sound_cues(scene);
+    SceneObject& root = m->object();
     EXPECT_EQ(AudioManager::Instance.get(), m);
 
     std::set<const AudioSource*> distinct;
@@ -304,8 +302,7 @@ TEST(AudioWiringTest, EverySourceAndListIsFilledFromTheSynthesizedCues) {
     EXPECT_LT(m->WinMusic->volume, m->WinSFX->volume) << "music sits under the effects";
 
     // A reloaded scene wires a fresh copy: it shares the clips built the first time.
-    SceneObject& copy = scene.create_object("AudioManager");
-    content::wire_audio_manager(copy);
+    SceneObject& copy = content::build_sound_cues(scene).object();
     auto* copy_pop = copy.find("PopSFX")->get_component<AudioSource>();
     EXPECT_EQ(copy_pop->clip, m->PopSFX->clip);
     EXPECT_EQ(AudioManager::Instance.get(), m);

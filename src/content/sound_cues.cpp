@@ -1,8 +1,10 @@
+// The sound-cue manager's object: one audio source per cue with its synthesized clips.
 #include <map>
 #include <string>
 #include <vector>
 
-#include "content/wiring.hpp"
+#include "content/names.hpp"
+#include "content/panels.hpp"
 #include "engine/audio_source.hpp"
 #include "engine/log.hpp"
 #include "presentation/AudioManager.hpp"
@@ -23,7 +25,7 @@ engine::ClipPtr clip_named(const std::string& name) {
     const auto& clips = cue_clips();
     auto it = clips.find(name);
     if (it == clips.end()) {
-        engine::log_error("wire_audio_manager: no synthesized clip \"" + name + "\"");
+        engine::log_error("sound cues: no synthesized clip \"" + name + "\"");
         return nullptr;
     }
     return it->second;
@@ -45,7 +47,8 @@ struct Cue {
 
 }  // namespace
 
-void wire_audio_manager(engine::SceneObject& audio_object) {
+AudioManager& build_sound_cues(engine::Scene& scene) {
+    engine::SceneObject& audio_object = scene.create_object(names::kAudioManager);
     using M = AudioManager;
     static const Cue cues[] = {
         {"SFX_Teleportation",
@@ -130,6 +133,7 @@ void wire_audio_manager(engine::SceneObject& audio_object) {
         manager.*(cues[i].source) = sources[i];
         if (cues[i].list) manager.*(cues[i].list) = std::move(lists[i]);
     }
+    return manager;
 }
 
 }  // namespace content

@@ -1,0 +1,254 @@
+// The fight panel: everything of the in-game interface with its components, built and wired
+// in one place.
+
+#include <cmath>
+#include <string>
+
+#include "combat/Comment.hpp"
+#include "content/controllers.hpp"
+#include "content/look.hpp"
+#include "content/names.hpp"
+#include "content/panels.hpp"
+#include "content/ui_build.hpp"
+#include "core/pattern_code.hpp"
+#include "engine/animation.hpp"
+#include "engine/effects.hpp"
+#include "engine/templates.hpp"
+#include "engine/ui_look.hpp"
+#include "presentation/CountdownWarning.hpp"
+#include "presentation/TimedNotice.hpp"
+#include "tracing/AttackTimer.hpp"
+#include "tracing/DrawPattern.hpp"
+#include "tracing/PatterDrawerNew.hpp"
+#include "tracing/PatternsSpawner.hpp"
+
+namespace content {
+
+using engine::AnimationController;
+using engine::Color;
+using engine::SceneObject;
+using engine::UiImage;
+using engine::UiText;
+
+namespace {
+
+// World units per canvas pixel: the canvas fills the view 1 unit in front of the camera.
+float units_per_pixel() {
+    return 2.0f * look::kCanvasDistance * std::tan(look::kCameraFov * 0.5f * engine::kDegToRad) /
+           engine::Canvas::kReferenceHeight;
+}
+
+engine::Template trail_template(const char* name, float width, Color colour, const char* material) {
+    return engine::Template(name, [=](SceneObject& root) {
+        auto& t = root.add_component<engine::TrailLine>();
+        t.start_width = t.end_width = width;
+        t.start_color = t.end_color = colour;
+        t.material = material;
+    });
+}
+
+// A controller from the content files, and the look its states declare on this object.
+engine::UiLook& add_look(SceneObject& o, const char* controller) {
+    add_controller(o, controller);
+    return o.add_component<engine::UiLook>();
+}
+
+// An object that shows a named part of another object's controller (a flash over a panel).
+void follow(SceneObject& o, SceneObject& leader, const char* part) {
+    o.add_component<engine::UiGroup>().alpha = 0;
+    auto& look = o.add_component<engine::UiLook>();
+    look.source = leader.get_component<AnimationController>();
+    look.part = part;
+    look.rest_alpha = 0;
+}
+
+// A prompt grid: its dots, done overlay, arrow, start mark and line holder, and the drawing
+// that shows a code on it. Grid 1 draws the code to trace now.
+SceneObject& prompt_grid(SceneObject& panel, int n) {
+    const engine::Vec2 center{100.0f + 200.0f * static_cast<float>(n - 1), 95.6f};
+    SceneObject& grid = dot_grid(panel, "Grid_" + std::to_string(n), center, 52, 34, 20, false);
+    auto& drawing = grid.add_component<DrawPattern>();
+    for (int i = 0; i < 9; ++i)
+        drawing.dots[i] = grid.find(core::dot_name(i));
+    // A backdrop as the grid's first child: the prompt folds it away when it resets or hides.
+    SceneObject& backdrop = ui_object(grid, "bg", {70, 70}, {150, 150});
+    backdrop.transform().set_as_first_sibling();
+    add_look(backdrop, "prompt_grid_backdrop");
+    drawing.bg = &backdrop;
+    UiImage& done = ui_image(grid, "DonePanel", {70, 70}, {150, 150},
+                             Color{0.2f, 0.8f, 0.3f, 0.35f}, "rounded");
+    done.object().set_active(false);
+    drawing.DonePanel = &done.object();
+    UiImage& arrow = ui_image(grid, "Arrow", {70, 70}, {44, 44}, look::kDotLater, "arrow");
+    arrow.object().set_active(false);
+    drawing.Arrow = &arrow.object();
+    UiImage& start = ui_image(grid, "StartMark", {70, 70}, {50, 50}, look::kDotFirst, "ring");
+    start.object().set_active(false);
+    drawing.StartMark = &start.object();
+    drawing.parent = &ui_object(grid, "Lines", {70, 70}, {140, 140});
+    drawing.canvasGroup = &grid.add_component<engine::UiGroup>();
+    // Grids fade rather than scale: their lines are drawn in world space from the dots'
+    // positions, and a scaled grid would leave them off the dots.
+    add_look(grid, "prompt_grid").group = &grid.add_component<engine::UiGroup>();
+    drawing.first = n == 1;
+    drawing.trailPrefab =
+        trail_template("PatternLine", 8 * units_per_pixel(), look::kDotLater, "moving");
+    grid.set_active(false);
+    return grid;
+}
+
+SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color colour) {
+    UiImage& back = ui_image(parent, name, {x, 90}, {460, 56}, look::kBarBack, "rounded");
+    back.corner_radius = 28;
+    UiImage& fill = ui_image(back.object(), "Fill", {230, 28}, {448, 44}, colour, "rounded");
+    fill.corner_radius = 22;
+    fill.fill_method = engine::FillMethod::Horizontal;
+    back.object().set_active(false);
+    return back.object();
+}
+
+// The fight draw area: nine touchable dots bound to the primary pointer, each with its hint
+// ring, pop and burst.
+PatterDrawerNew& draw_area(SceneObject& in_game, World& world) {
+    const float u = units_per_pixel();
+    SceneObject& area = dot_grid(in_game, names::kDrawArea, {540, look::kDrawAreaCenterY},
+                                 look::kDotSpacing, look::kDotSize, look::kDotChild, true);
+    auto& drawer = area.add_component<PatterDrawerNew>();
+    engine::Ref<PatterDrawerNew> drawer_ref(drawer);
+    drawer.trailPrefab = trail_template("CurrentTrail", 0.012f, look::kDotLater, "trail");
+    drawer.trailPrefab2 = trail_template("CursorTrail", 0.009f, Color{1, 0, 0, 0.6f}, "trail");
+    drawer.trail_Cam = world.camera;
+    drawer.distanceFromCamera = look::kCanvasDistance;
+    drawer.Player = world.hero;
+    for (int i = 0; i < 9; ++i) {
+        SceneObject& dot = *area.find(core::dot_name(i));
+        drawer.Dots[i] = &dot;
+        drawer.Dots_Child[i] = dot.find("Child")->get_component<engine::UiRect>();
+        add_look(dot, "dot");
+        auto& burst = dot.add_component<engine::ParticleEffect>();
+        burst.start_size = 24 * u;
+        burst.speed = 600 * u;
+        drawer.Touch_VFX[i] = &burst;
+        auto* img = dot.get_component<UiImage>();
+        // Bound to the primary pointer only: a resting thumb or a second finger sliding over
+        // the panel must not touch the trace.
+        img->on_pointer_down = [drawer_ref, i](const engine::PointerEvent& ev) {
+            if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot_first(i);
+        };
+        img->on_pointer_enter = [drawer_ref, i](const engine::PointerEvent& ev) {
+            if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot(i);
+        };
+    }
+    // The panel itself only carries the states: scaling it would shift the judged trail off
+    // its dots; the backdrop shows the motion.
+    drawer.drawArea = &add_controller(area, "draw_area");
+    return drawer;
+}
+
+}  // namespace
+
+FightPanel build_fight(SceneObject& canvas, World& world) {
+    FightPanel out;
+    SceneObject& in_game = ui_stretched(canvas, names::kInGame);
+    out.root = &in_game;
+    SceneObject& player_bar = health_bar(in_game, "PlayerHealthbar", 270, look::kHealthPlayer);
+    SceneObject& enemy_bar = health_bar(in_game, "EnemyHealthbar", 810, look::kHealthEnemy);
+
+    // The pattern prompt: its panel with three grids and their verdict flashes; the prompt
+    // component sits on the hub.
+    auto& prompt = world.hub->add_component<PatternsSpawner>();
+    out.prompt = &prompt;
+    UiImage& panel = ui_image(in_game, names::kPatternPanel, {540, 330}, {600, 191.258f},
+                              look::kPanel, "rounded");
+    panel.corner_radius = 30;
+    // Fades only: the grids' lines are drawn in world space and must stay on their dots.
+    panel.object().add_component<engine::UiGroup>();
+    add_look(panel.object(), "prompt_panel");
+    prompt.ui_Background = panel.object().get_component<engine::UiRect>();
+    engine::Ref<SceneObject>* grids[] = {&prompt.ui_Pattern1_grid, &prompt.ui_Pattern2_grid,
+                                         &prompt.ui_Pattern3_grid};
+    for (int g = 1; g <= 3; ++g)
+        *grids[g - 1] = &prompt_grid(panel.object(), g);
+    // Over the grids: a green pop for a code done, a red shake for an error.
+    for (int g = 1; g <= 3; ++g) {
+        UiImage& flash = ui_image(panel.object(), "Grid_" + std::to_string(g) + "_Flash",
+                                  {100.0f + 200.0f * static_cast<float>(g - 1), 95.6f}, {170, 170},
+                                  Color{1, 1, 1, 1}, "rounded");
+        flash.corner_radius = 28;
+        follow(flash.object(), *grids[g - 1]->get(), "flash");
+    }
+    panel.object().set_active(false);
+
+    // The countdown: its bar is pinned at its left end, so it shortens towards the left.
+    UiImage& timer =
+        ui_image(in_game, names::kTimer, {540, 470}, {600, 22}, look::kBarBack, "rounded");
+    timer.corner_radius = 11;
+    UiImage& bar = ui_image(timer.object(), "Bar", {300, 11}, {600, 22}, look::kTimer, "rounded");
+    bar.corner_radius = 11;
+    auto* bar_rect = bar.object().get_component<engine::UiRect>();
+    bar_rect->set_pivot({0, 0.5f});
+    bar_rect->set_anchored_position({0, bar_rect->anchored_position().y});
+    auto& warn = bar.object().add_component<CountdownWarning>();
+    warn.ample = look::kTimer;
+    warn.late = look::kMiss;
+    prompt.timer = &timer.object();
+    prompt.timer_progress_bar = bar_rect;
+    timer.object().set_active(false);
+
+    // The praise comment and the time-out notice.
+    UiText& praise = ui_text(in_game, "Comment", {540, 620}, {900, 120}, "", 90, look::kWin, true);
+    praise.object().add_component<engine::UiGroup>();
+    add_look(praise.object(), "comment").rest_alpha = 0;
+    auto& comment = praise.object().add_component<Comment>();
+    comment.comment_txt = &praise;
+    comment.good_comments = {"Good!", "Nice!", "Great!"};
+    comment.perfect_comments = {"Perfect!", "Awesome!", "Amazing!", "Excellent!"};
+    comment.TimerParent = &timer.object();
+    comment.TimerProgressBar = bar_rect;
+    UiText& timesup =
+        ui_text(in_game, "TimesUp", {540, 540}, {900, 110}, "Time's up!", 84, look::kMiss, true);
+    prompt.timesup_notice = &timesup.object().add_component<TimedNotice>();
+    timesup.object().set_active(false);
+    SceneObject& figures = ui_object(in_game, "CPW", {540, 700}, {10, 10});
+
+    // The draw area on its backdrop, with the flash between them and the placeholder shown
+    // while the dots are away.
+    UiImage& bg = ui_image(in_game, names::kDrawAreaBg, {540, look::kDrawAreaCenterY},
+                           look::kDrawAreaPanel, look::kDrawAreaBg, "rounded");
+    bg.corner_radius = 60;
+    UiImage& area_flash = ui_image(in_game, "DrawAreaFlash", {540, look::kDrawAreaCenterY},
+                                   look::kDrawAreaPanel, Color{1, 1, 1, 1}, "rounded");
+    area_flash.corner_radius = 60;
+    PatterDrawerNew& drawer = draw_area(in_game, world);
+    out.drawer = &drawer;
+    add_look(bg.object(), "draw_area");
+    drawer.drawArea_bg = bg.object().get_component<AnimationController>();
+    follow(area_flash.object(), drawer.object(), "flash");
+    UiImage& dummy = ui_image(in_game, names::kDrawAreaDummy, {540, look::kDrawAreaCenterY},
+                              look::kDrawAreaPanel, look::kPlaceholder, "rounded");
+    dummy.corner_radius = 60;
+    dummy.object().set_active(false);
+    out.placeholder = &dummy.object();
+
+    drawer.comment = praise.object().get_component<AnimationController>();
+    drawer.drawAreaDisabled_Dummy = &dummy.object();
+    drawer.Timer = &timer.object();
+    drawer.CPW = &figures;
+    drawer.PlayerHealthbar = &player_bar;
+    drawer.EnemyHealthbar = &enemy_bar;
+    timer.object().add_component<AttackTimer>().p = &drawer;
+
+    // The first level's tutorial hints.
+    engine::Ref<SceneObject>* hints[] = {&prompt.tuto_1, &prompt.tuto_2, &prompt.tuto_3};
+    const char* texts[] = {"Start on the blue dot", "Follow the line", "Keep going!"};
+    for (int t = 0; t < 3; ++t) {
+        UiText& hint = ui_text(in_game, "Tuto_" + std::to_string(t + 1), {540, 1005}, {1000, 100},
+                               texts[t], 56, look::kTitle, true);
+        hint.object().set_active(false);
+        *hints[t] = &hint.object();
+    }
+    in_game.set_active(false);
+    return out;
+}
+
+}  // namespace content

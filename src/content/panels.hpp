@@ -1,0 +1,67 @@
+#pragma once
+// The panels of the game scene. Each is built in one place: its objects, their components and
+// their wiring, returning the references other panels and the scene set-up need. Nothing finds
+// a panel's objects again by name afterwards.
+
+#include "engine/camera.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui.hpp"
+
+class PatterDrawerNew;
+class PatternsSpawner;
+class AudioManager;
+
+namespace content {
+
+// The camera (the hub the game's managers sit on), the hero and the ground.
+struct World {
+    engine::SceneObject* hub = nullptr;
+    engine::Camera* camera = nullptr;
+    engine::SceneObject* hero = nullptr;
+};
+World build_world(engine::Scene& scene);
+
+// The interface canvas in front of the camera.
+engine::SceneObject& build_canvas(World& world);
+
+struct MenuPanel {
+    engine::SceneObject* root = nullptr;
+    engine::UiText* level_label = nullptr;
+    engine::SceneObject* draw_area = nullptr;  // the unlock pattern's dots
+};
+MenuPanel build_menu(engine::SceneObject& canvas);
+
+// In play: the health bars, the pattern prompt with its grids and countdown, the comment, the
+// fight draw area and its placeholder, the tutorial hints. The prompt lives on the hub.
+struct FightPanel {
+    engine::SceneObject* root = nullptr;
+    PatterDrawerNew* drawer = nullptr;
+    PatternsSpawner* prompt = nullptr;
+    engine::SceneObject* placeholder = nullptr;
+};
+FightPanel build_fight(engine::SceneObject& canvas, World& world);
+
+struct BossPanel {
+    engine::SceneObject* root = nullptr;
+    engine::SceneObject* swipe_area = nullptr;
+    engine::UiImage* swipe_fill = nullptr;
+};
+BossPanel build_boss(engine::SceneObject& canvas);
+
+// The win screen (with its confetti) and the game-over screen.
+struct ResultPanels {
+    engine::SceneObject* win = nullptr;
+    engine::SceneObject* next = nullptr;
+    engine::SceneObject* confetti = nullptr;
+    engine::SceneObject* game_over = nullptr;
+    engine::SceneObject* retry = nullptr;
+};
+ResultPanels build_results(engine::SceneObject& canvas);
+
+// The pause button in play and the pause panel over everything.
+void build_pause_panel(engine::SceneObject& canvas, engine::SceneObject& in_game);
+
+// The sound-cue manager's object: its audio sources and clip lists.
+AudioManager& build_sound_cues(engine::Scene& scene);
+
+}  // namespace content

@@ -1,0 +1,74 @@
+// The world of the game scene: the camera the game's managers sit on, the hero and the ground,
+// and the interface canvas in front of the camera.
+
+#include <cmath>
+#include <string>
+
+#include "content/look.hpp"
+#include "content/names.hpp"
+#include "content/panels.hpp"
+#include "core/camera_framing.hpp"
+#include "engine/physics.hpp"
+#include "engine/visual.hpp"
+
+namespace content {
+
+using engine::SceneObject;
+
+World build_world(engine::Scene& scene) {
+    World out;
+    SceneObject& cam_obj = scene.create_object(names::kMainCamera);
+    cam_obj.set_tag("MainCamera");
+    cam_obj.transform().set_position(look::kCameraStart);
+    cam_obj.transform().set_euler_angles({look::kCameraPitch, 0, 0});
+    auto& cam = cam_obj.add_component<engine::Camera>();
+    cam.field_of_view = look::kCameraFov;
+    cam.background_color = look::kSky;
+    cam.set_aspect(engine::Canvas::kReferenceWidth / engine::Canvas::kReferenceHeight);
+    cam_obj.add_component<core::CameraFraming>();
+    out.hub = &cam_obj;
+    out.camera = &cam;
+
+    SceneObject& hero = scene.create_object(names::kPlayer);
+    hero.set_tag("Player");
+    auto& body = hero.add_component<engine::RigidBody>();
+    body.use_gravity = true;
+    hero.add_component<engine::Collider>().set_box({0.8f, 1.8f, 0.8f}, {0, 0.9f, 0});
+    auto& figure = hero.add_component<engine::Visual>();
+    figure.kind = engine::Visual::Kind::Figure;
+    figure.style = "hero";
+    figure.color = look::kHero;
+    figure.secondary_color = look::kHeroBlade;
+    figure.size = {0.9f, 1.8f, 0.5f};
+    out.hero = &hero;
+
+    // Ground platforms along the run: deep slabs, so the ground fills the screen below the
+    // fighters.
+    for (int i = 0; i < 12; ++i) {
+        SceneObject& g = scene.create_object("Ground_" + std::to_string(i + 1));
+        g.set_tag("Ground");
+        g.transform().set_position({-10.0f + 20.0f * static_cast<float>(i), -4.0f, 0});
+        g.add_component<engine::Collider>().set_box({20, 8, 6});
+        auto& slab = g.add_component<engine::Visual>();
+        slab.kind = engine::Visual::Kind::Platform;
+        slab.color = look::kGround;
+        slab.secondary_color = look::kGroundTop;
+        slab.size = {20, 8, 6};
+    }
+    return out;
+}
+
+SceneObject& build_canvas(World& world) {
+    engine::Canvas& canvas = engine::Canvas::create(world.hub->scene(), names::kCanvas, world.hub);
+    SceneObject& root = canvas.object();
+    // The canvas fills the camera's view in the plane kCanvasDistance in front of it, so the
+    // world-space trails drawn there lie on the dots.
+    const float units = 2.0f * look::kCanvasDistance *
+                        std::tan(look::kCameraFov * 0.5f * engine::kDegToRad) /
+                        engine::Canvas::kReferenceHeight;
+    root.transform().set_local_position({0, 0, look::kCanvasDistance});
+    root.transform().set_local_scale({units, units, units});
+    return root;
+}
+
+}  // namespace content
