@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/options.hpp"
@@ -183,6 +184,31 @@ TEST_F(CommandLine, AMalformedOptionExitsTwoWithALinePerFault) {
     EXPECT_FALSE(fs::exists(data())) << "a refused command line starts nothing";
 }
 
+// Every turn a document shows: after "--practice " or "e.g. ", or a code alone in backticks.
+std::vector<std::string> shown_turns(const std::string& doc) {
+    auto digits = [&](std::size_t at, bool commas) {
+        std::size_t end = at;
+        while (end < doc.size() &&
+               (std::isdigit(static_cast<unsigned char>(doc[end])) || (commas && doc[end] == ',')))
+            ++end;
+        return end;
+    };
+    std::vector<std::string> turns;
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        for (std::string_view lead : {"--practice ", "e.g. "}) {
+            if (doc.compare(i, lead.size(), lead) != 0) continue;
+            const std::size_t from = i + lead.size(), end = digits(from, true);
+            if (end > from) turns.push_back(doc.substr(from, end - from));
+        }
+        if (doc[i] == '`') {
+            const std::size_t end = digits(i + 1, false);
+            if (end >= i + 3 && end < doc.size() && doc[end] == '`')
+                turns.push_back(doc.substr(i + 1, end - i - 1));
+        }
+    }
+    return turns;
+}
+
 // The examples a player copies from --help and the README must be turns the game accepts.
 TEST(CommandLineDocs, EveryCodeShownIsTraceable) {
     const fs::path readme = fs::path(TRACEBLADE_TEST_CONTENT).parent_path() / "README.md";
@@ -190,22 +216,18 @@ TEST(CommandLineDocs, EveryCodeShownIsTraceable) {
     ASSERT_TRUE(in) << readme;
     std::stringstream text;
     text << in.rdbuf();
-    // After --practice or "e.g.", or a code on its own in backticks.
-    const std::regex turn(R"((?:--practice |e\.g\. )([0-9]+(?:,[0-9]+)*)|`([0-9]{2,})`)");
     for (const std::string& doc : {app::usage(), text.str()}) {
-        int shown = 0;
-        for (std::sregex_iterator m(doc.begin(), doc.end(), turn), end; m != end; ++m) {
-            const std::string shown_turn = (*m)[1].matched ? (*m)[1].str() : (*m)[2].str();
+        const std::vector<std::string> turns = shown_turns(doc);
+        EXPECT_FALSE(turns.empty()) << "the examples were found";
+        for (const std::string& turn : turns) {
             std::vector<std::string> codes;
-            std::stringstream list(shown_turn);
+            std::stringstream list(turn);
             for (std::string code; std::getline(list, code, ',');)
                 codes.push_back(code);
-            EXPECT_EQ(core::check_turn("example", codes), std::vector<std::string>{}) << shown_turn;
+            EXPECT_EQ(core::check_turn("example", codes), std::vector<std::string>{}) << turn;
             std::string error;
-            EXPECT_TRUE(app::parse_options({"--practice", shown_turn}, error)) << error;
-            ++shown;
+            EXPECT_TRUE(app::parse_options({"--practice", turn}, error)) << error;
         }
-        EXPECT_GT(shown, 0) << "the examples were found";
     }
 }
 
