@@ -15,6 +15,10 @@ struct SDL_Surface;
 
 namespace render {
 
+// Below this the game's targets get too small to hit (window points, portrait).
+inline constexpr int kMinimumWindowWidth = 270;
+inline constexpr int kMinimumWindowHeight = 480;
+
 struct WindowOptions {
     std::string title = "traceblade";
     int width = 540;  // window points
@@ -51,6 +55,16 @@ public:
         return letterbox().canvas_to_window(canvas_point);
     }
 
+    // Fullscreen on the desktop's own resolution, or back to the window.
+    void toggle_fullscreen();
+    bool fullscreen() const;
+    // The refresh rate of the display the window is on; 60 when it cannot tell.
+    double refresh_rate() const;
+
+    // The window's icon, drawn in code: the 3x3 dot grid with a traced stroke on a dark
+    // rounded tile, `size` pixels square, RGBA. The caller frees it.
+    static SDL_Surface* make_icon(int size);
+
     bool hardware() const { return hardware_; }
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
@@ -63,6 +77,7 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Surface* surface_ = nullptr;  // software windows: the window's own surface
     int surface_w_ = 0, surface_h_ = 0;
+    int windowed_w_ = 0, windowed_h_ = 0;  // the size to come back to from fullscreen
     std::unique_ptr<SdlPainter> painter_;
     bool hardware_ = false;
     bool video_ = false;
