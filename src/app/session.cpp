@@ -121,23 +121,12 @@ void Session::set_screen(engine::Vec2 size, float vx, float vy, float vw, float 
     scene_->input.set_screen_size(screen_size_);
 }
 
-// The canvas is fitted into the viewport at one scale and centred, as the canvases do.
-static void fit(float vx, float vy, float vw, float vh, float& scale, float& ox, float& oy) {
-    scale = std::min(vw / engine::Canvas::kReferenceWidth, vh / engine::Canvas::kReferenceHeight);
-    ox = vx + (vw - engine::Canvas::kReferenceWidth * scale) * 0.5f;
-    oy = vy + (vh - engine::Canvas::kReferenceHeight * scale) * 0.5f;
-}
-
 engine::Vec2 Session::canvas_to_screen(engine::Vec2 p) const {
-    float k, ox, oy;
-    fit(0, 0, vw_, vh_, k, ox, oy);
-    return {ox + p.x * k, oy + p.y * k};
+    return engine::CanvasFit({0, 0, vw_, vh_}).to_pixels(p);
 }
 
 engine::Vec2 Session::screen_to_canvas(engine::Vec2 p) const {
-    float k, ox, oy;
-    fit(0, 0, vw_, vh_, k, ox, oy);
-    return {(p.x - ox) / k, (p.y - oy) / k};
+    return engine::CanvasFit({0, 0, vw_, vh_}).to_canvas(p);
 }
 
 // The game's pause lives in its scene; a reload brings a fresh one.

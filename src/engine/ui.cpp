@@ -190,26 +190,19 @@ PixelRect Canvas::screen_viewport() const {
 }
 
 float Canvas::screen_scale() const {
-    PixelRect v = screen_viewport();
-    float s = std::min(v.w / kReferenceWidth, v.h / kReferenceHeight);
-    return s > 0 ? s : 1;
+    return CanvasFit(screen_viewport()).scale();
 }
 
 PixelRect Canvas::canvas_on_screen() const {
-    PixelRect v = screen_viewport();
-    float s = screen_scale();
-    float w = kReferenceWidth * s, h = kReferenceHeight * s;
-    return {v.x + (v.w - w) * 0.5f, v.y + (v.h - h) * 0.5f, w, h};
+    return CanvasFit(screen_viewport()).canvas_rect();
 }
 
 Vec2 Canvas::screen_to_canvas(Vec2 screen) const {
-    PixelRect r = canvas_on_screen();
-    return (screen - Vec2{r.x, r.y}) / screen_scale();
+    return CanvasFit(screen_viewport()).to_canvas(screen);
 }
 
 Vec2 Canvas::canvas_to_screen(Vec2 canvas_point) const {
-    PixelRect r = canvas_on_screen();
-    return Vec2{r.x, r.y} + canvas_point * screen_scale();
+    return CanvasFit(screen_viewport()).to_pixels(canvas_point);
 }
 
 PixelRect Canvas::canvas_to_screen(const PixelRect& canvas_rect) const {

@@ -19,21 +19,12 @@
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
 #include "engine/scene.hpp"
+#include "engine/screen_fit.hpp"
 
 namespace engine {
 
 class Canvas;
 class UiGraphic;
-
-// An axis-aligned rectangle in screen or canvas points: origin top-left, y down.
-struct PixelRect {
-    float x = 0, y = 0, w = 0, h = 0;
-    constexpr bool contains(Vec2 p) const {
-        return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h;
-    }
-    constexpr Vec2 center() const { return {x + w * 0.5f, y + h * 0.5f}; }
-    constexpr bool operator==(const PixelRect&) const = default;
-};
 
 // Where the canvas sits in the world: `origin` is the world point of the canvas centre, `right`
 // and `up` the world directions of canvas +x and +y, `units_per_pixel` the world size of one
@@ -54,8 +45,8 @@ struct CanvasPlacement {
 // The root of a UI tree. Its object also carries the root UiRect (1080 x 1920, pivot centre).
 class Canvas : public Component {
 public:
-    static constexpr float kReferenceWidth = 1080;
-    static constexpr float kReferenceHeight = 1920;
+    static constexpr float kReferenceWidth = CanvasFit::kCanvas.x;
+    static constexpr float kReferenceHeight = CanvasFit::kCanvas.y;
     static constexpr Vec2 kReferenceSize{kReferenceWidth, kReferenceHeight};
 
     // Creates an object with a root UiRect and a Canvas.

@@ -21,19 +21,7 @@ Letterbox::Letterbox(Vec2 window_points, Vec2 drawable_pixels)
 }
 
 PixelRect Letterbox::fit(Vec2 size) {
-    float W = std::max(size.x, 0.0f), H = std::max(size.y, 0.0f);
-    float w, h;
-    if (W <= H * kAspect) {
-        w = W;
-        h = W / kAspect;
-    } else {
-        h = H;
-        w = H * kAspect;
-    }
-    // Whole pixels keep the bars' edges crisp; the mapping below uses the rounded rectangle.
-    w = std::max(1.0f, std::round(w));
-    h = std::max(1.0f, std::round(h));
-    return {std::floor((W - w) * 0.5f), std::floor((H - h) * 0.5f), w, h};
+    return engine::CanvasFit::portrait_in(size);
 }
 
 PixelRect Letterbox::viewport_points() const {
@@ -42,12 +30,11 @@ PixelRect Letterbox::viewport_points() const {
 }
 
 Vec2 Letterbox::drawable_to_canvas(Vec2 p) const {
-    return {(p.x - viewport_.x) * kCanvasW / viewport_.w,
-            (p.y - viewport_.y) * kCanvasH / viewport_.h};
+    return engine::CanvasFit(viewport_).to_canvas(p);
 }
 
 Vec2 Letterbox::canvas_to_drawable(Vec2 c) const {
-    return {viewport_.x + c.x * viewport_.w / kCanvasW, viewport_.y + c.y * viewport_.h / kCanvasH};
+    return engine::CanvasFit(viewport_).to_pixels(c);
 }
 
 Vec2 Letterbox::window_to_canvas(Vec2 p) const {

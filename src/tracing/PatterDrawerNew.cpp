@@ -293,17 +293,12 @@ void PatterDrawerNew::Resetlist() {
 
 Vec3 PatterDrawerNew::finger_world_point(const Vec3& depth_of) const {
     if (!trail_Cam) return {};
-    const engine::Input& in = scene().input;
-    const engine::Vec2 screen = in.screen_size();
-    const engine::Vec2 p = in.pointer_position();
-    // Screen y runs down, viewport y up.
-    const float vx = screen.x > 0 ? p.x / screen.x : 0;
-    const float vy = screen.y > 0 ? 1.0f - p.y / screen.y : 0;
     // The depth is the camera's view depth of the reference point: the camera looks down at
     // the fight, so a world-z swap would move the point off the dots' plane and the line's end
     // would stop short of the finger.
     const float depth = trail_Cam->world_to_viewport(depth_of).z;
-    return trail_Cam->viewport_to_world({vx, vy, depth > 0 ? depth : distanceFromCamera});
+    const engine::Vec2 p = scene().input.pointer_position();
+    return trail_Cam->screen_to_world({p.x, p.y, depth > 0 ? depth : distanceFromCamera});
 }
 
 void PatterDrawerNew::CreateCurrentTrail() {
