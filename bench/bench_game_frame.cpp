@@ -18,7 +18,7 @@ void run(benchmark::State& state, bool dragging) {
     std::filesystem::path dir = mkdtemp(tmpl);
     app::Options o;
     o.data_dir = (dir / "data").string();
-    o.practice = "0148,2468";
+    o.practice = "0148,2467";
     engine::NullAudioOutput audio;
     app::Session session;
     if (auto err = session.init(o, &audio)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "content/game_scene.hpp"
 #include "engine/animation.hpp"
@@ -28,26 +29,48 @@ int check_content(const std::filesystem::path& dir) {
     int faults = 0;
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) {
-        std::printf("%s: not a content directory\n", dir.string().c_str());
+        std::printf("traceblade: %s: not a content directory\n", dir.filename().string().c_str());
         return 1;
     }
-    fs::path controllers = dir / "controllers";
-    if (fs::is_directory(controllers, ec)) {
-        for (const auto& e : fs::directory_iterator(controllers, ec)) {
-            if (e.path().extension() != ".json") continue;
-            std::string error;
-            if (!engine::load_controller_def(e.path(), error)) {
-                std::printf("%s\n", error.c_str());
-                ++faults;
-            }
-        }
+    // Files are named as the game names them, from the content directory down.
+    auto shown = [&](const fs::path& file) {
+        return "content/" + fs::relative(file, dir, ec).generic_string();
+    };
+    auto report = [&](const std::string& line) {
+        std::printf("%s\n", line.c_str());
+        ++faults;
+    };
+    std::vector<fs::path> controllers, levels;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+        const fs::path& p = it->path();
+        if (p.extension() != ".json") continue;
+        const std::string rel = fs::relative(p, dir, ec).generic_string();
+        if (rel.rfind("controllers/", 0) == 0) controllers.push_back(p);
+        if (rel.rfind("Chapters/", 0) == 0) levels.push_back(p);
+    }
+    std::sort(controllers.begin(), controllers.end());
+    std::sort(levels.begin(), levels.end());
+    for (const fs::path& p : controllers) {
+        std::string error;
+        auto json = engine::read_json_file(p, shown(p), error);
+        if (!json || !engine::parse_controller_def(*json, shown(p), error)) report(error);
+    }
+    // Levels through the same registry and loader the game uses.
+    engine::Assets assets(dir);
+    engine::ComponentRegistry components;
+    engine::TemplateRegistry templates;
+    content::register_game_components(components);
+    engine::TemplateLibrary library(assets, components, templates);
+    for (const fs::path& p : levels) {
+        std::string asset = fs::relative(p, dir, ec).replace_extension().generic_string();
+        std::string error;
+        if (!library.load(asset, error)) report(error);
     }
     return faults;
 }
 
-Session::Session() : scene_(std::make_unique<engine::Scene>()) {
-    loop_ = std::make_unique<engine::FrameLoop>(*scene_);
-}
+Session::Session() = default;
 
 Session::~Session() {
     shutdown();
@@ -66,34 +89,6 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
         if (!record_) return "cannot write the input record " + o.record;
         std::fputs("# traceblade input record: FRAME EVENT ARGS, canvas pixels\n", record_);
     }
-    prefs_ = engine::Preferences(o.data_dir.empty() ? engine::Preferences::default_directory()
-                                                    : std::filesystem::path(o.data_dir));
-    prefs_.load();
-
-    assets_ = engine::Assets(o.content_dir.empty() ? default_content_dir()
-                                                   : std::filesystem::path(o.content_dir));
-    {
-        std::error_code ec;
-        if (!std::filesystem::is_directory(assets_.content_dir(), ec))
-            return "content directory " + assets_.content_dir().string() + " not found";
-    }
-    library_ = std::make_unique<engine::TemplateLibrary>(assets_, components_, templates_);
-
-    engine::Scene& s = *scene_;
-    s.random.set_seed(o.seed);
-    s.set_service(&assets_);
-    s.set_service(&components_);
-    s.set_service(&templates_);
-    s.set_service(library_.get());
-    s.input.set_screen_size(screen_size_);
-    s.set_service(&prefs_);
-    s.set_service<core::Haptics>(&haptics_);
-    s.set_service(&fog_);
-    if (audio) s.set_service<engine::AudioOutput>(audio);
-    physics_ = std::make_unique<engine::PhysicsWorld>(s);
-    s.set_service(physics_.get());
-    ui_events_ = std::make_unique<engine::UiEventSystem>(s);
-
     content::SceneSettings settings;
     if (!o.practice.empty()) {
         std::string code;
@@ -106,7 +101,15 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
             }
         }
     }
-    content::install_game_scene(s, settings);
+    content::WorldSettings world;
+    world.content_dir =
+        o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);
+    world.data_dir = o.data_dir;
+    world.seed = o.seed;
+    world.audio = audio;
+    world.scene = std::move(settings);
+    if (auto error = world_.init(world)) return error;
+    world_.scene().input.set_screen_size(screen_size_);
     return std::nullopt;
 }
 
@@ -118,7 +121,7 @@ void Session::set_screen(engine::Vec2 size, float vx, float vy, float vw, float 
     (void)vy;
     vw_ = vw, vh_ = vh;
     screen_size_ = {vw, vh};
-    scene_->input.set_screen_size(screen_size_);
+    world_.scene().input.set_screen_size(screen_size_);
 }
 
 engine::Vec2 Session::canvas_to_screen(engine::Vec2 p) const {
@@ -135,12 +138,12 @@ static PauseMenu* pause_menu(const engine::Scene& s) {
 }
 
 bool Session::paused() const {
-    const PauseMenu* menu = pause_menu(*scene_);
+    const PauseMenu* menu = pause_menu(world_.scene());
     return menu && menu->paused();
 }
 
 void Session::set_paused(bool paused) {
-    if (PauseMenu* menu = pause_menu(*scene_)) paused ? menu->pause() : menu->resume();
+    if (PauseMenu* menu = pause_menu(world_.scene())) paused ? menu->pause() : menu->resume();
 }
 
 void Session::apply(const engine::InputEvent& e) {
@@ -151,7 +154,7 @@ void Session::apply(const engine::InputEvent& e) {
     if (e.kind == Kind::Quit) quit_ = true;
     engine::InputEvent screen = e;
     screen.position = canvas_to_screen(e.position);
-    scene_->input.push(std::move(screen));
+    world_.scene().input.push(std::move(screen));
 }
 
 void Session::push_input(const engine::InputEvent& e) {
@@ -165,19 +168,18 @@ void Session::push_input(const engine::InputEvent& e) {
 
 void Session::step(float dt) {
     if (script_) script_->play(frame_, [&](const ScriptEvent& e) { apply(e.event); });
-    if (engine::AudioOutput* out = scene_->service<engine::AudioOutput>()) out->advance(dt);
-    loop_->step(dt);
+    world_.step(dt);
     ++frame_;
 }
 
 bool Session::quit_requested() const {
-    return quit_ || loop_->stopped();
+    return quit_ || world_.loop().stopped();
 }
 
 void Session::shutdown() {
     if (shut_) return;
     shut_ = true;
-    if (prefs_.dirty()) prefs_.save();
+    if (world_.preferences().dirty()) world_.preferences().save();
     if (record_) std::fflush(record_);
 }
 

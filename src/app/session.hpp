@@ -11,6 +11,7 @@
 
 #include "app/input_script.hpp"
 #include "app/options.hpp"
+#include "content/game_world.hpp"
 #include "core/haptics.hpp"
 #include "engine/audio.hpp"
 #include "engine/camera.hpp"
@@ -40,11 +41,12 @@ public:
     // Sets up preferences, content and the game scene. Returns an error line on failure.
     std::optional<std::string> init(const Options& options, engine::AudioOutput* audio);
 
-    engine::Scene& scene() { return *scene_; }
-    engine::Preferences& preferences() { return prefs_; }
-    core::Haptics& haptics() { return haptics_; }
-    engine::FrameLoop& loop() { return *loop_; }
-    const engine::Assets& assets() const { return assets_; }
+    engine::Scene& scene() { return world_.scene(); }
+    engine::Preferences& preferences() { return world_.preferences(); }
+    core::Haptics& haptics() { return world_.haptics(); }
+    engine::FrameLoop& loop() { return world_.loop(); }
+    const engine::Assets& assets() const { return world_.assets(); }
+    content::GameWorld& world() { return world_; }
 
     // Size of the front end's target and the letterboxed 9:16 picture on it (pixels). The game
     // sees the picture as its screen.
@@ -74,17 +76,7 @@ public:
 private:
     void apply(const engine::InputEvent& canvas_event);
 
-    std::unique_ptr<engine::Scene> scene_;
-    std::unique_ptr<engine::FrameLoop> loop_;
-    std::unique_ptr<engine::PhysicsWorld> physics_;
-    std::unique_ptr<engine::UiEventSystem> ui_events_;
-    engine::Preferences prefs_;
-    core::Haptics haptics_;
-    engine::FogSettings fog_;
-    engine::Assets assets_;
-    engine::ComponentRegistry components_;
-    engine::TemplateRegistry templates_;
-    std::unique_ptr<engine::TemplateLibrary> library_;
+    content::GameWorld world_;
     std::optional<ScriptPlayer> script_;
     std::FILE* record_ = nullptr;
     engine::Vec2 screen_size_{1080, 1920};

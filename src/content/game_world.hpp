@@ -50,6 +50,7 @@ public:
     engine::Scene& scene() { return *scene_; }
     const engine::Scene& scene() const { return *scene_; }
     engine::FrameLoop& loop() { return *loop_; }
+    const engine::FrameLoop& loop() const { return *loop_; }
     engine::Preferences& preferences() { return prefs_; }
     core::Haptics& haptics() { return haptics_; }
     // Written to analytics.jsonl in the data directory.

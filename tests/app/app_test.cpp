@@ -100,7 +100,7 @@ RunResult run_script(const std::string& script, const fs::path& dir, std::uint64
     o.headless = true;
     o.data_dir = (dir / "data").string();
     o.input_script = (dir / "in.txt").string();
-    o.practice = "0148,2468";
+    o.practice = "0148,2467";
     engine::LogCapture log;
     engine::NullAudioOutput audio;
     app::Session s;

@@ -126,7 +126,7 @@ TEST(PauseLayoutTest, PanelItemsStayApartAndTheButtonCoversNothingOfTheFight) {
     fs::path dir = mkdtemp(tmpl);
     app::Options o;
     o.data_dir = (dir / "data").string();
-    o.practice = "0148,2468,0125";
+    o.practice = "0148,2467,0125";
     engine::NullAudioOutput audio;
     app::Session s;
     ASSERT_FALSE(s.init(o, &audio));

@@ -1,0 +1,44 @@
+// The content check: the game's own content passes, a broken copy fails with one line per
+// problem naming the file, the path inside it and the field.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/session.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app::check_content(TRACEBLADE_TEST_CONTENT), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-content";
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    std::ofstream(dir / "controllers" / "broken.json") << R"({"states": [{"name": "a"}]})";
+    fs::create_directories(dir / "Chapters" / "Chapter 1");
+    std::ifstream level(fs::path(TRACEBLADE_TEST_DATA) / "levels/Chapters/Chapter 1/Level_1.json");
+    std::string text((std::istreambuf_iterator<char>(level)), std::istreambuf_iterator<char>());
+    text.replace(text.find("\"3456\""), 6, "\"3459\"");
+    std::ofstream(dir / "Chapters" / "Chapter 1" / "Level_1.json") << text;
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app::check_content(dir), 2);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("content/controllers/broken.json: states[0].length: missing"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("content/Chapters/Chapter 1/Level_1.json: Level_1/Enemy_2 "
+                       "Enemy.Pattern1[0] = \"3459\": digit 9 names no dot"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find(dir.string()), std::string::npos) << "no machine path in the report";
+    fs::remove_all(dir);
+}
+
+}  // namespace
