@@ -73,8 +73,6 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.dump_ui = true;
         } else if (a == "--check-content") {
             o.check_content = true;
-        } else if (a == "--autoplay") {
-            o.autoplay = true;
         } else if (a == "--frames") {
             std::uint64_t n = 0;
             if (!number(n)) return std::nullopt;

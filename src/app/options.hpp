@@ -23,7 +23,6 @@ struct Options {
     std::string practice;  // comma-separated codes, one to three, each traceable
     bool dump_ui = false;
     bool check_content = false;
-    bool autoplay = false;
 };
 
 // Parses argv. On a bad or unknown flag returns nullopt and sets `error` to one clear line;

@@ -25,6 +25,8 @@ TEST(OptionsTest, BadFlagsGiveOneClearLine) {
     };
     const Case cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\" (try --help)"},
+        // Not offered until the bot plays: accepting it would promise what nothing does.
+        {{"--autoplay"}, "unknown option \"--autoplay\" (try --help)"},
         {{"--frames"}, "option --frames needs a value"},
         {{"--frames", "-3"}, "option --frames expects a non-negative integer, got \"-3\""},
         {{"--seed", "12x"}, "option --seed expects a non-negative integer, got \"12x\""},
