@@ -19,6 +19,15 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+// The nothrow forms too: the standard library takes temporary buffers with them and gives
+// them back through the plain delete below, and a sanitizer's own version would not pair.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (render_test::counting.load(std::memory_order_relaxed)) render_test::counted_allocation();
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }

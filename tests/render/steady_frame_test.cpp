@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -107,6 +111,26 @@ TEST(SteadyFrame, BuildingAndPaintingAgainAllocatesNothing) {
     }
     EXPECT_EQ(during, 0);
     EXPECT_EQ(list.capacity_bytes(), capacity);
+}
+
+// The counter stands in for every allocation form the program releases through it: a nothrow
+// allocation (the standard library's temporary buffers, as a stable sort takes) is counted and
+// pairs with its release, also under the address sanitizer, which supplies its own.
+TEST(AllocCounter, NothrowAllocationsAreCountedAndPairWithTheirRelease) {
+    render_test::allocations = 0;
+    render_test::counting = true;
+    int* p = new (std::nothrow) int(7);
+    render_test::counting = false;
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(render_test::allocations, 1);
+    delete p;
+    std::vector<std::string> words;
+    for (int i = 40; i > 0; --i)
+        words.push_back("a word long enough to live on the heap, number " + std::to_string(i));
+    std::stable_sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) {
+        return a.size() < b.size();
+    });
+    EXPECT_EQ(words.front().size() <= words.back().size(), true);
 }
 
 }  // namespace
