@@ -1,0 +1,307 @@
+#pragma once
+// The scene drawer behind build_draw_list, internal to the render library. scene_draw.cpp
+// gathers the scene and orders the passes; world_pass.cpp draws the world through the main
+// camera; ui_pass.cpp draws the canvases.
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <typeinfo>
+#include <vector>
+
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
+#include "engine/effects.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui.hpp"
+#include "engine/visual.hpp"
+#include "render/build_scratch.hpp"
+#include "render/draw_list.hpp"
+#include "render/figure.hpp"
+
+namespace render::detail {
+
+using engine::Mat4;
+using engine::Quat;
+using engine::Vec3;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr Color kDefaultBackground{0.1f, 0.11f, 0.14f, 1};
+
+inline Color multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+inline Color shade(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// Relative luminance (WCAG) of a colour's sRGB channels.
+inline float luminance(Color c) {
+    auto lin = [](float v) {
+        v = clamp01(v);
+        return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+// Text rims: a width from the font size when the label names none, in the tone farthest from
+// the text's own (black and white are equally far at a luminance of 0.179).
+constexpr float kTextRimShare = 0.075f;
+constexpr float kTextRimMin = 2;  // canvas pixels
+constexpr Color kDarkRim{0.03f, 0.03f, 0.05f, 1};
+constexpr Color kLightRim{1, 1, 1, 1};
+
+// Dots ("circle" sprites) as large as touch targets (canvas pixels) get a light edge and, when
+// solid, a light core, as shares of the diameter. Smaller ones (the prompt's) stay plain.
+constexpr float kMarkedDot = 80;
+constexpr float kDotRimShare = 0.07f;
+constexpr float kDotCoreShare = 0.45f;
+constexpr Color kDotRim{1, 1, 1, 0.6f};
+constexpr Color kDotCore{1, 1, 1, 0.92f};
+
+inline Color rim_for(Color text) {
+    return luminance(text) > 0.179f ? kDarkRim : kLightRim;
+}
+
+inline Vec3 column(const Mat4& m, int i) {
+    return {m.m[i * 4], m.m[i * 4 + 1], m.m[i * 4 + 2]};
+}
+
+// What a component is to the renderer. dynamic_cast on every component of every object each
+// frame costs more than the rest of the build, so each dynamic type is classified once.
+enum class Role : std::uint8_t {
+    Other,
+    Visual,
+    Canvas,
+    Trail,
+    Particles,
+    Rect,
+    Image,
+    Text,
+    Gradient,
+    Group,
+    Animation
+};
+
+inline Role role_of(const engine::Component& c) {
+    struct Known {
+        const std::type_info* type;
+        Role role;
+    };
+    static std::vector<Known> known;
+    const std::type_info* t = &typeid(c);
+    for (const Known& k : known)
+        if (k.type == t) return k.role;
+    Role r = Role::Other;
+    if (dynamic_cast<const engine::Visual*>(&c))
+        r = Role::Visual;
+    else if (dynamic_cast<const engine::Canvas*>(&c))
+        r = Role::Canvas;
+    else if (dynamic_cast<const engine::TrailLine*>(&c))
+        r = Role::Trail;
+    else if (dynamic_cast<const engine::ParticleEffect*>(&c))
+        r = Role::Particles;
+    else if (dynamic_cast<const engine::UiRect*>(&c))
+        r = Role::Rect;
+    else if (dynamic_cast<const engine::UiImage*>(&c))
+        r = Role::Image;
+    else if (dynamic_cast<const engine::UiText*>(&c))
+        r = Role::Text;
+    else if (dynamic_cast<const engine::UiGradient*>(&c))
+        r = Role::Gradient;
+    else if (dynamic_cast<const engine::UiGroup*>(&c))
+        r = Role::Group;
+    else if (dynamic_cast<const engine::AnimationController*>(&c))
+        r = Role::Animation;
+    known.push_back({t, r});
+    return r;
+}
+
+template <class T>
+const T* as(const engine::Component* c) {
+    return static_cast<const T*>(c);
+}
+
+// World to target pixels through the main camera, with the camera's own viewport conversion
+// (so a world point lands where Camera::world_to_viewport says). The camera's picture covers
+// the target when the camera's pixel size is the target's (a front end whose screen is the
+// target, the letterbox bars then crop it); otherwise it fills the letterboxed viewport.
+struct Projector {
+    bool valid = false;
+    Vec3 eye;
+    Quat to_view;  // conjugate of the camera rotation
+    float tan_half = 0.577f;
+    float aspect = 9.0f / 16.0f;
+    float near_clip = 0.3f;
+    PixelRect picture;  // where viewport 0..1 lands on the target
+
+    Vec3 view(Vec3 world) const { return to_view * (world - eye); }
+    // View-space point (depth > 0) to target pixels.
+    Vec2 screen(Vec3 v) const {
+        float half_h = v.z * tan_half, half_w = half_h * aspect;
+        float x = 0.5f + 0.5f * v.x / half_w, y = 0.5f + 0.5f * v.y / half_h;
+        return {picture.x + x * picture.w, picture.y + (1 - y) * picture.h};
+    }
+    bool project(Vec3 world, Vec2& out, float& depth) const {
+        Vec3 v = view(world);
+        if (v.z < near_clip) return false;
+        out = screen(v);
+        depth = v.z;
+        return true;
+    }
+    // Target pixels per world unit at a depth (vertical).
+    float pixels_per_unit(float depth) const {
+        return depth > 1e-4f ? picture.h / (2 * depth * tan_half) : 0;
+    }
+};
+
+// Canvas points of one canvas to target pixels: either straight onto the letterbox (screen
+// canvases, also when placed in front of the camera), or through the camera (world labels).
+struct CanvasMap {
+    const Frame* frame = nullptr;
+    const Projector* projector = nullptr;
+    bool world = false;
+    Mat4 root_world;    // canvas local to world (world labels)
+    Mat4 root_inverse;  // world to canvas local
+    float world_to_canvas_px = 1;
+
+    // Canvas-local point (origin centre, y up) to target pixels. False when behind the camera.
+    bool to_target(Vec3 local, Vec2& out) const {
+        if (!world) {
+            out = frame->canvas_to_target(engine::Canvas::local_to_canvas({local.x, local.y}));
+            return true;
+        }
+        float depth;
+        return projector->project(root_world.transform_point(local), out, depth);
+    }
+};
+
+// A rectangle of a canvas element as it lands on the target.
+struct Placed {
+    Vec2 center;
+    Vec2 size;       // along its own axes
+    float rotation;  // radians, clockwise on screen
+    float scale;     // target pixels per canvas pixel of the element's own space
+};
+
+inline bool place_rect(const CanvasMap& map, const Mat4& m, Vec2 lo, Vec2 hi, Placed& out) {
+    Vec2 bl, tl, br;
+    if (!map.to_target(m.transform_point({lo.x, lo.y, 0}), bl)) return false;
+    if (!map.to_target(m.transform_point({lo.x, hi.y, 0}), tl)) return false;
+    if (!map.to_target(m.transform_point({hi.x, lo.y, 0}), br)) return false;
+    Vec2 across = br - bl, up = tl - bl;
+    out.size = {across.length(), up.length()};
+    out.center = bl + across * 0.5f + up * 0.5f;
+    out.rotation = std::atan2(across.y, across.x);
+    float w = hi.x - lo.x, h = hi.y - lo.y;
+    out.scale = h > 1e-4f ? out.size.y / h : (w > 1e-4f ? out.size.x / w : 0);
+    return true;
+}
+
+class SceneDrawer {
+public:
+    SceneDrawer(const engine::Scene& scene, DrawList& out, const Frame& frame)
+        : scene_(scene), out_(out), frame_(frame), scratch_(out.scratch()) {}
+
+    void run();
+
+private:
+    enum class Shape { Rect, Rounded, Circle, Ring, Arrow, Bar, Triangle, Diamond, Star, Glow };
+
+    // ------------------------------------------------------------ gathering
+
+    void collect(const engine::SceneObject& obj);
+
+    void add_world(WorldItem::Kind kind, const engine::Component* c, float depth, int order);
+
+    float depth_of(Vec3 world) const { return proj_.valid ? proj_.view(world).z : 0; }
+
+    float trail_depth(const engine::TrailLine& trail) const;
+
+    static Vec3 visual_size(const engine::Visual& v);
+
+    static Vec3 visual_center(const engine::Visual& v);
+
+    Color fogged(Color c, float depth) const { return fog_ ? fog_->apply(c, depth) : c; }
+
+    // ------------------------------------------------------------ world
+
+    void draw_world_item(const WorldItem& item);
+
+    void draw_visual(const engine::Visual& v);
+
+    void draw_figure_visual(const engine::Visual& v);
+
+    void draw_box(const engine::Visual& v);
+
+    // Clips a view-space segment to the near plane.
+    bool clip_segment(Vec3& a, Vec3& b) const;
+
+    // A convex world polygon, clipped to the near plane, filled in one colour.
+    void polygon_world(const Vec3* pts, int n, Color col);
+
+    void draw_sphere(const engine::Visual& v);
+
+    void draw_burst(const engine::Visual& v);
+
+    void draw_trail_world(const engine::TrailLine& trail);
+
+    void draw_particles_world(const engine::ParticleEffect& fx);
+
+    // Sparks flying out of `center`: three waves over the effect's duration.
+    void draw_burst_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
+                           float alpha);
+
+    // ------------------------------------------------------------ interface
+
+    void draw_canvas(const engine::Canvas& canvas, bool world);
+
+    static float group_alpha(const engine::SceneObject& obj);
+
+    // `m` maps the object's local space into canvas local space; `alpha` includes its groups.
+    void visit(const engine::SceneObject& obj, const Mat4& m, float alpha);
+
+    void sorted_stops(const engine::UiGradient& g);
+
+    void draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
+                    float alpha, const engine::UiGradient* gradient);
+
+    // A dot keeps a light edge whatever its fill, so a faint (free) dot still shows where it
+    // is on a dark panel; a solid (taken) dot gets a light core, so taken and free dots differ
+    // in their middles to every eye, not by hue alone.
+    void dot_marks(Vec2 center, Vec2 size, float rotation, bool solid, float alpha);
+
+    // Gradients on shapes other than rectangles use the colour at their middle.
+    Color tinted(Color col, const engine::UiGradient* gradient);
+
+    // Polygons laid out in the rect's own axes: x along the rect, y up (drawn with y down).
+    void draw_symbol(int which, Vec2 center, Vec2 size, float rotation, Color col);
+
+    void draw_radial(const Placed& p, Shape shape, const engine::UiImage& img, float fill,
+                     Color col, float ring_width);
+
+    void draw_text(const engine::UiText& text, const engine::UiRect& rect, const Mat4& m,
+                   float alpha, const engine::UiGradient* gradient);
+
+    // Canvas-local point of a world point.
+    Vec3 world_to_canvas_local(Vec3 w) const { return map_->root_inverse.transform_point(w); }
+
+    void draw_trail_canvas(const engine::TrailLine& trail, const Mat4& m, float alpha);
+
+    void draw_particles_canvas(const engine::ParticleEffect& fx, const Mat4& m, float alpha);
+
+    // Target pixels per canvas pixel for the current canvas (on screen).
+    float canvas_px() const;
+
+    const engine::Scene& scene_;
+    DrawList& out_;
+    const Frame& frame_;
+    BuildScratch& scratch_;
+    Projector proj_;
+    const engine::FogSettings* fog_ = nullptr;
+    const CanvasMap* map_ = nullptr;
+    std::uint32_t sequence_ = 0;
+};
+
+}  // namespace render::detail

@@ -1,0 +1,418 @@
+// The interface pass: each canvas's tree of images, texts, trails and bursts, with its groups.
+
+#include "render/scene_drawer.hpp"
+
+namespace render::detail {
+
+void SceneDrawer::draw_canvas(const engine::Canvas& canvas, bool world) {
+    const engine::SceneObject& root = canvas.object();
+    CanvasMap map;
+    map.frame = &frame_;
+    map.projector = &proj_;
+    map.world = world;
+    if (world) {
+        if (!proj_.valid) return;
+        map.root_world = root.transform().world_matrix();
+    }
+    Mat4 root_world = world ? map.root_world : root.transform().world_matrix();
+    map.root_inverse = root_world.inverse_affine();
+    map_ = &map;
+    float alpha = 1;
+    for (const engine::Transform* t = &root.transform(); t; t = t->parent())
+        alpha *= group_alpha(t->object());
+    visit(root, Mat4{}, alpha);
+    map_ = nullptr;
+}
+
+float SceneDrawer::group_alpha(const engine::SceneObject& obj) {
+    float a = 1;
+    for (const auto& up : obj.components())
+        if (role_of(*up) == Role::Group && up->enabled()) a *= as<engine::UiGroup>(up.get())->alpha;
+    return a;
+}
+
+void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alpha) {
+    if (!obj.active_in_hierarchy()) return;
+    const engine::UiImage* image = nullptr;
+    const engine::UiText* text = nullptr;
+    const engine::UiGradient* gradient = nullptr;
+    const engine::UiRect* rect = nullptr;
+    bool effects = false;
+    for (const auto& up : obj.components()) {
+        const engine::Component* c = up.get();
+        Role role = role_of(*c);
+        if (role == Role::Rect) {
+            rect = as<engine::UiRect>(c);
+            continue;
+        }
+        if (!c->is_active_and_enabled()) continue;
+        switch (role) {
+            case Role::Image:
+                if (!image) image = as<engine::UiImage>(c);
+                break;
+            case Role::Text:
+                if (!text) text = as<engine::UiText>(c);
+                break;
+            case Role::Gradient:
+                gradient = as<engine::UiGradient>(c);
+                break;
+            case Role::Trail:
+            case Role::Particles:
+                effects = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (alpha > 0.002f && rect) {
+        if (image) draw_image(*image, *rect, m, alpha, gradient);
+        if (text) draw_text(*text, *rect, m, alpha, gradient);
+    }
+    if (effects && alpha > 0.002f)
+        for (const auto& up : obj.components()) {
+            const engine::Component* c = up.get();
+            if (!c->is_active_and_enabled()) continue;
+            Role role = role_of(*c);
+            if (role == Role::Trail)
+                draw_trail_canvas(*as<engine::TrailLine>(c), m, alpha);
+            else if (role == Role::Particles && as<engine::ParticleEffect>(c)->is_playing())
+                draw_particles_canvas(*as<engine::ParticleEffect>(c), m, alpha);
+        }
+    for (const engine::Transform* child : obj.transform().children()) {
+        const engine::SceneObject& co = child->object();
+        if (!co.active_in_hierarchy()) continue;
+        visit(co, m * child->local_matrix(), alpha * group_alpha(co));
+    }
+}
+
+void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
+    auto& stops = scratch_.stops;
+    stops.clear();
+    for (const auto& s : g.stops)
+        stops.push_back({engine::clamp01(s.position), s.color});
+    std::sort(stops.begin(), stops.end(),
+              [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
+}
+
+void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
+                             float alpha, const engine::UiGradient* gradient) {
+    Color col = img.color;
+    col.a *= alpha;
+    if (col.a <= 0.002f) return;
+    Vec2 lo = rect.local_min(), hi = rect.local_max();
+    Placed p;
+    if (!place_rect(*map_, m, lo, hi, p)) return;
+    if (p.size.x < 0.05f || p.size.y < 0.05f) return;
+
+    const std::string& sprite = img.sprite;
+    Shape shape = Shape::Rounded;
+    if (sprite.empty())
+        shape = Shape::Rect;
+    else if (sprite == "circle")
+        shape = Shape::Circle;
+    else if (sprite == "ring")
+        shape = Shape::Ring;
+    else if (sprite == "rounded")
+        shape = Shape::Rounded;
+    else if (sprite == "arrow")
+        shape = Shape::Arrow;
+    else if (sprite == "bar")
+        shape = Shape::Bar;
+    else if (sprite == "triangle")
+        shape = Shape::Triangle;
+    else if (sprite == "diamond")
+        shape = Shape::Diamond;
+    else if (sprite == "star")
+        shape = Shape::Star;
+    else if (sprite == "glow")
+        shape = Shape::Glow;
+
+    float radius = 0;
+    if (shape == Shape::Rounded)
+        radius = img.corner_radius > 0 ? img.corner_radius * p.scale
+                                       : std::min(p.size.x, p.size.y) * 0.18f;
+    else if (shape == Shape::Bar)
+        radius = std::min(p.size.x, p.size.y) * 0.5f;
+    else if (shape == Shape::Rect && img.corner_radius > 0)
+        radius = img.corner_radius * p.scale;
+    float ring_width = std::max(2.0f, std::min(p.size.x, p.size.y) * 0.11f);
+
+    float fill = img.fill_method == engine::FillMethod::None ? 1 : engine::clamp01(img.fill_amount);
+    if (fill <= 0) return;
+
+    if (fill < 1 && img.fill_method == engine::FillMethod::Radial360) {
+        draw_radial(p, shape, img, fill, col, ring_width);
+        return;
+    }
+
+    Vec2 center = p.center, size = p.size;
+    bool clipped = false;
+    if (fill < 1) {
+        // The filled part of the rectangle, along its own axes.
+        bool horizontal = img.fill_method == engine::FillMethod::Horizontal;
+        Vec2 ux{std::cos(p.rotation), std::sin(p.rotation)}, uy{-ux.y, ux.x};  // uy: down
+        Vec2 cut = size;
+        Vec2 shift;
+        if (horizontal) {
+            cut.x = size.x * fill;
+            float dx = (size.x - cut.x) * 0.5f * (img.fill_origin == 1 ? 1.0f : -1.0f);
+            shift = ux * dx;
+        } else {
+            cut.y = size.y * fill;
+            // Origin 0 is the bottom: the filled part hugs the lower edge (screen +y).
+            float dy = (size.y - cut.y) * 0.5f * (img.fill_origin == 1 ? -1.0f : 1.0f);
+            shift = uy * dy;
+        }
+        bool round = shape == Shape::Circle || shape == Shape::Ring || shape == Shape::Glow ||
+                     shape == Shape::Arrow || shape == Shape::Star || shape == Shape::Triangle ||
+                     shape == Shape::Diamond;
+        if (round) {
+            if (std::fabs(std::sin(p.rotation)) > 1e-3f &&
+                std::fabs(std::cos(p.rotation)) > 1e-3f) {
+                // Clipping is axis-aligned: a rotated round shape shows whole instead.
+            } else {
+                Vec2 cc = center + shift;
+                bool swap = std::fabs(std::sin(p.rotation)) > 0.5f;
+                Vec2 ext = swap ? Vec2{cut.y, cut.x} : cut;
+                out_.clip({cc.x - ext.x * 0.5f, cc.y - ext.y * 0.5f, ext.x, ext.y});
+                clipped = true;
+            }
+        } else {
+            center = center + shift;
+            size = cut;
+            if (shape == Shape::Bar) radius = std::min(radius, std::min(size.x, size.y) * 0.5f);
+        }
+    }
+
+    switch (shape) {
+        case Shape::Rect:
+        case Shape::Rounded:
+        case Shape::Bar:
+            if (gradient) {
+                sorted_stops(*gradient);
+                out_.fill_gradient(center, size,
+                                   gradient->direction == engine::UiGradient::Direction::Vertical
+                                       ? GradientDirection::Vertical
+                                       : GradientDirection::Horizontal,
+                                   scratch_.stops, col, p.rotation, radius);
+            } else {
+                out_.fill_rounded_rect(center, size, radius, col, p.rotation);
+            }
+            break;
+        case Shape::Circle:
+            out_.fill_ellipse(center, size, tinted(col, gradient), p.rotation);
+            if (std::min(p.size.x, p.size.y) >= kMarkedDot * p.scale)
+                dot_marks(center, size, p.rotation, img.color.a >= 0.99f, alpha);
+            break;
+        case Shape::Ring:
+            out_.stroke_ellipse(center, size, ring_width, tinted(col, gradient), p.rotation);
+            break;
+        case Shape::Glow: {
+            Color c = tinted(col, gradient);
+            Vec2 ux{std::cos(p.rotation), std::sin(p.rotation)}, uy{-ux.y, ux.x};
+            out_.begin_polygon();
+            out_.add_point(center, c);
+            constexpr int kSteps = 40;
+            for (int i = 0; i <= kSteps; ++i) {
+                float a = 2 * kPi * static_cast<float>(i) / kSteps;
+                Vec2 q = ux * (std::cos(a) * size.x * 0.5f) + uy * (std::sin(a) * size.y * 0.5f);
+                out_.add_point(center + q, c.with_alpha(0));
+            }
+            out_.end_shape();
+            break;
+        }
+        case Shape::Arrow:
+        case Shape::Triangle:
+        case Shape::Diamond:
+        case Shape::Star:
+            draw_symbol(shape == Shape::Arrow      ? 0
+                        : shape == Shape::Triangle ? 1
+                        : shape == Shape::Diamond  ? 2
+                                                   : 3,
+                        center, size, p.rotation, tinted(col, gradient));
+            break;
+    }
+    if (clipped) out_.clip_reset();
+}
+
+void SceneDrawer::dot_marks(Vec2 center, Vec2 size, float rotation, bool solid, float alpha) {
+    const float rim = std::max(1.0f, std::min(size.x, size.y) * kDotRimShare);
+    out_.stroke_ellipse(center, size, rim, kDotRim.with_alpha(kDotRim.a * alpha), rotation);
+    if (solid)
+        out_.fill_ellipse(center, size * kDotCoreShare, kDotCore.with_alpha(kDotCore.a * alpha),
+                          rotation);
+}
+
+Color SceneDrawer::tinted(Color col, const engine::UiGradient* gradient) {
+    if (!gradient || gradient->stops.empty()) return col;
+    sorted_stops(*gradient);
+    const auto& st = scratch_.stops;
+    Color mid = st.back().color;
+    for (std::size_t i = 0; i < st.size(); ++i) {
+        if (st[i].position >= 0.5f) {
+            if (i == 0) {
+                mid = st[0].color;
+            } else {
+                float span = st[i].position - st[i - 1].position;
+                float k = span > 1e-6f ? (0.5f - st[i - 1].position) / span : 1;
+                mid = lerp(st[i - 1].color, st[i].color, k);
+            }
+            break;
+        }
+    }
+    return multiply(col, mid);
+}
+
+void SceneDrawer::draw_symbol(int which, Vec2 center, Vec2 size, float rotation, Color col) {
+    Vec2 ux{std::cos(rotation), std::sin(rotation)}, uy{std::sin(rotation), -std::cos(rotation)};
+    auto at = [&](float x, float y) {  // x, y in -0.5..0.5, y up
+        return center + ux * (x * size.x) + uy * (y * size.y);
+    };
+    switch (which) {
+        case 0: {  // arrow pointing +x: a shaft and a triangular head
+            Vec2 shaft[4] = {at(-0.5f, -0.14f), at(0.06f, -0.14f), at(0.06f, 0.14f),
+                             at(-0.5f, 0.14f)};
+            out_.fill_polygon(shaft, col);
+            out_.fill_triangle(at(0.0f, -0.5f), at(0.5f, 0.0f), at(0.0f, 0.5f), col);
+            break;
+        }
+        case 1:
+            out_.fill_triangle(at(-0.5f, -0.5f), at(0.5f, -0.5f), at(0.0f, 0.5f), col);
+            break;
+        case 2: {
+            Vec2 d[4] = {at(0, -0.5f), at(0.5f, 0), at(0, 0.5f), at(-0.5f, 0)};
+            out_.fill_polygon(d, col);
+            break;
+        }
+        default: {
+            out_.begin_polygon();
+            out_.add_point(center, col);
+            for (int i = 0; i <= 10; ++i) {
+                float a = kPi * 0.5f + kPi * static_cast<float>(i) / 5.0f;
+                float r = i % 2 == 0 ? 0.5f : 0.2f;
+                out_.add_point(at(std::cos(a) * r, std::sin(a) * r), col);
+            }
+            out_.end_shape();
+            break;
+        }
+    }
+}
+
+void SceneDrawer::draw_radial(const Placed& p, Shape shape, const engine::UiImage& img, float fill,
+                              Color col, float ring_width) {
+    // Start angle (y down, clockwise positive): 0 bottom, 1 right, 2 top, 3 left.
+    static constexpr float kStart[4] = {kPi * 0.5f, 0.0f, -kPi * 0.5f, kPi};
+    float start = kStart[std::clamp(img.fill_origin, 0, 3)];
+    float sweep = 2 * kPi * fill * (img.fill_clockwise ? 1.0f : -1.0f);
+    if (shape == Shape::Circle || shape == Shape::Glow) {
+        out_.fill_arc(p.center, p.size, 0, start, sweep, col, p.rotation);
+        return;
+    }
+    if (shape == Shape::Ring) {
+        float inner = 1 - 2 * ring_width / std::max(std::min(p.size.x, p.size.y), 1e-3f);
+        out_.fill_arc(p.center, p.size, std::max(inner, 0.0f), start, sweep, col, p.rotation);
+        return;
+    }
+    // Rectangles: a fan from the centre to the edge, with the corners the sweep passes.
+    Vec2 half = p.size * 0.5f;
+    Vec2 ux{std::cos(p.rotation), std::sin(p.rotation)}, uy{-ux.y, ux.x};
+    auto edge = [&](float a) {
+        float c = std::cos(a), s = std::sin(a);
+        float tx = std::fabs(c) > 1e-6f ? half.x / std::fabs(c) : 1e9f;
+        float ty = std::fabs(s) > 1e-6f ? half.y / std::fabs(s) : 1e9f;
+        float t = std::min(tx, ty);
+        return p.center + ux * (c * t) + uy * (s * t);
+    };
+    float corners[4] = {std::atan2(half.y, half.x), std::atan2(half.y, -half.x),
+                        std::atan2(-half.y, -half.x), std::atan2(-half.y, half.x)};
+    out_.begin_polygon();
+    out_.add_point(p.center, col);
+    out_.add_point(edge(start), col);
+    // Corners in sweep order.
+    float dir = sweep >= 0 ? 1.0f : -1.0f;
+    float span = std::fabs(sweep);
+    float marks[4];
+    for (int i = 0; i < 4; ++i) {
+        float d = (corners[i] - start) * dir;
+        d = std::fmod(d, 2 * kPi);
+        if (d < 0) d += 2 * kPi;
+        marks[i] = d;
+    }
+    std::sort(marks, marks + 4);
+    for (float d : marks)
+        if (d > 1e-4f && d < span) out_.add_point(edge(start + d * dir), col);
+    out_.add_point(edge(start + sweep), col);
+    out_.end_shape();
+}
+
+void SceneDrawer::draw_text(const engine::UiText& text, const engine::UiRect& rect, const Mat4& m,
+                            float alpha, const engine::UiGradient* gradient) {
+    if (text.text.empty()) return;
+    Color col = text.color;
+    col.a *= alpha;
+    if (col.a <= 0.002f) return;
+    Placed p;
+    if (!place_rect(*map_, m, rect.local_min(), rect.local_max(), p)) return;
+    float size = text.font_size * p.scale;
+    if (size < 2) return;
+    PixelRect box{p.center.x - p.size.x * 0.5f, p.center.y - p.size.y * 0.5f, p.size.x, p.size.y};
+    if (gradient && gradient->stops.size() >= 1) {
+        sorted_stops(*gradient);
+        bool vertical = gradient->direction == engine::UiGradient::Direction::Vertical;
+        out_.text_gradient(text.text, box, size, multiply(col, scratch_.stops.front().color),
+                           multiply(col, scratch_.stops.back().color),
+                           vertical ? GradientDirection::Vertical : GradientDirection::Horizontal,
+                           text.alignment, text.bold);
+    } else {
+        out_.text(text.text, box, size, col, text.alignment, text.bold);
+    }
+    Command* c = out_.last();
+    if (!c || c->kind != CommandKind::Text) return;
+    c->rotation = p.rotation;
+    const float rim = text.outline_width < 0 ? std::max(kTextRimMin, text.font_size * kTextRimShare)
+                                             : text.outline_width;
+    if (rim <= 0) return;
+    Color tone = text.outline_color;
+    if (tone.a <= 0) tone = rim_for(c->text_gradient ? lerp(c->color, c->color2, 0.5f) : col);
+    // The rim fades with the text.
+    tone.a *= col.a;
+    out_.outline_last_text(std::max(1.0f, rim * p.scale), tone);
+}
+
+void SceneDrawer::draw_trail_canvas(const engine::TrailLine& trail, const Mat4& m, float alpha) {
+    const std::size_t n = trail.points.size();
+    if (n < 2) return;
+    // World widths to canvas pixels: the inverse root scale (or the object's own scale).
+    float to_canvas =
+        trail.use_world_space ? column(map_->root_inverse, 0).length() : column(m, 0).length();
+    out_.begin_polyline();
+    for (std::size_t i = 0; i < n; ++i) {
+        Vec3 local = trail.use_world_space ? world_to_canvas_local(trail.points[i])
+                                           : m.transform_point(trail.points[i]);
+        Vec2 s;
+        if (!map_->to_target(local, s)) continue;
+        float k = static_cast<float>(i) / static_cast<float>(n - 1);
+        float width = lerp(trail.start_width, trail.end_width, k) * to_canvas * canvas_px();
+        Color c = lerp(trail.start_color, trail.end_color, k);
+        c.a *= alpha;
+        out_.add_point(s, width, c);
+    }
+    out_.end_shape();
+}
+
+void SceneDrawer::draw_particles_canvas(const engine::ParticleEffect& fx, const Mat4& m,
+                                        float alpha) {
+    Vec2 s;
+    if (!map_->to_target(m.transform_point({0, 0, 0}), s)) return;
+    float ppu = column(map_->root_inverse, 0).length() * canvas_px();
+    draw_burst_sparks(fx, s, ppu, fx.start_color, alpha);
+}
+
+float SceneDrawer::canvas_px() const {
+    if (!map_->world) return frame_.canvas_scale();
+    Vec3 o = map_->root_world.transform_point({0, 0, 0});
+    float upp = column(map_->root_world, 0).length();
+    return upp * proj_.pixels_per_unit(std::max(proj_.view(o).z, 1e-3f));
+}
+
+}  // namespace render::detail
