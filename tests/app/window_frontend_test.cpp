@@ -14,6 +14,8 @@
 
 #include "app/frontends.hpp"
 #include "app/session.hpp"
+#include "app/window_events.hpp"
+#include "app/window_pacing.hpp"
 #include "engine/null_audio_output.hpp"
 #include "render/letterbox.hpp"
 #include "render/sdl_window_backend.hpp"
