@@ -14,10 +14,6 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kThigh = 0.26f, kShin = 0.26f, kTorso = 0.3f, kNeckToHead = 0.1f;
 constexpr float kUpperArm = 0.17f, kForearm = 0.16f;
 
-bool contains(std::string_view s, std::string_view what) {
-    return s.find(what) != std::string_view::npos;
-}
-
 // A limb angle is measured from hanging straight down, positive toward the facing side.
 Vec2 limb(float angle, float length) {
     return {std::sin(angle) * length, -std::cos(angle) * length};
@@ -63,25 +59,26 @@ float blade_length(std::string_view style) {
 
 }  // namespace
 
-Pose pose_for_state(std::string_view state, float pose_time, float state_time) {
+Pose pose_named(std::string_view name, float pose_time, float state_time) {
+    struct Named {
+        const char* name;
+        PoseKind kind;
+        int variant;
+    };
+    static constexpr Named kPoses[] = {
+        {"idle", PoseKind::Idle, 0},     {"run", PoseKind::Run, 0},
+        {"slash", PoseKind::Attack, 0},  {"rising_slash", PoseKind::Attack, 1},
+        {"thrust", PoseKind::Attack, 2}, {"hurt", PoseKind::Hurt, 0},
+        {"fall", PoseKind::Fall, 0},
+    };
     Pose p;
     p.t = std::clamp(pose_time, 0.0f, 1.0f);
     p.seconds = state_time;
-    if (contains(state, "Death") || contains(state, "KnockDown") || contains(state, "Die")) {
-        p.kind = PoseKind::Fall;
-    } else if (contains(state, "Attack") || contains(state, "Skill") || contains(state, "Combo")) {
-        p.kind = PoseKind::Attack;
-        // Numbered attacks ("Attack2", "Combo_3") cycle through the swings.
-        int digits = 0;
-        for (char ch : state)
-            if (ch >= '0' && ch <= '9') digits = digits * 10 + (ch - '0');
-        p.variant = digits % 3;
-        if (contains(state, "Skill")) p.variant = 2;
-    } else if (contains(state, "Damage") || contains(state, "Hit")) {
-        p.kind = PoseKind::Hurt;
-    } else if (contains(state, "Run") || contains(state, "Walk") || contains(state, "Move")) {
-        p.kind = PoseKind::Run;
-    }
+    for (const Named& n : kPoses)
+        if (name == n.name) {
+            p.kind = n.kind;
+            p.variant = n.variant;
+        }
     return p;
 }
 

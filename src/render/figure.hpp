@@ -18,9 +18,10 @@ struct Pose {
     int variant = 0;    // which of the attack swings
 };
 
-// Attack for states naming "Attack", "Skill" or "Combo"; hurt for "Damage" or "Hit"; fall for
-// "Death", "KnockDown" or "Die"; run for "Run", "Walk" or "Move"; idle otherwise.
-Pose pose_for_state(std::string_view state, float pose_time, float state_time);
+// The pose a state's look names ("idle", "run", "slash", "rising_slash", "thrust", "hurt",
+// "fall"), at a normalized time of its clip. Nothing is guessed from a state's name: a state
+// whose look names no pose, or a pose unknown here, stands idle.
+Pose pose_named(std::string_view pose, float pose_time, float state_time);
 
 struct Skeleton {
     Vec2 hip, neck, head;

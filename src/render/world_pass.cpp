@@ -66,7 +66,8 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
         obj.get_component_in_parent<engine::AnimationController>();
     if (!anim) anim = obj.get_component_in_children<engine::AnimationController>();
     if (anim && anim->is_active_and_enabled())
-        pose = pose_for_state(anim->current_state(0), anim->pose_time(0), anim->state_time(0));
+        pose = pose_named(anim->current_look(0).pose_at(anim->pose_time(0)), anim->pose_time(0),
+                          anim->state_time(0));
     else
         pose.seconds = static_cast<float>(scene_.time.time);
     FigureLook look;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 
@@ -231,7 +233,9 @@ TEST(WorldPass, FigureFollowsItsAnimationAndFacing) {
     enemy.style = "enemy";
     ControllerBuilder b("fighter");
     b.state("Idle", 1, true);
-    b.state("Death", 1);
+    engine::StateLook down;
+    down.pose = "fall";
+    b.state("Death", 1).look(down);
     auto& anim = enemy.object().add_component<AnimationController>(b.build());
     DrawList list;
     anim.play("Idle");
@@ -376,21 +380,40 @@ TEST(WorldPass, BurstShowsWhilePlaying) {
     EXPECT_EQ(list.size(), 1u) << "gone once it stops";
 }
 
-TEST(Poses, StateNamesChooseThePose) {
+TEST(Poses, TheStatesLookNamesThePoseNothingIsGuessedFromItsName) {
+    using render::PoseKind;
     struct Case {
-        const char* state;
-        render::PoseKind kind;
+        const char* pose;
+        PoseKind kind;
+        int variant;
     };
     const Case cases[] = {
-        {"Idle", render::PoseKind::Idle},      {"Run", render::PoseKind::Run},
-        {"Attack1", render::PoseKind::Attack}, {"Skill_Fire", render::PoseKind::Attack},
-        {"Combo3", render::PoseKind::Attack},  {"Damage", render::PoseKind::Hurt},
-        {"GetHit", render::PoseKind::Hurt},    {"Death", render::PoseKind::Fall},
-        {"KnockDown", render::PoseKind::Fall}, {"Die", render::PoseKind::Fall},
-        {"Victory", render::PoseKind::Idle},   {"", render::PoseKind::Idle},
+        {"idle", PoseKind::Idle, 0},     {"run", PoseKind::Run, 0},
+        {"slash", PoseKind::Attack, 0},  {"rising_slash", PoseKind::Attack, 1},
+        {"thrust", PoseKind::Attack, 2}, {"hurt", PoseKind::Hurt, 0},
+        {"fall", PoseKind::Fall, 0},     {"Attack_4Combo_1", PoseKind::Idle, 0},
+        {"", PoseKind::Idle, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(render::pose_for_state(c.state, 0.5f, 0.5f).kind, c.kind) << c.state;
+    for (const Case& c : cases) {
+        const render::Pose p = render::pose_named(c.pose, 0.5f, 0.5f);
+        EXPECT_EQ(p.kind, c.kind) << c.pose;
+        EXPECT_EQ(p.variant, c.variant) << c.pose;
+    }
+    // Through a controller: a state named like an attack without a look stands idle, and a
+    // keyed look changes pose over the clip.
+    std::string error;
+    auto def = engine::parse_controller_def(nlohmann::json::parse(R"({"states": [
+        {"name": "Attack_5Combo_1", "length": 1, "loop": true},
+        {"name": "Combo", "length": 1, "loop": true,
+         "look": {"pose": "idle", "poses": [[0.2, "slash"], [0.6, "thrust"]]}}]})"),
+                                            "hero.json", error);
+    ASSERT_TRUE(def) << error;
+    engine::StateLook none = def->layers[0].states[0].look;
+    EXPECT_EQ(render::pose_named(none.pose_at(0.5f), 0.5f, 0).kind, PoseKind::Idle);
+    const engine::StateLook& combo = def->layers[0].states[1].look;
+    EXPECT_EQ(render::pose_named(combo.pose_at(0.1f), 0.1f, 0).kind, PoseKind::Idle);
+    EXPECT_EQ(render::pose_named(combo.pose_at(0.3f), 0.3f, 0).variant, 0);
+    EXPECT_EQ(render::pose_named(combo.pose_at(0.7f), 0.7f, 0).variant, 2);
 }
 
 TEST(Poses, SwingsMoveTheBladeAndRunsSwapTheLegs) {
