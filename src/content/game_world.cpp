@@ -1,6 +1,7 @@
 #include "content/game_world.hpp"
 
 #include "combat/register.hpp"
+#include "presentation/register.hpp"
 #include "tracing/register.hpp"
 
 namespace content {
@@ -9,6 +10,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     engine::register_engine_components(registry);
     tracing::register_components(registry);
     combat::register_components(registry);
+    presentation::register_components(registry);
 }
 
 GameWorld::GameWorld() : scene_(std::make_unique<engine::Scene>()) {}

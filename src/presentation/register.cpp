@@ -1,0 +1,48 @@
+#include "presentation/register.hpp"
+
+#include "presentation/AudioManager.hpp"
+#include "presentation/CountdownWarning.hpp"
+#include "presentation/PauseMenu.hpp"
+#include "presentation/TimedNotice.hpp"
+
+namespace presentation {
+
+void register_components(engine::ComponentRegistry& r) {
+    // The sources; the clip lists are filled from the synthesized cues.
+    r.add<AudioManager>("AudioManager")
+        .component_ref("SFX_Teleportation", &AudioManager::SFX_Teleportation)
+        .component_ref("SFX_Object_Hit_Ground", &AudioManager::SFX_Object_Hit_Ground)
+        .component_ref("SFX_Enemy_Hit_Ground", &AudioManager::SFX_Enemy_Hit_Ground)
+        .component_ref("SFX_Katana_Swoosh", &AudioManager::SFX_Katana_Swoosh)
+        .component_ref("SFX_EnemyScream", &AudioManager::SFX_EnemyScream)
+        .component_ref("SFX_MediumAttack_MaleVoice", &AudioManager::SFX_MediumAttack_MaleVoice)
+        .component_ref("SFX_ShortAttack_MaleVoice", &AudioManager::SFX_ShortAttack_MaleVoice)
+        .component_ref("WinMusic", &AudioManager::WinMusic)
+        .component_ref("WinSFX", &AudioManager::WinSFX)
+        .component_ref("PopSFX", &AudioManager::PopSFX)
+        .component_ref("ErrorSFX", &AudioManager::ErrorSFX)
+        .component_ref("SFX_Punch", &AudioManager::SFX_Punch)
+        .component_ref("CorrectSFX", &AudioManager::CorrectSFX)
+        .component_ref("FireLoopSFX", &AudioManager::FireLoopSFX)
+        .component_ref("StartSFX", &AudioManager::StartSFX)
+        .component_ref("BossLaughSFX", &AudioManager::BossLaughSFX)
+        .component_ref("BossSFX1", &AudioManager::BossSFX1)
+        .component_ref("BossSFX2", &AudioManager::BossSFX2)
+        .component_ref("BossSFX3", &AudioManager::BossSFX3)
+        .component_ref("CompleteMorph", &AudioManager::CompleteMorph)
+        .component_ref("PlayerDeathSFX", &AudioManager::PlayerDeathSFX)
+        .component_ref("BuffSFX", &AudioManager::BuffSFX);
+    r.add<PauseMenu>("PauseMenu")
+        .object_ref("panel", &PauseMenu::panel)
+        .object_ref("pause_button", &PauseMenu::pause_button)
+        .object_ref("resume_button", &PauseMenu::resume_button)
+        .object_ref("restart_button", &PauseMenu::restart_button)
+        .object_ref("sound_switch", &PauseMenu::sound_switch)
+        .object_ref("vibration_switch", &PauseMenu::vibration_switch);
+    r.add<TimedNotice>("TimedNotice").field("seconds", &TimedNotice::seconds);
+    r.add<CountdownWarning>("CountdownWarning")
+        .field("ample", &CountdownWarning::ample)
+        .field("late", &CountdownWarning::late);
+}
+
+}  // namespace presentation
