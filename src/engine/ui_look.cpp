@@ -10,18 +10,34 @@ void UiLook::start() {
 
 void UiLook::remember_rest() {
     rest_position_ = transform().local_position();
+    controller_ = source ? source : Ref<AnimationController>(get_component<AnimationController>());
+    if (!group) group = get_component<UiGroup>();
+    graphic_ = get_component<UiGraphic>();
     rest_known_ = true;
 }
 
 void UiLook::late_update() {
-    if (!rest_known_) remember_rest();
-    AnimationController* anim = source ? source.get() : get_component<AnimationController>();
-    if (!group) group = get_component<UiGroup>();
+    if (!rest_known_ || (source && source != controller_)) remember_rest();
+    AnimationController* anim = controller_.get();
     const PartLook* look = anim ? anim->current_look().part(part) : nullptr;
-    const float t = anim ? std::clamp(anim->pose_time(), 0.0f, 1.0f) : 0;
-
-    const bool shapes = look && (!look->scale.empty() || !look->scale_x.empty() ||
-                                 !look->offset_x.empty() || !look->offset_y.empty());
+    if (look && look->empty()) look = nullptr;
+    UiGroup* g = group.get();
+    if (!look) {
+        // At rest: put back what a look moved, once.
+        if (moved_) {
+            transform().set_local_scale({1, 1, 1});
+            transform().set_local_position(rest_position_);
+            moved_ = false;
+        }
+        if (g) {
+            g->alpha = rest_alpha;
+            if (fade_passes_pointer) g->blocks_raycasts = rest_alpha > 0.01f;
+        }
+        return;
+    }
+    const float t = std::clamp(anim->pose_time(), 0.0f, 1.0f);
+    const bool shapes = !look->scale.empty() || !look->scale_x.empty() || !look->offset_x.empty() ||
+                        !look->offset_y.empty();
     if (shapes) {
         const float k = look->scale.empty() ? 1 : look->scale.at(t);
         const float kx = look->scale_x.empty() ? 1 : look->scale_x.at(t);
@@ -36,12 +52,12 @@ void UiLook::late_update() {
         transform().set_local_position(rest_position_);
         moved_ = false;
     }
-    if (group) {
-        group->alpha = look && !look->alpha.empty() ? look->alpha.at(t) : rest_alpha;
-        if (fade_passes_pointer) group->blocks_raycasts = group->alpha > 0.01f;
+    if (g) {
+        g->alpha = look->alpha.empty() ? rest_alpha : look->alpha.at(t);
+        if (fade_passes_pointer) g->blocks_raycasts = g->alpha > 0.01f;
     }
-    if (look && !look->color.empty())
-        if (auto* graphic = get_component<UiGraphic>()) graphic->color = look->color.at(t);
+    if (!look->color.empty())
+        if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);
 }
 
 }  // namespace engine

@@ -28,6 +28,8 @@ public:
 
 private:
     void remember_rest();
+    Ref<AnimationController> controller_;  // `source`, or the one on this object
+    Ref<UiGraphic> graphic_;
     Vec3 rest_position_{};
     bool rest_known_ = false;
     bool moved_ = false;
