@@ -133,8 +133,9 @@ int run_window(const Options& o) {
     FramePacer pacer(window->refresh_rate());
     // The list being built and the one on screen: a frame that looks like the one on screen
     // is not painted again, which is most of an idle screen's cost. Slow drifts (an idle
-    // sway) repaint once they have moved a quarter of a pixel.
-    constexpr float kStillPixels = 0.25f;
+    // sway, a breath) repaint once they have moved a pixel: less is not seen, and anything
+    // that moves with purpose moves more than that in a frame.
+    constexpr float kStillPixels = 1.0f;
     render::DrawList list, on_screen;
     std::uint64_t perf_last = SDL_GetPerformanceCounter();
     const double perf_freq = static_cast<double>(SDL_GetPerformanceFrequency());
