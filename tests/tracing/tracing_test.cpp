@@ -19,6 +19,7 @@
 #include "engine/ui.hpp"
 #include "flow/TutoManager.hpp"
 #include "presentation/AudioManager.hpp"
+#include "presentation/PauseMenu.hpp"
 #include "support/game_fixture.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
@@ -635,13 +636,15 @@ TEST_F(TracingScene, PausingMidTraceDropsTheStrokeUnjudged) {
     down(0);
     move(1);
     ASSERT_EQ(drawer->made_pattern, "01");
-    scene().input.set_blocked(true);  // the pause overlay comes up under the finger
+    PauseMenu* pause = scene().find_component<PauseMenu>();
+    ASSERT_NE(pause, nullptr);
+    pause->pause();  // the pause panel comes up under the finger
     frames(1);
     EXPECT_TRUE(drawer->made_pattern.empty());
     EXPECT_EQ(drawer->current_trail(), nullptr);
     EXPECT_EQ(drawer->cursor_trail(), nullptr);
     up();  // lifted while paused: the game never sees it
-    scene().input.set_blocked(false);
+    pause->resume();
     frames(1);
     EXPECT_FALSE(log_.contains("Good Pattern"));
     EXPECT_FALSE(log_.contains("Bad Pattern"));
