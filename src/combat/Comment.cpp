@@ -20,32 +20,24 @@ void Comment::_Comment() {
     // A correct code without a countdown ends rage mode, which comes with the hero.
 }
 
-const std::string& Comment::pick(const std::vector<std::string>& list) {
-    static const std::string none;
-    if (list.empty()) return none;
-    return list[static_cast<std::size_t>(scene().random.range(0, static_cast<int>(list.size())))];
+void Comment::say(const std::string& gradient, const std::vector<std::string>& texts, bool rising) {
+    if (comment_txt && !texts.empty()) {
+        comment_txt->gradient_preset = gradient;
+        comment_txt->text = texts[static_cast<std::size_t>(
+            scene().random.range(0, static_cast<int>(texts.size())))];
+    }
+    // Perfect comments in a row climb the ladder; a good one starts it again.
+    if (AudioManager::Instance && AudioManager::Instance->CorrectSFX) {
+        engine::AudioSource& sfx = *AudioManager::Instance->CorrectSFX;
+        sfx.set_pitch(rising ? sfx.pitch() + 0.1f : 1.0f);
+        sfx.play();
+    }
 }
 
 void Comment::Random_Perfect_Comment() {
-    if (comment_txt) {
-        comment_txt->gradient_preset = perfectGradient;
-        comment_txt->text = pick(perfect_comments);
-    }
-    if (AudioManager::Instance && AudioManager::Instance->CorrectSFX) {
-        engine::AudioSource& sfx = *AudioManager::Instance->CorrectSFX;
-        sfx.set_pitch(sfx.pitch() + 0.1f);
-        sfx.play();
-    }
+    say(perfectGradient, perfect_comments, true);
 }
 
 void Comment::Random_Good_Comment() {
-    if (comment_txt) {
-        comment_txt->gradient_preset = goodGradient;
-        comment_txt->text = pick(good_comments);
-    }
-    if (AudioManager::Instance && AudioManager::Instance->CorrectSFX) {
-        engine::AudioSource& sfx = *AudioManager::Instance->CorrectSFX;
-        sfx.set_pitch(1);
-        sfx.play();
-    }
+    say(goodGradient, good_comments, false);
 }

@@ -26,5 +26,5 @@ public:
 private:
     std::string goodGradient = "good";
     std::string perfectGradient = "perfect";
-    const std::string& pick(const std::vector<std::string>& list);
+    void say(const std::string& gradient, const std::vector<std::string>& texts, bool rising);
 };

@@ -699,4 +699,25 @@ TEST_F(TracingScene, LastCodeShowsItsDoneMarkAndATimeOutIsCalled) {
     EXPECT_FALSE(panel_obj("TimesUp")->active_self());
 }
 
+TEST_F(TracingScene, PraiseClimbsItsLadderForFastCodesAndStartsAgainWhenUntimed) {
+    build({"01", "12", "23"});
+    seconds(0.8f);
+    engine::AudioSource& correct = *AudioManager::Instance->CorrectSFX;
+    auto* text = panel_obj("Comment")->get_component<engine::UiText>();
+    const float expected[] = {1.0f, 1.1f, 1.2f};  // untimed: good; then fast: perfect
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        trace(std::string("0123").substr(static_cast<std::size_t>(i), 2));
+        EXPECT_NEAR(correct.pitch(), expected[i], 1e-4f);
+        EXPECT_FALSE(text->text.empty());
+        seconds(0.45f);
+    }
+    EXPECT_EQ(text->gradient_preset, "perfect");
+    next_turn();
+    seconds(0.5f);
+    trace("01");  // a new turn's first code is untimed again
+    EXPECT_NEAR(correct.pitch(), 1.0f, 1e-4f);
+    EXPECT_EQ(text->gradient_preset, "good");
+}
+
 }  // namespace
