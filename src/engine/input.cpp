@@ -71,7 +71,7 @@ void Input::apply(const InputEvent& e) {
     switch (e.kind) {
         case K::PointerDown:
             unblocked_.down = unblocked_.held = true;
-            unblocked_.position = e.position;
+            unblocked_.position = unblocked_.press_position = e.position;
             break;
         case K::PointerMove:
             unblocked_.position = e.position;
@@ -89,7 +89,7 @@ void Input::apply(const InputEvent& e) {
         if (Touch* t = find_touch(finger)) {
             t->phase = TouchPhase::Ended;  // a lost release: end the old touch first
         }
-        touches_.push_back({finger, p, {}, TouchPhase::Began});
+        touches_.push_back({finger, p, {}, TouchPhase::Began, p});
     };
     auto touch_move = [&](int finger, Vec2 p) {
         if (Touch* t = find_touch(finger)) {
@@ -107,7 +107,7 @@ void Input::apply(const InputEvent& e) {
     };
     switch (e.kind) {
         case K::PointerDown:
-            pointer_position_ = e.position;
+            pointer_position_ = pointer_press_position_ = e.position;
             pointer_down_ = pointer_held_ = true;
             touch_begin(0, e.position);
             break;

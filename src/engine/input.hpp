@@ -17,6 +17,9 @@ struct Touch {
     Vec2 position;      // screen pixels, origin top-left, y down
     Vec2 delta_position;
     TouchPhase phase = TouchPhase::Began;
+    // Where the finger went down: in the frame it began it may have moved on already, and the
+    // press belongs where it was made.
+    Vec2 start_position;
 };
 
 struct InputEvent {
@@ -50,6 +53,9 @@ public:
     // paused under the finger): a stroke in progress must be dropped, not judged.
     bool pointer_cancelled() const { return pointer_cancelled_; }
     Vec2 pointer_position() const { return pointer_position_; }
+    // Where the primary pointer went down, the last time it did: in the frame of the press the
+    // pointer may already have moved on, and the press belongs where it was made.
+    Vec2 pointer_press_position() const { return pointer_press_position_; }
     int touch_count() const { return static_cast<int>(touches_.size()); }
     const Touch& touch(int i) const { return touches_[static_cast<std::size_t>(i)]; }
     const std::vector<Touch>& touches() const { return touches_; }
@@ -65,6 +71,7 @@ public:
         bool held = false;
         bool up = false;  // released in this frame
         Vec2 position;
+        Vec2 press_position;  // where it went down (a press and a move may share a frame)
     };
     const Pointer& unblocked_pointer() const { return unblocked_; }
 
@@ -92,6 +99,7 @@ private:
     std::vector<Touch> touches_;
     std::vector<std::string> keys_held_, keys_down_, keys_up_;
     Vec2 pointer_position_;
+    Vec2 pointer_press_position_;
     Pointer unblocked_;
     Vec2 screen_size_{1080, 1920};
     bool pointer_down_ = false, pointer_held_ = false, pointer_up_ = false;

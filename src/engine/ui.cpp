@@ -628,10 +628,10 @@ void UiEventSystem::run(Scene& scene) {
         blocked_ = in.blocked();
     }
 
-    const Input::Pointer pointer = blocked_
-                                       ? in.unblocked_pointer()
-                                       : Input::Pointer{in.pointer_down(), in.pointer_held(),
-                                                        in.pointer_up(), in.pointer_position()};
+    const Input::Pointer pointer =
+        blocked_ ? in.unblocked_pointer()
+                 : Input::Pointer{in.pointer_down(), in.pointer_held(), in.pointer_up(),
+                                  in.pointer_position(), in.pointer_press_position()};
     Sample primary;
     primary.id = 0;
     primary.position = pointer.position;
@@ -645,6 +645,7 @@ void UiEventSystem::run(Scene& scene) {
             st.seen = true;
         primary.present = pointer.held || (mouse_hover && st.seen);
     }
+    press_where_made(scene, primary, pointer.press_position);
     process(scene, primary);
 
     std::vector<int>& live = live_;
@@ -661,6 +662,7 @@ void UiEventSystem::run(Scene& scene) {
         s.cancel = t.phase == TouchPhase::Cancelled;
         s.present = !s.up && !s.cancel;
         if (s.cancel && !known) continue;
+        if (t.phase == TouchPhase::Began || !known) press_where_made(scene, s, t.start_position);
         process(scene, s);
     }
     // Fingers that vanished without a release (input cleared): let go of them without a click.
@@ -677,6 +679,18 @@ void UiEventSystem::run(Scene& scene) {
     }
     std::erase_if(pointers_,
                   [](const PointerState& p) { return p.id != 0 && !p.held && p.hovered.empty(); });
+}
+
+void UiEventSystem::press_where_made(Scene& scene, Sample& s, Vec2 press_position) {
+    // A press and a move in one frame: the press goes to what lies where it was made, the
+    // move then follows as a move (a fast finger must not lose its first dot).
+    if (!s.down || press_position == s.position) return;
+    Sample press = s;
+    press.position = press_position;
+    press.up = press.cancel = false;
+    press.present = true;
+    process(scene, press);
+    s.down = false;
 }
 
 void UiEventSystem::process(Scene& scene, const Sample& s) {

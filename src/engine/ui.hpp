@@ -349,6 +349,7 @@ private:
         bool present = false;  // hovers after this frame
     };
     PointerState& state_for(int id);
+    void press_where_made(Scene& scene, Sample& s, Vec2 press_position);
     void process(Scene& scene, const Sample& sample);
     // Sends exits and ups (no clicks) for every pointer that holds or hovers something.
     void let_go_all(Scene& scene);

@@ -609,6 +609,21 @@ TEST_F(TracingScene, OnlyThePrimaryPointerTraces) {
     EXPECT_TRUE(log_.contains("Good Pattern"));
 }
 
+TEST_F(TracingScene, APressThatMovesOnInItsOwnFrameKeepsItsFirstDot) {
+    build({"0148"});
+    seconds(0.5f);
+    // A fast finger: down on the first dot and already on its way within one frame.
+    scene().input.pointer_down_at(dot_screen(0));
+    scene().input.pointer_move_to((dot_screen(0) + dot_screen(1)) * 0.5f);
+    frames(1);
+    EXPECT_EQ(drawer->made_pattern, "0");
+    move(1);
+    move(4);
+    move(8);
+    up();
+    EXPECT_TRUE(log_.contains("Good Pattern"));
+}
+
 TEST_F(TracingScene, CursorLineEndsUnderTheFinger) {
     build({"0148"});
     seconds(0.5f);
