@@ -158,8 +158,13 @@ int run_window(const Options& o) {
         session.step(dt);
         if (events.shown()) {
             render::build_draw_list(session.scene(), list, frame);
-            if (events.take_repaint() || !same_picture(list, on_screen, kStillPixels)) {
+            const engine::PixelRect whole{0, 0, frame.target_size.x, frame.target_size.y};
+            if (events.take_repaint()) {
                 window->paint(list);
+                std::swap(list, on_screen);
+            } else if (!same_picture(list, on_screen, kStillPixels)) {
+                // Only where anything changed, drifts included, so the picture stays whole.
+                window->paint(list, changed_area(list, on_screen, whole).value_or(whole));
                 std::swap(list, on_screen);
             }
         }

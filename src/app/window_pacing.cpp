@@ -97,6 +97,92 @@ bool same_picture(const render::DrawList& a, const render::DrawList& b, float to
     return true;
 }
 
+namespace {
+
+using engine::PixelRect;
+
+// The pixels a command may touch, with a margin for anti-aliased edges.
+PixelRect touched(const render::DrawList& list, const render::Command& c) {
+    using render::CommandKind;
+    constexpr float kEdge = 2;
+    float x0, y0, x1, y1;
+    auto around = [&](Vec2 center, Vec2 half, float rotation) {
+        if (std::fabs(rotation) > 1e-4f) half = Vec2{1, 1} * std::hypot(half.x, half.y);
+        x0 = center.x - half.x, y0 = center.y - half.y;
+        x1 = center.x + half.x, y1 = center.y + half.y;
+    };
+    switch (c.kind) {
+        case CommandKind::Polyline:
+        case CommandKind::Polygon: {
+            x0 = y0 = 1e30f;
+            x1 = y1 = -1e30f;
+            for (const render::PathPoint& p : list.points(c)) {
+                const float r = std::max(p.width, 0.0f) * 0.5f;
+                x0 = std::min(x0, p.position.x - r), y0 = std::min(y0, p.position.y - r);
+                x1 = std::max(x1, p.position.x + r), y1 = std::max(y1, p.position.y + r);
+            }
+            if (x1 < x0) return {};
+            break;
+        }
+        case CommandKind::Text: {
+            // Glyphs may stand out of their box (wide words, descenders) and carry a rim.
+            const float grow = c.outline_width + c.text_size;
+            around(c.rect.center(), Vec2{c.rect.w * 0.5f + grow, c.rect.h * 0.5f + grow},
+                   c.rotation);
+            break;
+        }
+        default:
+            around(c.center, c.size * 0.5f + Vec2{c.thickness, c.thickness}, c.rotation);
+            break;
+    }
+    return {x0 - kEdge, y0 - kEdge, x1 - x0 + 2 * kEdge, y1 - y0 + 2 * kEdge};
+}
+
+PixelRect united(const PixelRect& a, const PixelRect& b) {
+    if (a.w <= 0 || a.h <= 0) return b;
+    if (b.w <= 0 || b.h <= 0) return a;
+    const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const float x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+}  // namespace
+
+std::optional<PixelRect> changed_area(const render::DrawList& a, const render::DrawList& b,
+                                      const PixelRect& whole) {
+    using render::CommandKind;
+    if (a.size() != b.size()) return whole;
+    PixelRect area{};
+    bool any = false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const render::Command& x = a[i];
+        const render::Command& y = b[i];
+        if (x.kind != y.kind) return whole;
+        const bool same = same_command(x, y, 0) &&
+                          (x.kind != CommandKind::Polyline && x.kind != CommandKind::Polygon
+                               ? true
+                               : same_points(a.points(x), b.points(y), 0)) &&
+                          (x.kind != CommandKind::Text || a.text(x) == b.text(y)) &&
+                          (x.kind != CommandKind::Gradient ||
+                           (a.stops(x).size() == b.stops(y).size() &&
+                            (a.stops(x).empty() || std::memcmp(a.stops(x).data(), b.stops(y).data(),
+                                                               a.stops(x).size_bytes()) == 0)));
+        if (same) continue;
+        if (x.kind == CommandKind::Clear || x.kind == CommandKind::Clip ||
+            x.kind == CommandKind::ClipReset)
+            return whole;
+        area = united(area, united(touched(a, x), touched(b, y)));
+        any = true;
+    }
+    if (!any) return std::nullopt;
+    // Within the target; a region nearly as large as it is painted whole.
+    const float x0 = std::max(area.x, whole.x), y0 = std::max(area.y, whole.y);
+    const float x1 = std::min(area.x + area.w, whole.x + whole.w);
+    const float y1 = std::min(area.y + area.h, whole.y + whole.h);
+    if (x1 <= x0 || y1 <= y0) return PixelRect{whole.x, whole.y, 0, 0};
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 FramePacer::FramePacer(double fps)
     : period_(std::chrono::duration_cast<Clock::duration>(
           std::chrono::duration<double>(1.0 / std::clamp(fps, 24.0, 500.0)))),

@@ -3,6 +3,9 @@
 // change left on screen instead of painted again.
 
 #include <chrono>
+#include <optional>
+
+#include "engine/screen_fit.hpp"
 
 namespace render {
 class DrawList;
@@ -14,6 +17,12 @@ namespace app {
 // each other counting as the same, so the second need not be painted. Errs towards
 // "different" (a needless repaint), never the other way.
 bool same_picture(const render::DrawList& a, const render::DrawList& b, float tolerance = 0);
+
+// Where two draw lists differ at all: the union of the pixels the differing commands touch in
+// either list, or `whole` when the lists differ in their make-up (count, kinds, clips, the
+// clear). Nothing when they are the same to the bit.
+std::optional<engine::PixelRect> changed_area(const render::DrawList& a, const render::DrawList& b,
+                                              const engine::PixelRect& whole);
 
 // Holds a frame loop to the display's rate: when presenting did not already wait for the
 // display (no vsync, a software window), it sleeps out the rest of the frame.

@@ -406,9 +406,26 @@ void SdlPainter::flush() {
 }
 
 void SdlPainter::paint(const DrawList& list) {
+    int w = direct_.width, h = direct_.height;
+    if (!direct()) SDL_GetRendererOutputSize(renderer_, &w, &h);
+    paint(list, PixelRect{0, 0, static_cast<float>(w), static_cast<float>(h)});
+}
+
+void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
+    int tw = direct_.width, th = direct_.height;
+    if (!direct()) SDL_GetRendererOutputSize(renderer_, &tw, &th);
+    base_ = {std::clamp(static_cast<int>(std::floor(region.x)), 0, tw),
+             std::clamp(static_cast<int>(std::floor(region.y)), 0, th),
+             std::clamp(static_cast<int>(std::ceil(region.x + region.w)), 0, tw),
+             std::clamp(static_cast<int>(std::ceil(region.y + region.h)), 0, th)};
+    const bool whole = base_.x0 == 0 && base_.y0 == 0 && base_.x1 == tw && base_.y1 == th;
+    const SDL_Rect base_rect{base_.x0, base_.y0, base_.x1 - base_.x0, base_.y1 - base_.y0};
+    auto reset_clip = [&] {
+        clip_ = base_;
+        SDL_RenderSetClipRect(renderer_, whole ? nullptr : &base_rect);
+    };
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clip_ = {0, 0, direct_.width, direct_.height};
+    reset_clip();
     mesh_.clear();
     for (const Command& c : list.commands()) {
         switch (c.kind) {
@@ -417,28 +434,38 @@ void SdlPainter::paint(const DrawList& list) {
                 SDL_Color k = sdl_color(c.color);
                 if (direct()) {
                     SDL_RenderFlush(renderer_);
-                    fill_rect(direct_, {0, 0, direct_.width, direct_.height}, 0, 0,
-                              static_cast<float>(direct_.width), static_cast<float>(direct_.height),
-                              {k.r, k.g, k.b, 255});
+                    fill_rect(direct_, clip_, 0, 0, static_cast<float>(direct_.width),
+                              static_cast<float>(direct_.height), {k.r, k.g, k.b, 255});
                     break;
                 }
                 SDL_SetRenderDrawColor(renderer_, k.r, k.g, k.b, k.a);
-                SDL_RenderClear(renderer_);
+                if (whole) {
+                    SDL_RenderClear(renderer_);  // clears the whole target, clip or not
+                } else {
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+                    SDL_RenderFillRect(renderer_, &base_rect);
+                    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+                }
                 break;
             }
             case CommandKind::Clip: {
                 flush();
-                SDL_Rect r{
-                    static_cast<int>(std::floor(c.rect.x)), static_cast<int>(std::floor(c.rect.y)),
-                    static_cast<int>(std::ceil(c.rect.w)), static_cast<int>(std::ceil(c.rect.h))};
+                const int x0 = std::max(static_cast<int>(std::floor(c.rect.x)), base_.x0);
+                const int y0 = std::max(static_cast<int>(std::floor(c.rect.y)), base_.y0);
+                const int x1 = std::min(
+                    static_cast<int>(std::floor(c.rect.x)) + static_cast<int>(std::ceil(c.rect.w)),
+                    base_.x1);
+                const int y1 = std::min(
+                    static_cast<int>(std::floor(c.rect.y)) + static_cast<int>(std::ceil(c.rect.h)),
+                    base_.y1);
+                SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
                 SDL_RenderSetClipRect(renderer_, &r);
                 clip_ = {r.x, r.y, r.x + r.w, r.y + r.h};
                 break;
             }
             case CommandKind::ClipReset:
                 flush();
-                SDL_RenderSetClipRect(renderer_, nullptr);
-                clip_ = {0, 0, direct_.width, direct_.height};
+                reset_clip();
                 break;
             case CommandKind::Text:
                 flush();

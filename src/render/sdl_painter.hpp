@@ -53,6 +53,10 @@ public:
     TessellateOptions& options() { return options_; }
 
     void paint(const DrawList& list);
+    // Paints only inside `region` (target pixels); what lies outside is left as it was. The
+    // list is the whole frame: what it draws inside the region is exactly what a whole paint
+    // would draw there.
+    void paint(const DrawList& list, const PixelRect& region);
     bool direct() const { return direct_.pixels != nullptr; }
 
 private:
@@ -69,6 +73,7 @@ private:
     SDL_Surface* surface_;
     PixelTarget direct_;
     ClipBox clip_;
+    ClipBox base_;  // the region being painted; clips narrow it, never widen it
     Mesh mesh_;
     TessellateOptions options_;
     std::unique_ptr<Text> text_;

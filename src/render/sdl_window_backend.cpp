@@ -138,6 +138,29 @@ void SdlWindowBackend::paint(const DrawList& list) {
     SDL_UpdateWindowSurface(window_);
 }
 
+void SdlWindowBackend::paint(const DrawList& list, const engine::PixelRect& region) {
+    if (hardware_) {
+        paint(list);
+        return;
+    }
+    SDL_Surface* before = surface_;
+    const int bw = surface_w_, bh = surface_h_;
+    if (!attach_surface()) return;
+    if (surface_ != before || surface_w_ != bw || surface_h_ != bh) {
+        painter_->paint(list);  // a new surface holds no picture yet
+        SDL_UpdateWindowSurface(window_);
+        return;
+    }
+    painter_->paint(list, region);
+    const int x0 = std::max(0, static_cast<int>(std::floor(region.x)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(region.y)));
+    const int x1 = std::min(surface_->w, static_cast<int>(std::ceil(region.x + region.w)));
+    const int y1 = std::min(surface_->h, static_cast<int>(std::ceil(region.y + region.h)));
+    if (x1 <= x0 || y1 <= y0) return;
+    const SDL_Rect shown{x0, y0, x1 - x0, y1 - y0};
+    SDL_UpdateWindowSurfaceRects(window_, &shown, 1);
+}
+
 void SdlWindowBackend::toggle_fullscreen() {
     if (!fullscreen()) {
         SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);

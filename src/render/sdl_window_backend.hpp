@@ -42,6 +42,10 @@ public:
     Frame frame() const override;
     // Paints and shows.
     void paint(const DrawList& list) override;
+    // Paints only `region` (drawable pixels) and shows only that. A software window keeps its
+    // picture between frames, so an idle screen that changed in one corner costs that corner;
+    // a hardware window paints everything, as its buffers do not keep a picture.
+    void paint(const DrawList& list, const engine::PixelRect& region);
 
     Letterbox letterbox() const;
     engine::PixelRect viewport() const { return letterbox().viewport(); }  // drawable pixels
