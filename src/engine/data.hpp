@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/json_reader.hpp"
@@ -120,8 +121,10 @@ public:
     explicit TypeBinder(ComponentType& t) : type_(t) {}
 
     // A plain value field.
-    template <class T>
-    TypeBinder& field(const std::string& name, T C::*member, Validator<T> validate = {}) {
+    // Members may be declared by a base of C.
+    template <class T, class B>
+    requires std::is_base_of_v<B, C> TypeBinder& field(const std::string& name, T B::*member,
+                                                       Validator<T> validate = {}) {
         type_.fields[name] = [member, validate](
                                  const Json& j, std::string& err,
                                  const TemplateRegistry&) -> std::optional<FieldSetter> {
@@ -140,7 +143,9 @@ public:
     }
 
     // A reference to an object of the tree, by path.
-    TypeBinder& object_ref(const std::string& name, Ref<SceneObject> C::*member) {
+    template <class B>
+    requires std::is_base_of_v<B, C> TypeBinder& object_ref(const std::string& name,
+                                                            Ref<SceneObject> B::*member) {
         return path_field(name, [member, name](C& c, SceneObject* o, const std::string& path,
                                                TemplateLoadContext& ctx) {
             if (!o) ctx.errors.push_back(name + " = \"" + path + "\": no such object");
@@ -149,9 +154,9 @@ public:
     }
 
     // A value of an enumeration, by name.
-    template <class E>
-    TypeBinder& enum_field(const std::string& name, E C::*member,
-                           std::vector<std::pair<std::string, E>> names) {
+    template <class E, class B>
+    requires std::is_base_of_v<B, C> TypeBinder& enum_field(
+        const std::string& name, E B::*member, std::vector<std::pair<std::string, E>> names) {
         type_.fields[name] = [member, names](
                                  const Json& j, std::string& err,
                                  const TemplateRegistry&) -> std::optional<FieldSetter> {
@@ -170,7 +175,9 @@ public:
     }
 
     // A list of references to objects of the tree, by path.
-    TypeBinder& object_ref_list(const std::string& name, std::vector<Ref<SceneObject>> C::*member) {
+    template <class B>
+    requires std::is_base_of_v<B, C> TypeBinder& object_ref_list(
+        const std::string& name, std::vector<Ref<SceneObject>> B::*member) {
         type_.fields[name] = [member, name](const Json& j, std::string& err,
                                             const TemplateRegistry&) -> std::optional<FieldSetter> {
             if (!j.is_array()) {
@@ -202,8 +209,9 @@ public:
     }
 
     // A reference to a component on an object of the tree, by path.
-    template <class T>
-    TypeBinder& component_ref(const std::string& name, Ref<T> C::*member) {
+    template <class T, class B>
+    requires std::is_base_of_v<B, C> TypeBinder& component_ref(const std::string& name,
+                                                               Ref<T> B::*member) {
         return path_field(name, [member, name](C& c, SceneObject* o, const std::string& path,
                                                TemplateLoadContext& ctx) {
             T* target = o ? o->get_component<T>() : nullptr;
@@ -215,7 +223,9 @@ public:
     }
 
     // A code template, by name.
-    TypeBinder& template_field(const std::string& name, Template C::*member) {
+    template <class B>
+    requires std::is_base_of_v<B, C> TypeBinder& template_field(const std::string& name,
+                                                                Template B::*member) {
         type_.fields[name] = [member](
                                  const Json& j, std::string& err,
                                  const TemplateRegistry& templates) -> std::optional<FieldSetter> {

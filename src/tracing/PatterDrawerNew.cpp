@@ -10,25 +10,13 @@
 #include "flow/TutoManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "tracing/PatternsSpawner.hpp"
-#include "tracing/dot_colors.hpp"
 
-using engine::Color;
 using engine::Ref;
 using engine::SceneObject;
-using engine::Vec3;
 
 namespace {
 
-using namespace tracing::colors;
-constexpr Color kBlue = kFirst;
-constexpr Color kRed = kLater;
-constexpr float kHintSize = 230;
-constexpr float kRestSize = 100;
 constexpr float kJudgedPause = 0.38f;
-
-engine::UiImage* image_of(const Ref<SceneObject>& o) {
-    return o ? o->get_component<engine::UiImage>() : nullptr;
-}
 
 void fire(const Ref<engine::AnimationController>& c, const char* trigger) {
     if (c) c->set_trigger(trigger);
@@ -92,10 +80,7 @@ AttackChoice choose_attack(AttackCounters& c, bool bossfight, bool rage,
 }  // namespace tracing
 
 PatterDrawerNew::PatterDrawerNew() {
-    register_operation("Clicked_Dot_first", [this](int pos) { Clicked_Dot_first(pos); });
-    register_operation("Clicked_Dot", [this](int pos) { Clicked_Dot(pos); });
     register_operation("Enable_DrawArea", [this] { Enable_DrawArea(); });
-    register_operation("Resetlist", [this] { Resetlist(); });
 }
 
 void PatterDrawerNew::start() {
@@ -107,298 +92,32 @@ void PatterDrawerNew::start() {
     _pos = 0;
 }
 
-void PatterDrawerNew::update() {
-    const engine::Input& in = scene().input;
-    // Paused under the finger: the stroke is dropped unjudged, like a one-dot trace, so the
-    // player starts the code again after resuming.
-    if (in.pointer_cancelled() && currentTrail && can_swipe_now) {
-        Resetlist();
-        DestroyCurrentTrail();
-        DestroyCursorTrail();
-        if (first_level()) show_tuto_hint(true);
-        return;
-    }
-    if (in.pointer_held()) UpdateCursorTrailPoints();
-    if (in.pointer_up() && currentTrail && can_swipe_now) {
-        Check_the_patern();
-        DestroyCursorTrail();
-    }
-}
-
-void PatterDrawerNew::on_disable() {
-    DestroyCurrentTrail();
-    // The panel is put away while a judged trace waits for its reset (or a trace was begun
-    // after a time-out); its sequences end with it, so finish the reset here or the gate would
-    // stay closed when the panel comes back.
-    DestroyCursorTrail();
-    if (!can_swipe_now || !Clicked_Dots.empty()) {
-        Resetlist();
-        can_swipe_now = true;
-    }
-}
-
 // ---------------------------------------------------------------- tracing
 
-void PatterDrawerNew::Clicked_Dot_first(int pos) {
-    if (!can_swipe_now || !core::is_dot_index(pos) || !Dots[pos]) return;
-    SceneObject& dot = *Dots[pos];
-    if (OnList(Clicked_Dots, dot) || !Clicked_Dots.empty()) return;
-    made_pattern += static_cast<char>('0' + pos);
-    Clicked_Dots.emplace_back(dot);
-    clicked_dots_pos.push_back(pos);
-    CreateCurrentTrail();
-    AddPoint(dot);
-    Animate_Dot(dot, kBlue);
-    TouchVFX(pos, kBlue);
-    play_pop(0, 0.1f);
-    last_selected_dot = dot.name();
-    if (patterns_done == 0 && hero_in_rage())
-        if (PatternsSpawner* s = prompt()) s->TimerFirst();
-    core::haptic(scene(), core::HapticKind::HeavyImpact);
-    ++_pos;
-    if (!currentpattern.empty() && currentpattern[0] - '0' == pos) Highlight_Dot(_pos);
-    if (first_level()) show_tuto_hint(false);
-}
-
-void PatterDrawerNew::Clicked_Dot(int pos) {
-    if (!can_swipe_now || !core::is_dot_index(pos) || !Dots[pos]) return;
-    SceneObject& dot = *Dots[pos];
-    const bool held = scene().input.pointer_held();
-    if (held && !OnList(Clicked_Dots, dot)) {
-        if (Clicked_Dots.empty()) return;
-        if (!Check_long_travels(dot)) return;
-        made_pattern += static_cast<char>('0' + pos);
-        Clicked_Dots.emplace_back(dot);
-        clicked_dots_pos.push_back(pos);
-        AddPoint(dot);
-        play_pop(0, 0.1f);
-        Animate_Dot(dot, kRed);
-        TouchVFX(pos, kRed);
-        last_selected_dot = dot.name();
-        core::haptic(scene(), core::HapticKind::MediumImpact);
-        ++_pos;
-        hint_step();
-    } else if (held && RemoveMe(Clicked_Dots, dot)) {
-        if (engine::UiImage* img = image_of(Clicked_Dots.back())) img->color = kIdle;
-        Clicked_Dots.pop_back();
-        clicked_dots_pos.pop_back();
-        made_pattern.pop_back();
-        RemovePointLast();
-        const bool only_first = Clicked_Dots.size() == 1;
-        if (SceneObject* last = Clicked_Dots.back().get()) {
-            Animate_Dot(*last, only_first ? kBlue : kRed);
-            last_selected_dot = last->name();
-        }
-        play_pop(-0.1f, 0);
-        core::haptic(scene(), core::HapticKind::MediumImpact);
-        --_pos;
-        hint_step();
-    }
-}
-
-void PatterDrawerNew::hint_step() {
-    if (Precheck(_pos)) {
-        Highlight_Dot(_pos);
-    } else if (made_pattern.size() >= 2) {
-        Highlight_Dot2(made_pattern[made_pattern.size() - 2] - '0');
-    }
-}
-
-bool PatterDrawerNew::Check_long_travels(SceneObject& entered) {
-    std::optional<int> k = core::long_travel_between(last_selected_dot, entered.name());
-    if (!k) return true;
-    if (!Dots[*k]) return true;
-    SceneObject& between = *Dots[*k];
-    if (OnList(Clicked_Dots, between)) return false;
-    Clicked_Dots.emplace_back(between);
-    clicked_dots_pos.push_back(*k);
-    made_pattern += static_cast<char>('0' + *k);
-    ++_pos;
-    AddPoint(between);
-    Animate_Dot(between, kRed);
-    TouchVFX(*k, kRed);
-    return true;
-}
-
-bool PatterDrawerNew::OnList(const std::vector<Ref<SceneObject>>& lista,
-                             const SceneObject& b) const {
-    return core::on_list(lista, Ref<SceneObject>(const_cast<SceneObject&>(b)));
-}
-
-bool PatterDrawerNew::RemoveMe(const std::vector<Ref<SceneObject>>& lista,
-                               const SceneObject& b) const {
-    if (!core::is_take_back(lista, Ref<SceneObject>(const_cast<SceneObject&>(b)))) return false;
-    engine::log("Remove me");
-    return true;
-}
-
-void PatterDrawerNew::GetPatternfromString() {
-    CurrentPattern = core::parse_code(currentpattern);
-}
-
-bool PatterDrawerNew::Check_Pattern() {
-    GetPatternfromString();
-    return clicked_dots_pos == CurrentPattern;
-}
-
-bool PatterDrawerNew::Precheck(int pos) const {
-    return core::precheck(made_pattern, currentpattern, pos);
-}
-
-void PatterDrawerNew::Highlight_Dot(int pos) {
-    for (auto& child : Dots_Child)
-        if (child && child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
-    engine::log_line("pos :", pos);
-    if (pos >= 0 && pos < static_cast<int>(currentpattern.size())) {
-        const int k = currentpattern[static_cast<std::size_t>(pos)] - '0';
-        if (!core::is_dot_index(k) || !Dots_Child[k]) return;
-        NextDot_to_Touch = Dots_Child[k];
-        NextDot_to_Touch->set_size(kHintSize, kHintSize);
-    }
-}
-
-void PatterDrawerNew::Highlight_Dot2(int dot) {
-    for (auto& child : Dots_Child)
-        if (child && child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
-    if (!core::is_dot_index(dot) || !Dots_Child[dot]) return;
-    NextDot_to_Touch = Dots_Child[dot];
-    NextDot_to_Touch->set_size(kHintSize, kHintSize);
-}
-
-void PatterDrawerNew::Animate_Dot(SceneObject& g, Color colour) {
-    if (auto* img = g.get_component<engine::UiImage>()) img->color = colour;
-    if (auto* anim = g.get_component<engine::AnimationController>()) anim->set_trigger("go");
-    core::haptic(scene(), core::HapticKind::Selection);
-}
-
-void PatterDrawerNew::TouchVFX(int pos, Color colour) {
-    if (!core::is_dot_index(pos) || !Touch_VFX[pos]) return;
-    Touch_VFX[pos]->start_color = colour;
-    Touch_VFX[pos]->play();
-}
-
-void PatterDrawerNew::Resetlist() {
-    _pos = 0;
-    Highlight_Dot(0);
-    engine::log("Reset List");
-    for (auto& d : Dots)
-        if (engine::UiImage* img = image_of(d)) img->color = kIdle;
-    Clicked_Dots.clear();
-    made_pattern.clear();
-    clicked_dots_pos.clear();
-    set_pop_pitch(1);
-}
-
 // ---------------------------------------------------------------- trails
-
-Vec3 PatterDrawerNew::finger_world_point(const Vec3& depth_of) const {
-    if (!trail_Cam) return {};
-    // The depth is the camera's view depth of the reference point: the camera looks down at
-    // the fight, so a world-z swap would move the point off the dots' plane and the line's end
-    // would stop short of the finger.
-    const float depth = trail_Cam->world_to_viewport(depth_of).z;
-    const engine::Vec2 p = scene().input.pointer_position();
-    return trail_Cam->screen_to_world({p.x, p.y, depth > 0 ? depth : distanceFromCamera});
-}
-
-void PatterDrawerNew::CreateCurrentTrail() {
-    SceneObject* copy = engine::instantiate(scene(), trailPrefab, &transform(), true);
-    currentTrail = copy ? copy->get_component<engine::TrailLine>() : nullptr;
-}
-
-void PatterDrawerNew::CreateCursorTrail() {
-    SceneObject* copy = engine::instantiate(scene(), trailPrefab2, &transform(), true);
-    cursorTrail = copy ? copy->get_component<engine::TrailLine>() : nullptr;
-}
-
-void PatterDrawerNew::AddPoint(SceneObject& point) {
-    const Vec3 at_dot = point.transform().position();
-    points.push_back(at_dot);
-    UpdateTrailPoints();
-    DestroyCursorTrail();
-    CreateCursorTrail();
-    cursor_points.push_back(at_dot);
-    cursor_points.push_back(finger_world_point(at_dot));
-}
-
-void PatterDrawerNew::RemovePointLast() {
-    if (points.size() < 3) {
-        DestroyCurrentTrail();
-        DestroyCursorTrail();
-        CreateCursorTrail();
-        const Vec3 first =
-            Clicked_Dots.front() ? Clicked_Dots.front()->transform().position() : Vec3{};
-        cursor_points.push_back(first);
-        cursor_points.push_back(finger_world_point(first));
-        points.push_back(first);
-        CreateCurrentTrail();
-    } else {
-        points.pop_back();
-        UpdateTrailPoints();
-        DestroyCursorTrail();
-        CreateCursorTrail();
-        const Vec3 last = points.back();
-        cursor_points.push_back(last);
-        cursor_points.push_back(finger_world_point(last));
-    }
-}
-
-void PatterDrawerNew::UpdateTrailPoints() {
-    if (currentTrail && points.size() > 1) currentTrail->set_positions(points);
-}
-
-void PatterDrawerNew::UpdateCursorTrailPoints() {
-    if (!cursorTrail || cursor_points.size() <= 1) return;
-    cursorTrail->set_positions(cursor_points);
-    cursor_points.back() = finger_world_point(cursor_points.front());
-}
-
-void PatterDrawerNew::DestroyCurrentTrail() {
-    if (currentTrail) scene().destroy(currentTrail->object());
-    currentTrail.reset();
-    points.clear();
-}
-
-void PatterDrawerNew::DestroyCursorTrail() {
-    if (cursorTrail) scene().destroy(cursorTrail->object());
-    cursorTrail.reset();
-    cursor_points.clear();
-}
 
 // ---------------------------------------------------------------- judging
 
 void PatterDrawerNew::Check_the_patern() {
-    if (clicked_dots_pos.size() > 1) {
-        can_swipe_now = false;
-        if (Check_Pattern())
-            Good_Pattern();
-        else
-            Bad_Pattern();
-        if (currentTrail) {
-            currentTrail->start_color = kWhite;
-            currentTrail->end_color = kWhite;
-        }
-        for (auto& d : Dots)
-            if (engine::UiImage* img = image_of(d)) img->color = kJudgedOther;
-        for (std::size_t i = 0; i < Clicked_Dots.size(); ++i)
-            if (engine::UiImage* img = image_of(Clicked_Dots[i]))
-                img->color = i == 0 ? kWhite : kJudgedLater;
-        set_pop_pitch(1);
-        start_sequence(Reset());
-    } else {
-        Resetlist();
-        DestroyCurrentTrail();
-        can_swipe_now = true;
-        if (first_level()) show_tuto_hint(true);
-    }
+    judge_trace();
 }
 
-engine::Sequence PatterDrawerNew::Reset() {
-    engine::log("Reset");
-    co_await engine::wait(kJudgedPause);
-    Resetlist();
-    DestroyCurrentTrail();
-    can_swipe_now = true;
+void PatterDrawerNew::judge() {
+    Check_the_patern();
+}
+
+void PatterDrawerNew::before_first_haptic() {
+    // In rage mode the first code of a turn is timed from its first dot.
+    if (patterns_done == 0 && hero_in_rage())
+        if (PatternsSpawner* s = prompt()) s->TimerFirst();
+}
+
+void PatterDrawerNew::after_first_dot() {
+    if (first_level()) show_tuto_hint(false);
+}
+
+void PatterDrawerNew::on_dropped_trace() {
+    if (first_level()) show_tuto_hint(true);
 }
 
 void PatterDrawerNew::Good_Pattern() {
@@ -568,29 +287,11 @@ bool PatterDrawerNew::hero_in_rage() const {
     return false;
 }
 
-bool PatterDrawerNew::first_level() const {
-    auto* prefs = scene().service<engine::Preferences>();
-    return prefs && prefs->get_int("Level", 1) == 1 && prefs->get_int("Chapter", 1) == 1;
-}
-
 void PatterDrawerNew::show_tuto_hint(bool visible) {
     if (TutoManager::tuto.empty()) return;
     PatternsSpawner* s = prompt();
     if (!s) return;
     if (SceneObject* hint = s->tuto_hint(TutoManager::tuto)) hint->set_active(visible);
-}
-
-void PatterDrawerNew::play_pop(float pitch_step_before, float pitch_step_after) {
-    if (!AudioManager::Instance || !AudioManager::Instance->PopSFX) return;
-    engine::AudioSource& pop = *AudioManager::Instance->PopSFX;
-    pop.set_pitch(pop.pitch() + pitch_step_before);
-    pop.play();
-    pop.set_pitch(pop.pitch() + pitch_step_after);
-}
-
-void PatterDrawerNew::set_pop_pitch(float pitch) {
-    if (AudioManager::Instance && AudioManager::Instance->PopSFX)
-        AudioManager::Instance->PopSFX->set_pitch(pitch);
 }
 
 void PatterDrawerNew::report_missing(std::string_view what) {
