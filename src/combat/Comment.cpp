@@ -1,5 +1,9 @@
 #include "combat/Comment.hpp"
 
+#include "combat/PlayerController.hpp"
+#include "combat/PlayerHealthBar.hpp"
+#include "combat/RageManager.hpp"
+
 #include "presentation/AudioManager.hpp"
 
 Comment::Comment() {
@@ -9,15 +13,25 @@ Comment::Comment() {
 void Comment::_Comment() {
     if (auto* anim = get_component<engine::AnimationController>()) anim->set_trigger("go");
     if (TimerParent && TimerParent->active_self()) {
-        const float left = TimerProgressBar ? TimerProgressBar->transform().local_scale().x : 0;
-        // Beaten with a third or more of the time left: perfect (the rage meter, which comes
-        // with the health bars, takes two bars from 0.66 on, one below). A late trace gets no
-        // comment and no sound.
-        if (left >= 0.33f) Random_Perfect_Comment();
+        // The share of the countdown still left: two bars for a fast trace, one for a fair
+        // one; a late trace gets no comment and no sound.
+        const float x = TimerProgressBar ? TimerProgressBar->transform().local_scale().x : 0;
+        if (x >= 0.66f) {
+            if (rageManager) rageManager->AddTwo();
+            Random_Perfect_Comment();
+        } else if (x >= 0.33f) {
+            if (rageManager) rageManager->AddOne();
+            Random_Perfect_Comment();
+        }
         return;
     }
     Random_Good_Comment();
-    // A correct code without a countdown ends rage mode, which comes with the hero.
+    // A correct code without a countdown ends rage mode.
+    if (playerHealthbar && hero_raging()) playerHealthbar->StopRage();
+}
+
+bool Comment::hero_raging() const {
+    return playerHealthbar && playerHealthbar->Player && playerHealthbar->Player->rage;
 }
 
 void Comment::say(const std::string& gradient, const std::vector<std::string>& texts, bool rising) {

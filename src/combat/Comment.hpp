@@ -9,6 +9,9 @@
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
 
+class PlayerHealthBar;
+class RageManager;
+
 class Comment : public engine::Component {
 public:
     engine::Ref<engine::UiText> comment_txt;
@@ -16,6 +19,8 @@ public:
     engine::Ref<engine::SceneObject> TimerParent;
     std::vector<std::string> good_comments;
     std::vector<std::string> perfect_comments;
+    engine::Ref<PlayerHealthBar> playerHealthbar;
+    engine::Ref<RageManager> rageManager;
 
     Comment();
 
@@ -26,5 +31,6 @@ public:
 private:
     std::string goodGradient = "good";
     std::string perfectGradient = "perfect";
+    bool hero_raging() const;
     void say(const std::string& gradient, const std::vector<std::string>& texts, bool rising);
 };

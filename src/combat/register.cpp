@@ -1,7 +1,11 @@
 #include "combat/register.hpp"
 
 #include "combat/Comment.hpp"
+#include "combat/CommentPanelWorldPosition.hpp"
 #include "combat/Enemy.hpp"
+#include "combat/PlayerController.hpp"
+#include "combat/PlayerHealthBar.hpp"
+#include "combat/RageManager.hpp"
 #include "core/pattern_code.hpp"
 
 namespace combat {
@@ -44,8 +48,38 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref_list("Enemies", &LevelManagerNew::Enemies)
         .object_ref("Boss", &LevelManagerNew::Boss);
     r.add<Comment>("Comment")
+        .component_ref("comment_txt", &Comment::comment_txt)
+        .component_ref("TimerProgressBar", &Comment::TimerProgressBar)
+        .object_ref("TimerParent", &Comment::TimerParent)
         .field("good_comments", &Comment::good_comments)
-        .field("perfect_comments", &Comment::perfect_comments);
+        .field("perfect_comments", &Comment::perfect_comments)
+        .component_ref("playerHealthbar", &Comment::playerHealthbar)
+        .component_ref("rageManager", &Comment::rageManager);
+    r.add<PlayerController>("PlayerController");
+    r.add<PlayerHealthBar>("PlayerHealthBar")
+        .component_ref("_Healthbar", &PlayerHealthBar::_Healthbar)
+        .component_ref("txt_hp", &PlayerHealthBar::txt_hp)
+        .component_ref("name_txt", &PlayerHealthBar::name_txt)
+        .component_ref("Player", &PlayerHealthBar::Player)
+        .object_ref("NameBg", &PlayerHealthBar::NameBg)
+        .object_ref("UIFireLoop", &PlayerHealthBar::UIFireLoop)
+        .object_ref("FireTrail", &PlayerHealthBar::FireTrail)
+        .object_ref("FireTrail_punch1", &PlayerHealthBar::FireTrail_punch1)
+        .object_ref("FireTrail_punch2", &PlayerHealthBar::FireTrail_punch2)
+        .component_ref("Light", &PlayerHealthBar::Light)
+        .object_ref("RagePanel", &PlayerHealthBar::RagePanel)
+        .component_ref("rageManager", &PlayerHealthBar::rageManager);
+    r.add<EnemyHealthBar>("EnemyHealthBar")
+        .component_ref("_EnemyHealthBar", &EnemyHealthBar::_EnemyHealthBar)
+        .component_ref("EnemyHealth", &EnemyHealthBar::EnemyHealth);
+    r.add<RageManager>("RageManager")
+        .object_ref("FireRage", &RageManager::FireRage)
+        .object_ref("PlusAmount", &RageManager::PlusAmount)
+        .object_ref("ProgressBar", &RageManager::ProgressBar)
+        .component_ref("playerHealthBar", &RageManager::playerHealthBar);
+    r.add<CommentPanelWorldPosition>("CommentPanelWorldPosition")
+        .object_ref("Enemy_to_Follow", &CommentPanelWorldPosition::Enemy_to_Follow)
+        .component_ref("canvas", &CommentPanelWorldPosition::canvas);
 }
 
 }  // namespace combat

@@ -3,6 +3,10 @@
 #include <algorithm>
 
 #include "combat/Comment.hpp"
+#include "combat/CommentPanelWorldPosition.hpp"
+#include "combat/Enemy.hpp"
+#include "combat/PlayerController.hpp"
+#include "combat/PlayerHealthBar.hpp"
 #include "core/haptics.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
@@ -149,7 +153,10 @@ void PatterDrawerNew::Good_Pattern() {
 void PatterDrawerNew::Bad_Pattern() {
     PatternsSpawner* s = prompt();
     if (Timer && Timer->active_self() && s) s->Disable_Timer();
-    // Rage ends on a miss; the health bar that runs it comes with the fighters.
+    // A miss ends rage mode.
+    if (hero_in_rage())
+        if (PlayerHealthbar)
+            if (auto* bar = PlayerHealthbar->get_component<PlayerHealthBar>()) bar->StopRage();
     fire(drawArea, "bad");
     fire(drawArea_bg, "bad");
     engine::log("Bad Pattern");
@@ -196,7 +203,8 @@ void PatterDrawerNew::Reward() {
     patterns_done = 0;
     if (first_level() && TutoManager::tuto == "tuto2") TutoManager::tuto = "tuto3";
     const bool bossfight = false;  // boss fights arrive with the flow manager
-    std::optional<int> enemy_hp;   // the enemy's health, once enemies are wired
+    std::optional<int> enemy_hp;   // without an enemy the combo cannot be known to kill
+    if (Enemy* e = enemy.get()) enemy_hp = e->hp;
     if (!enemy.alive()) engine::log("Reward: no enemy, ordinary attack");
     tracing::AttackCounters c{at, at2, at3};
     tracing::AttackChoice choice = tracing::choose_attack(c, bossfight, hero_in_rage(), enemy_hp);
@@ -230,12 +238,21 @@ void PatterDrawerNew::ShowHealthBars(int enemy_hp) {
         if (!(*bar)->active_self()) (*bar)->set_active(true);
         if (auto* anim = controller_of(*bar)) anim->rebind();
     }
-    (void)enemy_hp;  // the enemy bar's fill comes with the health-bar component
+    if (EnemyHealthbar)
+        if (auto* bar = EnemyHealthbar->get_component<EnemyHealthBar>()) bar->ResetHealth(enemy_hp);
 }
 
-void PatterDrawerNew::TrackThisEnemy() {}
+void PatterDrawerNew::TrackThisEnemy() {
+    if (CPW)
+        if (auto* panel = CPW->get_component<CommentPanelWorldPosition>())
+            panel->Enemy_to_Follow =
+                enemy ? engine::Ref<SceneObject>(&enemy->object()) : engine::Ref<SceneObject>();
+}
 
-void PatterDrawerNew::UpdateEnemy_Health() {}
+void PatterDrawerNew::UpdateEnemy_Health() {
+    if (!EnemyHealthbar || !enemy) return;
+    if (auto* bar = EnemyHealthbar->get_component<EnemyHealthBar>()) bar->ReduceHP(enemy->hp);
+}
 
 void PatterDrawerNew::HideEnemyHealthBar() {
     if (auto* anim = controller_of(EnemyHealthbar)) anim->set_trigger("hide");
@@ -283,8 +300,8 @@ PatternsSpawner* PatterDrawerNew::prompt() {
 }
 
 bool PatterDrawerNew::hero_in_rage() const {
-    // Rage mode belongs to the hero, who is not in the game yet.
-    return false;
+    const PlayerController* hero = Player ? Player->get_component<PlayerController>() : nullptr;
+    return hero && hero->rage;
 }
 
 void PatterDrawerNew::show_tuto_hint(bool visible) {
