@@ -42,20 +42,3 @@ public:
     // The five groups in order, for the loaders and the validator.
     std::vector<const std::vector<std::string>*> groups() const;
 };
-
-// The encounter trigger in front of an enemy: a child of the enemy's object with a trigger
-// volume. The encounter itself comes with the hero's advance.
-class EnemyRange : public engine::Component {
-public:
-    bool Boss = false;
-};
-
-// The level's roster, on the root of every level template (tagged "Level").
-class LevelManagerNew : public engine::Component {
-public:
-    std::vector<engine::Ref<engine::SceneObject>> Enemies;
-    engine::Ref<engine::SceneObject> Boss;
-
-    // Kills that win the level: the listed enemies, and the boss when there is one.
-    int enemy_count() const { return static_cast<int>(Enemies.size()) + (Boss ? 1 : 0); }
-};

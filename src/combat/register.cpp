@@ -3,6 +3,8 @@
 #include "combat/Comment.hpp"
 #include "combat/CommentPanelWorldPosition.hpp"
 #include "combat/Enemy.hpp"
+#include "combat/EnemyRange.hpp"
+#include "combat/LevelManagerNew.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/RageManager.hpp"

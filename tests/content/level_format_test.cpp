@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "combat/Enemy.hpp"
+#include "combat/EnemyRange.hpp"
+#include "combat/LevelManagerNew.hpp"
 #include "engine/physics.hpp"
 #include "engine/templates.hpp"
 #include "engine/visual.hpp"

@@ -1,0 +1,98 @@
+#include "combat/EnemyRange.hpp"
+
+#include <algorithm>
+
+#include "combat/Enemy.hpp"
+#include "combat/PlayerMovementNew.hpp"
+#include "core/camera_framing.hpp"
+#include "engine/animation.hpp"
+#include "engine/camera.hpp"
+#include "engine/log.hpp"
+#include "flow/MainManager.hpp"
+#include "presentation/AudioManager.hpp"
+#include "tracing/PatterDrawerNew.hpp"
+#include "tracing/PatternsSpawner.hpp"
+
+namespace {
+constexpr engine::Vec2 kFightOffset{0, 2.3f};
+constexpr engine::Vec2 kBossOffset{0, 4};
+constexpr float kBossDepth = -13;
+}  // namespace
+
+void EnemyRange::start() {
+    if (engine::Camera* main = engine::Camera::main(scene()))
+        cam = main->get_component<core::CameraFraming>();
+    enemy = object().get_component_in_parent<Enemy>();
+}
+
+void EnemyRange::on_trigger_enter(engine::Collider& other) {
+    engine::SceneObject& hero = other.object();
+    if (hero.tag() != "Player") return;
+    if (auto* own = get_component<engine::Collider>()) own->set_enabled(false);  // once only
+    if (auto* movement = hero.get_component<PlayerMovementNew>()) movement->run = false;
+    core::CameraFraming* framing = cam.get();
+    if (framing && object().parent())
+        framing->AddCameraTarget(object().parent()->transform(), 0.7f, 0.7f, 0, kFightOffset);
+    MainManager* flow = framing ? framing->get_component<MainManager>() : nullptr;
+    PatterDrawerNew* drawer =
+        framing ? framing->object().get_component_in_children<PatterDrawerNew>(true) : nullptr;
+    if (Boss) {
+        if (auto* anim = object().get_component_in_parent<engine::AnimationController>())
+            anim->set_trigger("laugh");
+        start_sequence(CameraTransition(1.5f));
+        if (flow) flow->Boss_Fight();
+        if (flow && flow->Player)
+            if (auto* anim = flow->Player->get_component<engine::AnimationController>())
+                if (anim->has_state("Idle_Change_Katana_ver_A_To_Fighter"))
+                    anim->play("Idle_Change_Katana_ver_A_To_Fighter", 0);
+        engine::log_line("Boss Distance is: ",
+                         (hero.transform().position() - transform().position()).length());
+        if (auto* body = hero.get_component<engine::RigidBody>()) body->mass = 100;
+        if (AudioManager::Instance && AudioManager::Instance->BossLaughSFX)
+            AudioManager::Instance->BossLaughSFX->play();
+    } else {
+        if (drawer && enemy) drawer->ShowHealthBars(enemy->hp);
+        if (flow && flow->DrawArea_Panel) flow->DrawArea_Panel->set_active(true);
+        DrawCurrentPattern();
+    }
+    if (drawer) {
+        drawer->enemy = enemy;
+        drawer->TrackThisEnemy();
+    }
+    // The encounter track of the interface moves on with the chapter themes.
+    if (flow && flow->CurrentEnemyName && enemy) flow->CurrentEnemyName->text = enemy->EnemyName;
+}
+
+void EnemyRange::DrawCurrentPattern() {
+    if (!cam || !enemy) return;
+    if (auto* prompt = cam->get_component<PatternsSpawner>())
+        prompt->DrawThis(enemy->GetCurrentPattern());
+}
+
+engine::Sequence EnemyRange::CameraTransition(float speed) {
+    core::CameraFraming* framing = cam.get();
+    if (!framing) co_return;
+    engine::Transform& camera = framing->transform();
+    const engine::Vec3 p0 = camera.position();
+    const engine::Vec3 p1{p0.x, p0.y, kBossDepth};
+    auto set_offsets = [&](engine::Vec2 offset) {
+        auto& targets = framing->CameraTargets();
+        for (std::size_t i = 0; i < targets.size() && i < 2; ++i)
+            targets[i].offset = offset;
+    };
+    float t = 0;
+    while (t <= speed) {
+        const float f = std::clamp(t / speed, 0.0f, 1.0f);
+        camera.set_position(p0 + (p1 - p0) * f);
+        set_offsets(kFightOffset + (kBossOffset - kFightOffset) * f);
+        t += scene().time.delta_time;
+        co_await engine::next_frame();
+    }
+    camera.set_position(p1);
+    set_offsets(kBossOffset);
+    if (MainManager* flow = framing->get_component<MainManager>()) {
+        for (auto* panel :
+             {&flow->Boss_DrawArea_Panel, &flow->GettingBigger_Bar, &flow->SwipeManager})
+            if (*panel) (*panel)->set_active(true);
+    }
+}
