@@ -1,0 +1,94 @@
+// Encounters in the game world: the hero running into an enemy's trigger stops, the camera
+// frames the enemy, the health bars and the enemy's pattern group come up, once; a boss's
+// introduction runs its camera transition; the roster writes the kills that win the level.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "combat/Enemy.hpp"
+#include "combat/EnemyRange.hpp"
+#include "combat/LevelManagerNew.hpp"
+#include "core/camera_framing.hpp"
+#include "engine/templates.hpp"
+#include "flow/MainManager.hpp"
+#include "support/game_fixture.hpp"
+#include "tracing/PatterDrawerNew.hpp"
+#include "tracing/PatternsSpawner.hpp"
+
+using engine::SceneObject;
+
+namespace {
+
+class Encounter : public support::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        MainManager::bossfight = MainManager::gameover = false;
+        build_world();
+        hub = scene().find("Main Camera");
+        flow = &hub->add_component<MainManager>();
+        flow->DrawArea_Panel = scene().find("Main Camera/Canvas/InGame/DrawArea");
+        engine::Assets assets(std::filesystem::path(TRACEBLADE_TEST_DATA) / "levels");
+        engine::TemplateLibrary lib(assets, world_->components(), world_->templates());
+        std::string error;
+        engine::Template t = lib.load("Chapters/Chapter 1/Level_1", error);
+        ASSERT_TRUE(t) << error;
+        level = engine::instantiate(scene(), t, nullptr, false);
+        hero = scene().find("Player");
+        frames(2);
+    }
+    // Places the hero just short of an enemy's trigger and lets the physics see it enter.
+    void walk_into(SceneObject& range) {
+        engine::Vec3 p = range.transform().position();
+        hero->transform().set_position({p.x - 1.0f, 0, 0});
+        frames(2);
+        hero->transform().set_position({p.x, 0, 0});
+        frames(3);
+    }
+    SceneObject* hub = nullptr;
+    SceneObject* level = nullptr;
+    SceneObject* hero = nullptr;
+    MainManager* flow = nullptr;
+};
+
+TEST_F(Encounter, TheHeroMeetsAnEnemyOnceAndTheTurnComesUp) {
+    EXPECT_EQ(flow->max_enemies, 2) << "the roster's two enemies, no boss";
+    SceneObject* first = level->find("Enemy_1");
+    auto* drawer = hub->get_component_in_children<PatterDrawerNew>(true);
+    auto* prompt = hub->get_component<PatternsSpawner>();
+    auto* framing = hub->get_component<core::CameraFraming>();
+    const std::size_t targets_before = framing->CameraTargets().size();
+    walk_into(*first->find("Range"));
+    EXPECT_EQ(drawer->enemy.get(), first->get_component<Enemy>());
+    EXPECT_EQ(prompt->_pattern, std::vector<std::string>{"0148"});
+    EXPECT_TRUE(drawer->PlayerHealthbar->active_self());
+    EXPECT_TRUE(drawer->EnemyHealthbar->active_self());
+    ASSERT_EQ(framing->CameraTargets().size(), targets_before + 1);
+    EXPECT_EQ(framing->CameraTargets().back().offset.y, 2.3f);
+    // The trigger fires once: stepping out and back in opens nothing again.
+    prompt->_pattern.clear();
+    hero->transform().set_position({0, 0, 0});
+    frames(3);
+    walk_into(*first->find("Range"));
+    EXPECT_TRUE(prompt->_pattern.empty());
+    EXPECT_EQ(framing->CameraTargets().size(), targets_before + 1);
+}
+
+TEST_F(Encounter, ABossIntroductionMovesTheCameraBackAndOpensTheDuel) {
+    SceneObject* second = level->find("Enemy_2");
+    second->find("Range")->get_component<EnemyRange>()->Boss = true;
+    flow->SwipeManager = &scene().create_object("SwipeManager");
+    flow->SwipeManager->set_active(false);
+    walk_into(*second->find("Range"));
+    auto* framing = hub->get_component<core::CameraFraming>();
+    EXPECT_FALSE(flow->SwipeManager->active_self()) << "the transition takes 1.5 s";
+    seconds(1.6f);
+    EXPECT_FLOAT_EQ(hub->transform().position().z, -13.0f);
+    for (std::size_t i = 0; i < framing->CameraTargets().size() && i < 2; ++i)
+        EXPECT_FLOAT_EQ(framing->CameraTargets()[i].offset.y, 4.0f);
+    EXPECT_TRUE(flow->SwipeManager->active_self());
+    EXPECT_TRUE(hub->get_component<PatternsSpawner>()->_pattern.empty())
+        << "the duel comes first: no patterns";
+}
+
+}  // namespace
