@@ -1,6 +1,7 @@
 #include "content/game_world.hpp"
 
 #include "combat/register.hpp"
+#include "content/controllers.hpp"
 #include "presentation/register.hpp"
 #include "tracing/register.hpp"
 
@@ -8,6 +9,24 @@ namespace content {
 
 void register_game_components(engine::ComponentRegistry& registry) {
     engine::register_engine_components(registry);
+    // An animation controller names its definition: content/controllers/NAME.json.
+    registry.add<engine::AnimationController>("AnimationController")
+        .custom("controller",
+                [](const engine::Json& j, std::string& err,
+                   const engine::TemplateRegistry&) -> std::optional<engine::FieldSetter> {
+                    if (!j.is_string() || j.get_ref<const std::string&>().empty()) {
+                        err = engine::quote_json(j) + ": expected the name of a controller file";
+                        return std::nullopt;
+                    }
+                    const std::string name = j.get<std::string>();
+                    return engine::FieldSetter{
+                        [name](engine::Component& c, engine::TemplateLoadContext& ctx) {
+                            auto def = controller_def(c.scene(), name);
+                            if (!def)
+                                ctx.errors.push_back("controller = \"" + name + "\": not loaded");
+                            static_cast<engine::AnimationController&>(c).set_definition(def);
+                        }};
+                });
     tracing::register_components(registry);
     combat::register_components(registry);
     presentation::register_components(registry);

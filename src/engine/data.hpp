@@ -153,6 +153,12 @@ public:
         });
     }
 
+    // A field read by a binder of its own (a value the component resolves itself).
+    TypeBinder& custom(const std::string& name, FieldBinder binder) {
+        type_.fields[name] = std::move(binder);
+        return *this;
+    }
+
     // A value of an enumeration, by name.
     template <class E, class B>
     requires std::is_base_of_v<B, C> TypeBinder& enum_field(

@@ -10,6 +10,7 @@
 #include "combat/Enemy.hpp"
 #include "combat/EnemyRange.hpp"
 #include "combat/LevelManagerNew.hpp"
+#include "engine/animation.hpp"
 #include "engine/physics.hpp"
 #include "engine/templates.hpp"
 #include "engine/visual.hpp"
@@ -71,6 +72,10 @@ TEST_F(LevelFiles, ALevelFileBuildsItsRosterEnemiesAndTriggers) {
     EXPECT_NE(range->get_component<EnemyRange>(), nullptr);
     EXPECT_TRUE(range->get_component<engine::Collider>()->is_trigger);
     EXPECT_EQ(roster->Enemies[0]->get_component<engine::Visual>()->facing, -1);
+    // A controller named by its content file.
+    auto* anim = roster->Enemies[0]->get_component<engine::AnimationController>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_TRUE(anim->has_state("pulse"));
 }
 
 TEST_F(LevelFiles, BadFieldsAreOneLineNamingTheFileObjectAndField) {
