@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "content/game_scene.hpp"
+#include "content/level_check.hpp"
 #include "engine/animation.hpp"
 #include "presentation/PauseMenu.hpp"
 
@@ -62,10 +63,32 @@ int check_content(const std::filesystem::path& dir) {
     engine::TemplateRegistry templates;
     content::register_game_components(components);
     engine::TemplateLibrary library(assets, components, templates);
+    // Built once in a scene of their own, so the roster's references resolve.
+    engine::Scene scratch;
+    scratch.set_service(&assets);
     for (const fs::path& p : levels) {
         std::string asset = fs::relative(p, dir, ec).replace_extension().generic_string();
         std::string error;
-        if (!library.load(asset, error)) report(error);
+        engine::Template level = library.load(asset, error);
+        if (!level) {
+            report(error);
+            continue;
+        }
+        // Problems of the build (a path naming nothing) come back as lines of the report.
+        struct Problems : engine::LogSink {
+            std::vector<std::string> lines;
+            void write(std::string_view) override {}
+            void write_error(std::string_view line) override { lines.emplace_back(line); }
+            bool shows_errors() const override { return true; }
+        } problems;
+        engine::add_log_sink(&problems);
+        engine::SceneObject* root = engine::instantiate(scratch, level, nullptr, false);
+        engine::remove_log_sink(&problems);
+        for (const std::string& line : problems.lines)
+            report(line);
+        if (root)
+            for (const std::string& line : content::check_level(*root, shown(p)))
+                report(line);
     }
     return faults;
 }

@@ -41,4 +41,39 @@ TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
     fs::remove_all(dir);
 }
 
+TEST(CheckContentTest, ALevelThatCannotBeWonOrPlayedIsReported) {
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-roster";
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    fs::create_directories(dir / "Chapters" / "Chapter 1");
+    std::ifstream level(fs::path(TRACEBLADE_TEST_DATA) / "levels/Chapters/Chapter 1/Level_1.json");
+    std::string text((std::istreambuf_iterator<char>(level)), std::istreambuf_iterator<char>());
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"("Enemies": ["Enemy_1", "Enemy_2"])", R"("Enemies": ["Enemy_1", "Enemy_1"])",
+         "LevelManagerNew.Enemies[1]: lists Enemy_1 twice"},
+        {R"("Enemies": ["Enemy_1", "Enemy_2"])", R"("Enemies": ["Enemy_1"])",
+         "Level_1/Enemy_2 Enemy: not in the roster"},
+        {R"("Pattern1": ["3456"])", R"("Pattern2": ["3456"])",
+         "Level_1/Enemy_2 Enemy.Pattern2: follows an empty group"},
+        {R"("Enemies": ["Enemy_1", "Enemy_2"])", R"("Enemies": ["Enemy_1", "Nobody"])",
+         "Enemies[1] = \"Nobody\": no such object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::string broken = text;
+        broken.replace(broken.find(c.from), std::string(c.from).size(), c.to);
+        std::ofstream(dir / "Chapters" / "Chapter 1" / "Level_1.json") << broken;
+        testing::internal::CaptureStdout();
+        EXPECT_GE(app::check_content(dir), 1);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+// What a level file must hold beyond well-formed fields: a roster on its root that can be won
+// (every enemy listed once, each able to die), and enemies whose pattern groups run without a
+// gap from the first.
+
+#include <string>
+#include <vector>
+
+#include "engine/scene.hpp"
+
+namespace content {
+
+// The problems of a level built under `root`, each one line starting with `shown` (the file as
+// the game names it). Empty when the level can be played and won.
+std::vector<std::string> check_level(const engine::SceneObject& root, const std::string& shown);
+
+}  // namespace content
