@@ -2,6 +2,7 @@
 
 #include "combat/register.hpp"
 #include "content/controllers.hpp"
+#include "flow/register.hpp"
 #include "presentation/register.hpp"
 #include "tracing/register.hpp"
 
@@ -29,6 +30,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
                 });
     tracing::register_components(registry);
     combat::register_components(registry);
+    flow::register_components(registry);
     presentation::register_components(registry);
 }
 

@@ -1,8 +1,198 @@
 #include "flow/MainManager.hpp"
 
-// The flow's steps come with the game flow; the fight reads the flags and counters already.
-void MainManager::TaptoPlay() {}
-void MainManager::Boss_Fight() {}
-void MainManager::Win() {}
-void MainManager::_GameOver() {}
-void MainManager::Retry() {}
+#include "combat/PlayerHealthBar.hpp"
+#include "combat/PlayerMovementNew.hpp"
+#include "engine/animation.hpp"
+#include "engine/data.hpp"
+#include "engine/log.hpp"
+#include "engine/preferences.hpp"
+#include "engine/templates.hpp"
+#include "flow/ChapterCursusManager.hpp"
+#include "flow/ThemeManager.hpp"
+#include "presentation/AudioManager.hpp"
+#include "presentation/PauseMenu.hpp"
+
+namespace {
+
+constexpr float kMenuHideDelay = 0.3f;
+constexpr float kMenuGoneDelay = 0.8f;
+constexpr float kWinPanelDelay = 0.1f;
+constexpr float kLeadOnDelay = 1.8f;
+
+void set_active(const engine::Ref<engine::SceneObject>& o, bool active) {
+    if (o) o->set_active(active);
+}
+
+void play(AudioManager::Source AudioManager::*source) {
+    if (!AudioManager::Instance) return;
+    if (const auto& s = AudioManager::Instance.get()->*source) s->play();
+}
+
+}  // namespace
+
+MainManager::MainManager() {
+    register_operation("TaptoPlay", [this] { TaptoPlay(); });
+    register_operation("Boss_Fight", [this] { Boss_Fight(); });
+    register_operation("Win", [this] { Win(); });
+    register_operation("_GameOver", [this] { _GameOver(); });
+    register_operation("Retry", [this] { Retry(); });
+}
+
+std::string MainManager::level_path(int chapter, int level) {
+    return "Chapters/Chapter " + std::to_string(chapter) + "/Level_" + std::to_string(level);
+}
+
+int MainManager::shown_level(int chapter, int level) {
+    return level + 10 * chapter - 10;
+}
+
+void MainManager::on_create() {
+    if (auto* analytics = scene().service<core::Analytics>()) analytics->initialize();
+    if (auto* prefs = scene().service<engine::Preferences>()) {
+        if (!prefs->has_key("Level")) {
+            prefs->set_int("Level", 1);
+            prefs->save();
+        }
+        if (!prefs->has_key("Chapter")) {
+            prefs->set_int("Chapter", 1);
+            prefs->save();
+        }
+        level = prefs->get_int("Level", 1);
+        chapter = prefs->get_int("Chapter", 1);
+    }
+    // Templates are cached by the library and released with it; nothing to let go here.
+    Initialisation();
+    if (auto* theme = object().get_component<ThemeManager>()) theme->Theme(chapter);
+    if (auto* cursus = object().get_component<ChapterCursusManager>()) cursus->SetCursus(level);
+    if (level == 1 && chapter == 1) set_active(Tutopanel_Parent, true);
+}
+
+void MainManager::Initialisation() {
+    const std::string path = level_path(chapter, level);
+    std::string error;
+    engine::Template t;
+    if (auto* library = scene().service<engine::TemplateLibrary>())
+        t = library->load(path, error);
+    else
+        error = path + ": no level library in this scene";
+    if (engine::SceneObject* copy = t ? engine::instantiate(scene(), t, nullptr, true) : nullptr) {
+        level_root_ = copy;
+    } else {
+        // The menu stays usable; the player is told instead of being sent into an empty level.
+        engine::log_error("level " + std::to_string(chapter) + ":" + std::to_string(level) +
+                          " could not be loaded: " + (error.empty() ? path : error));
+        set_active(LevelError_Notice, true);
+    }
+    const std::string label = "LEVEL " + std::to_string(shown_level(chapter, level));
+    if (MainMenu_level) MainMenu_level->text = label;
+    if (InGame_level) InGame_level->text = label;
+}
+
+void MainManager::start() {
+    Player = scene().find_with_tag("Player");
+    bossfight = false;
+    gameover = false;
+}
+
+void MainManager::update() {
+    // A development aid: P pauses and resumes through the game's own pause.
+    if (scene().input.key_down("P"))
+        if (auto* pause = scene().find_component<PauseMenu>()) pause->toggle();
+}
+
+std::string MainManager::level_string() const {
+    auto* prefs = scene().service<engine::Preferences>();
+    const int c = prefs ? prefs->get_int("Chapter", 1) : chapter;
+    const int l = prefs ? prefs->get_int("Level", 1) : level;
+    return "Chapter: " + std::to_string(c) + " Level: " + std::to_string(l);
+}
+
+// The strings are read from the store at each report: a win reports before it advances.
+void MainManager::report(core::ProgressionStatus status) {
+    auto* analytics = scene().service<core::Analytics>();
+    if (!analytics) return;
+    auto* prefs = scene().service<engine::Preferences>();
+    const int c = prefs ? prefs->get_int("Chapter", 1) : chapter;
+    const int l = prefs ? prefs->get_int("Level", 1) : level;
+    analytics->progression(status, "Chapter: " + std::to_string(c), " Level: " + std::to_string(l),
+                           "Level_Progress");
+    if (status == core::ProgressionStatus::Start)
+        analytics->game_started(level_string());
+    else
+        analytics->game_finished(status == core::ProgressionStatus::Complete, 0, level_string());
+}
+
+void MainManager::TaptoPlay() {
+    report(core::ProgressionStatus::Start);
+    play(&AudioManager::StartSFX);
+    start_sequence(go());
+}
+
+engine::Sequence MainManager::go() {
+    co_await engine::wait(kMenuHideDelay);
+    if (MainMenu_Panel)
+        if (auto* anim = MainMenu_Panel->get_component<engine::AnimationController>())
+            anim->set_trigger("hide");
+    set_active(InGame_Panel, true);
+    if (Player)
+        if (auto* movement = Player->get_component<PlayerMovementNew>()) movement->run = true;
+    start_sequence(disableMenu());
+}
+
+engine::Sequence MainManager::disableMenu() {
+    co_await engine::wait(kMenuGoneDelay);
+    set_active(MainMenu_Panel, false);
+}
+
+void MainManager::Boss_Fight() {
+    set_active(DrawArea_PanelDummy, false);
+    set_active(BossFight_Panel, true);
+    bossfight = true;
+    if (Player)
+        if (auto* anim = Player->get_component<engine::AnimationController>())
+            anim->set_bool("Rage", true);
+    if (playerHealthBar) playerHealthBar->BossFight();
+}
+
+void MainManager::Win() {
+    report(core::ProgressionStatus::Complete);
+    play(&AudioManager::WinSFX);
+    play(&AudioManager::WinMusic);
+    set_active(Confetti, true);
+    start_sequence(_win());
+    auto* prefs = scene().service<engine::Preferences>();
+    if (!prefs) return;
+    const int l = prefs->get_int("Level", 1);
+    const int c = prefs->get_int("Chapter", 1);
+    if (l <= 9) {
+        prefs->set_int("Level", l + 1);
+    } else {
+        prefs->set_int("Level", 1);
+        prefs->set_int("Chapter", c <= 2 ? c + 1 : 1);
+    }
+    prefs->save();
+}
+
+engine::Sequence MainManager::_win() {
+    co_await engine::wait(kWinPanelDelay);
+    set_active(InGame_Panel, false);
+    set_active(Win_Panel, true);
+    co_await engine::wait(kLeadOnDelay);
+    set_active(Win_next, true);
+}
+
+void MainManager::_GameOver() {
+    report(core::ProgressionStatus::Fail);
+    set_active(GameoverPanel, true);
+    set_active(DrawArea_PanelDummy, false);
+    start_sequence(ShowRetry());
+}
+
+engine::Sequence MainManager::ShowRetry() {
+    co_await engine::wait(kLeadOnDelay);
+    set_active(GO_retry, true);
+}
+
+void MainManager::Retry() {
+    scene().load_scene(0);
+}

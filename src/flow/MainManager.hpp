@@ -2,6 +2,9 @@
 // The game-flow manager on the hub: the stored progress, the loaded level, start of play,
 // boss fight, win, game over and retry, and the two process-wide flags the fight consults.
 
+#include <string>
+
+#include "core/analytics.hpp"
 #include "engine/scene.hpp"
 #include "engine/sequence.hpp"
 #include "engine/ui.hpp"
@@ -13,6 +16,7 @@ public:
     engine::Ref<engine::SceneObject> MainMenu_Panel;
     engine::Ref<engine::SceneObject> InGame_Panel;
     engine::Ref<engine::SceneObject> Win_Panel;
+    engine::Ref<engine::SceneObject> Confetti;
     engine::Ref<engine::SceneObject> Win_next;
     engine::Ref<engine::SceneObject> DrawArea_Panel;
     engine::Ref<engine::SceneObject> DrawArea_PanelDummy;
@@ -32,10 +36,38 @@ public:
     engine::Ref<engine::SceneObject> Tutopanel_Parent;
     int max_enemies = 0;
     int current_killed_enemy = 0;
+    // Shown over the menu when the level file could not be loaded; optional.
+    engine::Ref<engine::SceneObject> LevelError_Notice;
+
+    MainManager();
+
+    void on_create() override;
+    void start() override;
+    void update() override;
 
     void TaptoPlay();
     void Boss_Fight();
     void Win();
     void _GameOver();
     void Retry();
+    void Initialisation();
+
+    // The level template path and the shown number of a stored chapter and level.
+    static std::string level_path(int chapter, int level);
+    static int shown_level(int chapter, int level);
+    // The copy of the level template; empty when it could not be loaded.
+    engine::SceneObject* loaded_level() const { return level_root_.get(); }
+
+private:
+    engine::Sequence go();
+    engine::Sequence disableMenu();
+    engine::Sequence _win();
+    engine::Sequence ShowRetry();
+
+    void report(core::ProgressionStatus status);
+    std::string level_string() const;
+
+    int chapter = 1;
+    int level = 1;
+    engine::Ref<engine::SceneObject> level_root_;
 };

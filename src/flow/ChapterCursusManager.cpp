@@ -1,0 +1,5 @@
+#include "flow/ChapterCursusManager.hpp"
+
+void ChapterCursusManager::SetCursus(int level) {
+    marked_ = level;
+}

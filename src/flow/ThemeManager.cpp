@@ -1,0 +1,5 @@
+#include "flow/ThemeManager.hpp"
+
+void ThemeManager::Theme(int chapter) {
+    applied_ = chapter;
+}
