@@ -5,6 +5,7 @@
 #include <string>
 
 #include "combat/Comment.hpp"
+#include "combat/CommentPanelWorldPosition.hpp"
 #include "content/controllers.hpp"
 #include "content/look.hpp"
 #include "content/names.hpp"
@@ -60,6 +61,21 @@ void follow(SceneObject& o, SceneObject& leader, const char* part) {
     look.source = leader.get_component<AnimationController>();
     look.part = part;
     look.rest_alpha = 0;
+}
+
+// A damage figure: "-" and an amount that pops, rises and fades beside the fighter it follows.
+engine::Template figure_template(const char* name, float size, Color colour) {
+    return engine::Template(name, [=](SceneObject& root) {
+        auto& rect = root.add_component<engine::UiRect>();
+        rect.set_size(320, size * 1.4f);
+        auto& text = root.add_component<UiText>();
+        text.text = "-0";
+        text.font_size = size;
+        text.color = colour;
+        text.bold = true;
+        root.add_component<engine::UiGroup>();
+        add_look(root, "figure");
+    });
 }
 
 // A prompt grid: its dots, done overlay, arrow, start mark and line holder, and the drawing
@@ -234,6 +250,11 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     drawer.drawAreaDisabled_Dummy = &dummy.object();
     drawer.Timer = &timer.object();
     drawer.CPW = &figures;
+    auto& follow_enemy = figures.add_component<CommentPanelWorldPosition>();
+    follow_enemy.canvas = canvas.get_component<engine::Canvas>();
+    drawer.MinusAmount_Prefab = figure_template("MinusAmount", 84, look::kTitle);
+    drawer.MinusAmountDeath_Prefab = figure_template("MinusAmountDeath", 110, look::kWin);
+    drawer.MinusAmountRage_Prefab = figure_template("MinusAmountRage", 100, look::kMiss);
     drawer.PlayerHealthbar = &player_bar;
     drawer.EnemyHealthbar = &enemy_bar;
     timer.object().add_component<AttackTimer>().p = &drawer;

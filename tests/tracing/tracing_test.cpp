@@ -735,4 +735,26 @@ TEST_F(TracingScene, PraiseClimbsItsLadderForFastCodesAndStartsAgainWhenUntimed)
     EXPECT_EQ(text->gradient_preset, "good");
 }
 
+TEST_F(TracingScene, DamageFiguresRiseBesideTheFighterAndGoAfterASecond) {
+    build({"0148"});
+    seconds(0.5f);
+    SceneObject* cpw = panel_obj("CPW");
+    const std::size_t before = cpw->transform().child_count();
+    drawer->Show_Damage(10);
+    drawer->Show_Damage_death(30);
+    frames(1);
+    ASSERT_EQ(cpw->transform().child_count(), before + 2);
+    SceneObject& hit = cpw->transform().child(before).object();
+    EXPECT_EQ(hit.get_component<engine::UiText>()->text, "-10");
+    EXPECT_EQ(cpw->transform().child(before + 1).object().get_component<engine::UiText>()->text,
+              "-30");
+    const auto* anim = hit.get_component<engine::AnimationController>();
+    EXPECT_TRUE(anim->current_state() == "left" || anim->current_state() == "right");
+    const float y0 = hit.transform().local_position().y;
+    seconds(0.5f);
+    EXPECT_GT(hit.transform().local_position().y, y0) << "it rises";
+    seconds(0.6f);
+    EXPECT_EQ(cpw->transform().child_count(), before);
+}
+
 }  // namespace
