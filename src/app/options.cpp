@@ -21,6 +21,7 @@ std::string usage() {
            "  --record FILE          record the live input of this session to FILE\n"
            "  --dump-ui              print every interface rectangle as JSON after one frame\n"
            "  --practice CODES       trace a turn of one to three codes, e.g. 0148,2467\n"
+           "  --level C:L            open chapter C (1-3), level L (1-10); stored as the progress\n"
            "  --check-content        validate all levels and controllers, then exit\n";
 }
 
@@ -28,6 +29,17 @@ static bool parse_u64(const std::string& s, std::uint64_t& out) {
     if (s.empty()) return false;
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && p == s.data() + s.size();
+}
+
+// "2:3" -> chapter 2, level 3, within the game's three chapters of ten levels.
+static std::optional<Options::Level> parse_level(const std::string& s) {
+    const std::size_t colon = s.find(':');
+    if (colon == std::string::npos) return std::nullopt;
+    std::uint64_t c = 0, l = 0;
+    if (!parse_u64(s.substr(0, colon), c) || !parse_u64(s.substr(colon + 1), l))
+        return std::nullopt;
+    if (c < 1 || c > 3 || l < 1 || l > 10) return std::nullopt;
+    return Options::Level{static_cast<int>(c), static_cast<int>(l)};
 }
 
 // "0148,2467" -> {"0148", "2467"}; empty entries are kept so that the check names them.
@@ -91,6 +103,17 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(o.input_script)) return std::nullopt;
         } else if (a == "--record") {
             if (!value(o.record)) return std::nullopt;
+        } else if (a == "--level") {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            o.level = parse_level(v);
+            if (!o.level) {
+                error =
+                    "option --level expects CHAPTER:LEVEL with a chapter of 1 to 3 and a level "
+                    "of 1 to 10, got \"" +
+                    v + "\"";
+                return std::nullopt;
+            }
         } else if (a == "--practice") {
             if (!value(o.practice)) return std::nullopt;
         } else {

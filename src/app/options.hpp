@@ -21,6 +21,11 @@ struct Options {
     std::string input_script;
     std::string record;
     std::string practice;  // comma-separated codes, one to three, each traceable
+    struct Level {
+        int chapter = 1;
+        int level = 1;
+    };
+    std::optional<Level> level;  // --level C:L, stored as the progress before the scene loads
     bool dump_ui = false;
     bool check_content = false;
 };

@@ -7,6 +7,7 @@
 #include "content/game_scene.hpp"
 #include "content/level_check.hpp"
 #include "engine/animation.hpp"
+#include "engine/preferences.hpp"
 #include "presentation/PauseMenu.hpp"
 
 namespace app {
@@ -123,6 +124,17 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
                 code += c;
             }
         }
+    }
+    if (o.level) {
+        // Like a level select: the stored progress moves there, so the scene opens on it and a
+        // retry or the next start goes on from it.
+        engine::Preferences progress(o.data_dir.empty() ? engine::Preferences::default_directory()
+                                                        : std::filesystem::path(o.data_dir));
+        progress.load();
+        progress.set_int("Chapter", o.level->chapter);
+        progress.set_int("Level", o.level->level);
+        if (!progress.save())
+            return "--level: cannot store the progress in " + progress.directory().string();
     }
     content::WorldSettings world;
     world.content_dir =

@@ -1,8 +1,11 @@
 #include "tracing/register.hpp"
 
+#include "flow/MainManager.hpp"
 #include "tracing/AttackTimer.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatterDrawerNew.hpp"
+#include "tracing/PatternDrawerMainMenu.hpp"
+#include "tracing/PatternSpawnerMainMenu.hpp"
 #include "tracing/PatternsSpawner.hpp"
 
 namespace tracing {
@@ -45,6 +48,20 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("DonePanel", &DrawPattern::DonePanel)
         .object_ref("bg", &DrawPattern::bg)
         .object_ref("parent", &DrawPattern::parent);
+    r.add<PatternDrawerMainMenu>("PatternDrawerMainMenu")
+        .template_field("trailPrefab", &PatternDrawerMainMenu::trailPrefab)
+        .template_field("trailPrefab2", &PatternDrawerMainMenu::trailPrefab2)
+        .component_ref("trail_Cam", &PatternDrawerMainMenu::trail_Cam)
+        .field("distanceFromCamera", &PatternDrawerMainMenu::distanceFromCamera)
+        .component_ref("drawArea", &PatternDrawerMainMenu::drawArea)
+        .component_ref("drawArea_bg", &PatternDrawerMainMenu::drawArea_bg)
+        .object_ref("Player", &PatternDrawerMainMenu::Player)
+        .component_ref("mainManager", &PatternDrawerMainMenu::mainManager)
+        .object_ref("TutoPanel", &PatternDrawerMainMenu::TutoPanel);
+    r.add<PatternSpawnerMainMenu>("PatternSpawnerMainMenu")
+        .object_ref("ui_Pattern1_grid", &PatternSpawnerMainMenu::ui_Pattern1_grid)
+        .component_ref("background", &PatternSpawnerMainMenu::background)
+        .field("UnlockPatterns", &PatternSpawnerMainMenu::UnlockPatterns);
     r.add<AttackTimer>("AttackTimer").component_ref("p", &AttackTimer::p);
 }
 

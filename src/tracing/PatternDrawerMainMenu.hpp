@@ -1,0 +1,35 @@
+#pragma once
+// The main menu's draw area: the fight's tracing without the fight. A right trace of the
+// level's unlock pattern starts play; a wrong one shakes the grid and, in the first level,
+// brings the tracing tutorial back.
+
+#include "engine/scene.hpp"
+#include "tracing/DotTracer.hpp"
+
+class MainManager;
+class PatternSpawnerMainMenu;
+
+class PatternDrawerMainMenu : public tracing::DotTracer {
+public:
+    engine::Ref<MainManager> mainManager;
+    engine::Ref<engine::SceneObject> TutoPanel;
+
+    PatternDrawerMainMenu();
+
+    void start() override;
+
+    void Check_the_patern2();
+    void Good_Pattern() override;
+    void Bad_Pattern() override;
+    void Reward();
+    void Enable_DrawArea();
+
+protected:
+    void judge() override;
+    void after_first_haptic() override;
+    void on_dropped_trace() override;
+
+private:
+    PatternSpawnerMainMenu* spawner() const;
+    void show_tuto_in_first_level();
+};
