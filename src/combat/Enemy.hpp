@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "engine/animation.hpp"
+#include "engine/camera.hpp"
 #include "engine/effects.hpp"
 #include "engine/scene.hpp"
+
+class PatterDrawerNew;
+class PlayerController;
 
 class Enemy : public engine::Component {
 public:
@@ -33,12 +37,63 @@ public:
 
     // 30 health per group that holds codes.
     static constexpr int kHealthPerGroup = 30;
+    static constexpr int kHitDamage = 10;
+    static constexpr int kRageHitDamage = 15;
+    // Least distance to the hero at a turn change; a boss stands further off.
+    static constexpr float kKeepApart = 1.725f;
+    static constexpr float kBossKeepApart = 3.0f;
+    static constexpr float kBossStrikeWindow = 3.1f;
+    static constexpr float kStrikeReach = 2.0f;
+
+    Enemy();
 
     void on_create() override;
     void start() override;
+    void update() override;
+
+    void Attack();
+    void FinishedAttacking();
+    void Getting_Hit();
+    void Getting_Killed();
+    void Death_Animation();
+    void ReduceHealth();
+    void anim_random_hurt();
+    void Death_Simple();
+    void Anim_Attack();
+    void Anim_Attack2();
+    void Anim_Boss_Kick_Death();
+    void anim_Play_PunchSound();
+
+    // The hurt state of a hero's attack that ends in this enemy's death; empty for none.
+    static std::string death_state_for(const std::string& attack);
+    float keep_apart_distance() const;
+    float distance_to_hero() const;
+    PlayerController* hero() const;
 
     // The group of the current turn.
     const std::vector<std::string>& GetCurrentPattern() const;
     // The five groups in order, for the loaders and the validator.
     std::vector<const std::vector<std::string>*> groups() const;
+
+private:
+    PatterDrawerNew* drawer() const;
+    void shake(const char* preset) const;
+    void play_rage_fx();
+    void play_state(const std::string& state);
+
+    engine::Ref<engine::Camera> cam;
+    engine::Ref<PlayerController> Player;
+};
+
+// On the enemy's strike states: the strike's end opens the next turn.
+class EnemyFinishedAttacking : public engine::AnimationStateBehaviour {
+public:
+    void on_state_exit(engine::AnimationController& c, const std::string& state) override;
+};
+
+// On a weaving state: the enemy closes in while it weaves.
+class WeavingBehaviour : public engine::AnimationStateBehaviour {
+public:
+    void on_state_enter(engine::AnimationController& c, const std::string& state) override;
+    void on_state_exit(engine::AnimationController& c, const std::string& state) override;
 };

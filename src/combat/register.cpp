@@ -3,12 +3,14 @@
 #include "combat/Comment.hpp"
 #include "combat/CommentPanelWorldPosition.hpp"
 #include "combat/Enemy.hpp"
+#include "combat/EnemyController.hpp"
 #include "combat/EnemyRange.hpp"
 #include "combat/LevelManagerNew.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/RageManager.hpp"
 #include "core/pattern_code.hpp"
+#include "flow/MainManager.hpp"
 
 namespace combat {
 
@@ -45,6 +47,7 @@ void register_components(engine::ComponentRegistry& r) {
         .component_ref("HitFx_Hard", &Enemy::HitFx_Hard)
         .component_ref("RageHitFx_1", &Enemy::RageHitFx_1)
         .component_ref("RageHitFx_2", &Enemy::RageHitFx_2);
+    r.add<EnemyController>("EnemyController");
     r.add<EnemyRange>("EnemyRange").field("Boss", &EnemyRange::Boss);
     r.add<LevelManagerNew>("LevelManagerNew")
         .object_ref_list("Enemies", &LevelManagerNew::Enemies)
@@ -57,7 +60,17 @@ void register_components(engine::ComponentRegistry& r) {
         .field("perfect_comments", &Comment::perfect_comments)
         .component_ref("playerHealthbar", &Comment::playerHealthbar)
         .component_ref("rageManager", &Comment::rageManager);
-    r.add<PlayerController>("PlayerController");
+    r.add<PlayerController>("PlayerController")
+        .component_ref("Katana", &PlayerController::Katana)
+        .component_ref("Katana_Damage", &PlayerController::Katana_Damage)
+        .object_ref("PlayerHealthBar", &PlayerController::PlayerHealthBar)
+        .component_ref("PlayerHitFX", &PlayerController::PlayerHitFX)
+        .component_ref("PlayerDeathFX", &PlayerController::PlayerDeathFX)
+        .template_field("MinusAmountPrefab", &PlayerController::MinusAmountPrefab)
+        .template_field("PlusTwentyPrefab", &PlayerController::PlusTwentyPrefab)
+        .component_ref("PlayerCommentPanel", &PlayerController::PlayerCommentPanel)
+        .component_ref("mainManager", &PlayerController::mainManager)
+        .component_ref("playerHealthBar", &PlayerController::playerHealthBar);
     r.add<PlayerHealthBar>("PlayerHealthBar")
         .component_ref("_Healthbar", &PlayerHealthBar::_Healthbar)
         .component_ref("txt_hp", &PlayerHealthBar::txt_hp)
@@ -82,6 +95,13 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<CommentPanelWorldPosition>("CommentPanelWorldPosition")
         .object_ref("Enemy_to_Follow", &CommentPanelWorldPosition::Enemy_to_Follow)
         .component_ref("canvas", &CommentPanelWorldPosition::canvas);
+
+    // The fighters' state behaviours, named by their controller files.
+    engine::AnimationController::register_behaviour<EnemyFinishedAttacking>(
+        "EnemyFinishedAttacking");
+    engine::AnimationController::register_behaviour<WeavingBehaviour>("WeavingBehaviour");
+    engine::AnimationController::register_behaviour<PlayerFinishedAttacking>(
+        "PlayerFinishedAttacking");
 }
 
 }  // namespace combat

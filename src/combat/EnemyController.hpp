@@ -1,0 +1,21 @@
+#pragma once
+// Beside an Enemy: the camera shakes its clips call, and the blink-out that removes the body at
+// the end of a death clip.
+
+#include "engine/scene.hpp"
+#include "engine/sequence.hpp"
+
+class EnemyController : public engine::Component {
+public:
+    static constexpr float kBlinkStep = 0.05f;
+
+    EnemyController();
+
+    void SmallShake_Camera();
+    void Shake_Camera();
+    void Anim_Blink();
+
+private:
+    engine::Sequence blink();
+    void shake(const char* preset);
+};
