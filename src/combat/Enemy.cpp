@@ -229,6 +229,17 @@ void Enemy::play_state(const std::string& state) {
 
 // ---------------------------------------------------------------- behaviours
 
+namespace {
+// Registered as the program loads: controller files are read, and checked, before any world
+// registers its components.
+const bool kBehavioursRegistered = [] {
+    engine::AnimationController::register_behaviour<EnemyFinishedAttacking>(
+        "EnemyFinishedAttacking");
+    engine::AnimationController::register_behaviour<WeavingBehaviour>("WeavingBehaviour");
+    return true;
+}();
+}  // namespace
+
 void EnemyFinishedAttacking::on_state_exit(engine::AnimationController& c, const std::string&) {
     if (auto* e = c.get_component<Enemy>()) e->FinishedAttacking();
 }
@@ -241,4 +252,6 @@ void WeavingBehaviour::on_state_exit(engine::AnimationController& c, const std::
     if (auto* e = c.get_component<Enemy>()) e->getclose = false;
 }
 
-PlayerController* Enemy::hero() const { return Player.get(); }
+PlayerController* Enemy::hero() const {
+    return Player.get();
+}

@@ -175,6 +175,15 @@ void PlayerController::plustwenty() {
     figure(PlusTwentyPrefab);
 }
 
+namespace {
+// Registered as the program loads: controller files are read before any world exists.
+const bool kBehaviourRegistered = [] {
+    engine::AnimationController::register_behaviour<PlayerFinishedAttacking>(
+        "PlayerFinishedAttacking");
+    return true;
+}();
+}  // namespace
+
 void PlayerFinishedAttacking::on_state_exit(engine::AnimationController& c, const std::string&) {
     if (auto* movement = c.get_component<PlayerMovementNew>()) movement->FinishedAttacking();
 }

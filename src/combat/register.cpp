@@ -95,13 +95,6 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<CommentPanelWorldPosition>("CommentPanelWorldPosition")
         .object_ref("Enemy_to_Follow", &CommentPanelWorldPosition::Enemy_to_Follow)
         .component_ref("canvas", &CommentPanelWorldPosition::canvas);
-
-    // The fighters' state behaviours, named by their controller files.
-    engine::AnimationController::register_behaviour<EnemyFinishedAttacking>(
-        "EnemyFinishedAttacking");
-    engine::AnimationController::register_behaviour<WeavingBehaviour>("WeavingBehaviour");
-    engine::AnimationController::register_behaviour<PlayerFinishedAttacking>(
-        "PlayerFinishedAttacking");
 }
 
 }  // namespace combat
