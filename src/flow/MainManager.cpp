@@ -95,9 +95,10 @@ void MainManager::start() {
 }
 
 void MainManager::update() {
-    // A development aid: P pauses and resumes through the game's own pause.
+    // A development aid: P pauses through the game's own pause. A paused game reads no keys,
+    // so it is left by the pause panel or Esc.
     if (scene().input.key_down("P"))
-        if (auto* pause = scene().find_component<PauseMenu>()) pause->toggle();
+        if (auto* pause = scene().find_component<PauseMenu>()) pause->pause();
 }
 
 std::string MainManager::level_string() const {
