@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/CommentPanelWorldPosition.hpp"
 #include "combat/Enemy.hpp"
 #include "combat/EnemyController.hpp"
 #include "combat/PlayerController.hpp"
@@ -13,6 +14,7 @@
 #include "engine/camera.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/null_audio_output.hpp"
+#include "engine/ui.hpp"
 #include "engine/visual.hpp"
 #include "flow/MainManager.hpp"
 #include "tracing/PatterDrawerNew.hpp"
@@ -209,6 +211,36 @@ TEST_F(Fight, TheEnemyStrikeHurtsPerImpactAndReopensTheTurnUnlessTheHeroFell) {
     EXPECT_TRUE(MainManager::gameover);
     EXPECT_FALSE(pad->active_self());
     EXPECT_EQ(hero_anim->current_state(), "Death");
+}
+
+TEST_F(Fight, TheHeroFallsOnlyAtZeroAndTheBossKickShowsTheHealthItTook) {
+    for (int hp : {1, 0, -4}) {
+        SCOPED_TRACE(hp);
+        MainManager::gameover = false;
+        hero->hp = hp;
+        EXPECT_EQ(hero->CheckDeath(), hp <= 0);
+        EXPECT_EQ(MainManager::gameover, hp <= 0);
+        EXPECT_EQ(hero->hp, hp);
+    }
+    frames(1);
+    EXPECT_EQ(hero_anim->current_state(), "Death");
+
+    // The kick takes what is left, and its figure says how much; the copy is gone a second on.
+    SceneObject& panel = scene.create_object("PlayerCommentPanel");
+    hero->PlayerCommentPanel = &panel.add_component<CommentPanelWorldPosition>();
+    hero->MinusAmountPrefab = engine::Template("Minus", [](SceneObject& root) {
+        root.scene().create_object("Label", &root).add_component<engine::UiText>();
+    });
+    hero->hp = 35;
+    hero->Getting_Death();
+    EXPECT_EQ(hero->hp, 0);
+    EXPECT_EQ(hero_anim->current_state(), "Damage_Die_Root");
+    ASSERT_EQ(panel.transform().child_count(), 1u);
+    auto* label = panel.get_component_in_children<engine::UiText>(true);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "-35");
+    seconds(1.1f);
+    EXPECT_EQ(panel.transform().child_count(), 0u);
 }
 
 struct KeepApart : Fight {
