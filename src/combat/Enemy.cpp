@@ -1,6 +1,7 @@
 #include "combat/Enemy.hpp"
 
 #include <array>
+#include <cmath>
 
 #include "combat/PlayerController.hpp"
 #include "core/camera_framing.hpp"
