@@ -6,6 +6,9 @@
 
 #include "combat/Comment.hpp"
 #include "combat/CommentPanelWorldPosition.hpp"
+#include "combat/PlayerController.hpp"
+#include "combat/PlayerHealthBar.hpp"
+#include "combat/RageManager.hpp"
 #include "content/controllers.hpp"
 #include "content/look.hpp"
 #include "content/names.hpp"
@@ -113,14 +116,51 @@ SceneObject& prompt_grid(SceneObject& panel, int n) {
     return grid;
 }
 
+// A fighter's bar: the fill is pinned at its left end so the health share scales it from there;
+// the figure of the health and the fighter's name sit on it.
 SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color colour) {
     UiImage& back = ui_image(parent, name, {x, 90}, {460, 56}, look::kBarBack, "rounded");
     back.corner_radius = 28;
     UiImage& fill = ui_image(back.object(), "Fill", {230, 28}, {448, 44}, colour, "rounded");
     fill.corner_radius = 22;
-    fill.fill_method = engine::FillMethod::Horizontal;
+    auto* rect = fill.object().get_component<engine::UiRect>();
+    rect->set_pivot({0, 0.5f});
+    rect->set_anchored_position({6, rect->anchored_position().y});
+    ui_text(back.object(), "HP", {400, 28}, {110, 50}, "100", 38, look::kTitle, true);
+    ui_text(back.object(), "Name", {150, 28}, {280, 50}, "", 36, look::kTitle, true);
+    back.object().add_component<engine::UiGroup>();
+    add_look(back.object(), "health_bar");
     back.object().set_active(false);
     return back.object();
+}
+
+// The rage meter under the hero's bar: five bars, the share filled, the +1/+2 figure and its
+// fire.
+RageManager& rage_meter(SceneObject& parent) {
+    SceneObject& meter = ui_object(parent, "RageMeter", {270, 150}, {460, 40});
+    auto& rage = meter.add_component<RageManager>();
+    UiImage& fire =
+        ui_image(meter, "FireRage", {230, 20}, {480, 60}, Color{1, 0.45f, 0.1f, 0.5f}, "glow");
+    fire.object().set_active(false);
+    rage.FireRage = &fire.object();
+    UiImage& progress =
+        ui_image(meter, "Progress", {230, 36}, {450, 8}, Color{1, 0.3f, 0.2f, 1}, "rounded");
+    progress.fill_method = engine::FillMethod::Horizontal;
+    progress.fill_amount = 0;
+    rage.ProgressBar = &progress.object();
+    for (int i = 0; i < 5; ++i) {
+        UiImage& bar = ui_image(meter, "Rage_" + std::to_string(i + 1),
+                                {46.0f + 92.0f * static_cast<float>(i), 16}, {80, 22},
+                                Color{0, 0, 0, 143.0f / 255.0f}, "rounded");
+        bar.corner_radius = 8;
+        add_look(bar.object(), "rage_bar");
+        rage.rages_bars[static_cast<std::size_t>(i)] = &bar.object();
+    }
+    UiText& plus = ui_text(meter, "PlusAmount", {500, 16}, {100, 60}, "+1", 44, look::kMiss, true);
+    plus.object().add_component<engine::UiGroup>();
+    add_look(plus.object(), "plus_amount").rest_alpha = 0;
+    rage.PlusAmount = &plus.object();
+    return rage;
 }
 
 // The fight draw area: nine touchable dots bound to the primary pointer, each with its hint
@@ -169,6 +209,24 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     out.root = &in_game;
     SceneObject& player_bar = health_bar(in_game, "PlayerHealthbar", 270, look::kHealthPlayer);
     SceneObject& enemy_bar = health_bar(in_game, "EnemyHealthbar", 810, look::kHealthEnemy);
+    auto& hero_bar = player_bar.add_component<PlayerHealthBar>();
+    hero_bar._Healthbar = player_bar.find("Fill")->get_component<engine::UiRect>();
+    hero_bar.txt_hp = player_bar.find("HP")->get_component<UiText>();
+    hero_bar.name_txt = player_bar.find("Name")->get_component<UiText>();
+    hero_bar.name_txt->text = "Hero";
+    if (world.hero) hero_bar.Player = world.hero->get_component<PlayerController>();
+    auto& foe_bar = enemy_bar.add_component<EnemyHealthBar>();
+    foe_bar._EnemyHealthBar = enemy_bar.find("Fill")->get_component<engine::UiRect>();
+    foe_bar.EnemyHealth = enemy_bar.find("HP")->get_component<UiText>();
+    out.current_enemy_name = enemy_bar.find("Name")->get_component<UiText>();
+    RageManager& rage = rage_meter(in_game);
+    rage.playerHealthBar = &hero_bar;
+    hero_bar.rageManager = &rage;
+    UiImage& rage_panel =
+        ui_image(in_game, "RagePanel", {540, 960}, {1080, 1920}, Color{1, 0.35f, 0.05f, 0.12f});
+    rage_panel.object().set_active(false);
+    hero_bar.RagePanel = &rage_panel.object();
+    out.player_bar = &hero_bar;
 
     // The pattern prompt: its panel with three grids and their verdict flashes; the prompt
     // component sits on the hub.
@@ -221,6 +279,8 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     comment.perfect_comments = {"Perfect!", "Awesome!", "Amazing!", "Excellent!"};
     comment.TimerParent = &timer.object();
     comment.TimerProgressBar = bar_rect;
+    comment.playerHealthbar = &hero_bar;
+    comment.rageManager = &rage;
     UiText& timesup =
         ui_text(in_game, "TimesUp", {540, 540}, {900, 110}, "Time's up!", 84, look::kMiss, true);
     prompt.timesup_notice = &timesup.object().add_component<TimedNotice>();

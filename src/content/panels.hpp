@@ -10,6 +10,7 @@
 class PatterDrawerNew;
 class PatternsSpawner;
 class AudioManager;
+class PlayerHealthBar;
 
 namespace content {
 
@@ -38,6 +39,8 @@ struct FightPanel {
     PatterDrawerNew* drawer = nullptr;
     PatternsSpawner* prompt = nullptr;
     engine::SceneObject* placeholder = nullptr;
+    PlayerHealthBar* player_bar = nullptr;
+    engine::UiText* current_enemy_name = nullptr;
 };
 FightPanel build_fight(engine::SceneObject& canvas, World& world);
 

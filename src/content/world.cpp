@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "combat/PlayerController.hpp"
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
@@ -40,6 +41,7 @@ World build_world(engine::Scene& scene) {
     figure.color = look::kHero;
     figure.secondary_color = look::kHeroBlade;
     figure.size = {0.9f, 1.8f, 0.5f};
+    hero.add_component<PlayerController>();
     out.hero = &hero;
 
     // Ground platforms along the run: deep slabs, so the ground fills the screen below the
