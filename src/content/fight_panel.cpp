@@ -13,6 +13,7 @@
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
+#include "content/tracing_parts.hpp"
 #include "content/ui_build.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/animation.hpp"
@@ -36,36 +37,6 @@ using engine::UiText;
 
 namespace {
 
-// World units per canvas pixel: the canvas fills the view 1 unit in front of the camera.
-float units_per_pixel() {
-    return 2.0f * look::kCanvasDistance * std::tan(look::kCameraFov * 0.5f * engine::kDegToRad) /
-           engine::Canvas::kReferenceHeight;
-}
-
-engine::Template trail_template(const char* name, float width, Color colour, const char* material) {
-    return engine::Template(name, [=](SceneObject& root) {
-        auto& t = root.add_component<engine::TrailLine>();
-        t.start_width = t.end_width = width;
-        t.start_color = t.end_color = colour;
-        t.material = material;
-    });
-}
-
-// A controller from the content files, and the look its states declare on this object.
-engine::UiLook& add_look(SceneObject& o, const char* controller) {
-    add_controller(o, controller);
-    return o.add_component<engine::UiLook>();
-}
-
-// An object that shows a named part of another object's controller (a flash over a panel).
-void follow(SceneObject& o, SceneObject& leader, const char* part) {
-    o.add_component<engine::UiGroup>().alpha = 0;
-    auto& look = o.add_component<engine::UiLook>();
-    look.source = leader.get_component<AnimationController>();
-    look.part = part;
-    look.rest_alpha = 0;
-}
-
 // A damage figure: "-" and an amount that pops, rises and fades beside the fighter it follows.
 engine::Template figure_template(const char* name, float size, Color colour) {
     return engine::Template(name, [=](SceneObject& root) {
@@ -79,41 +50,6 @@ engine::Template figure_template(const char* name, float size, Color colour) {
         root.add_component<engine::UiGroup>();
         add_look(root, "figure");
     });
-}
-
-// A prompt grid: its dots, done overlay, arrow, start mark and line holder, and the drawing
-// that shows a code on it. Grid 1 draws the code to trace now.
-SceneObject& prompt_grid(SceneObject& panel, int n) {
-    const engine::Vec2 center{100.0f + 200.0f * static_cast<float>(n - 1), 95.6f};
-    SceneObject& grid = dot_grid(panel, "Grid_" + std::to_string(n), center, 52, 34, 20, false);
-    auto& drawing = grid.add_component<DrawPattern>();
-    for (int i = 0; i < 9; ++i)
-        drawing.dots[i] = grid.find(core::dot_name(i));
-    // A backdrop as the grid's first child: the prompt folds it away when it resets or hides.
-    SceneObject& backdrop = ui_object(grid, "bg", {70, 70}, {150, 150});
-    backdrop.transform().set_as_first_sibling();
-    add_look(backdrop, "prompt_grid_backdrop");
-    drawing.bg = &backdrop;
-    UiImage& done = ui_image(grid, "DonePanel", {70, 70}, {150, 150},
-                             Color{0.2f, 0.8f, 0.3f, 0.35f}, "rounded");
-    done.object().set_active(false);
-    drawing.DonePanel = &done.object();
-    UiImage& arrow = ui_image(grid, "Arrow", {70, 70}, {44, 44}, look::kDotLater, "arrow");
-    arrow.object().set_active(false);
-    drawing.Arrow = &arrow.object();
-    UiImage& start = ui_image(grid, "StartMark", {70, 70}, {50, 50}, look::kDotFirst, "ring");
-    start.object().set_active(false);
-    drawing.StartMark = &start.object();
-    drawing.parent = &ui_object(grid, "Lines", {70, 70}, {140, 140});
-    drawing.canvasGroup = &grid.add_component<engine::UiGroup>();
-    // Grids fade rather than scale: their lines are drawn in world space from the dots'
-    // positions, and a scaled grid would leave them off the dots.
-    add_look(grid, "prompt_grid").group = &grid.add_component<engine::UiGroup>();
-    drawing.first = n == 1;
-    drawing.trailPrefab =
-        trail_template("PatternLine", 8 * units_per_pixel(), look::kDotLater, "moving");
-    grid.set_active(false);
-    return grid;
 }
 
 // A fighter's bar: the fill is pinned at its left end so the health share scales it from there;
@@ -163,44 +99,6 @@ RageManager& rage_meter(SceneObject& parent) {
     return rage;
 }
 
-// The fight draw area: nine touchable dots bound to the primary pointer, each with its hint
-// ring, pop and burst.
-PatterDrawerNew& draw_area(SceneObject& in_game, World& world) {
-    const float u = units_per_pixel();
-    SceneObject& area = dot_grid(in_game, names::kDrawArea, {540, look::kDrawAreaCenterY},
-                                 look::kDotSpacing, look::kDotSize, look::kDotChild, true);
-    auto& drawer = area.add_component<PatterDrawerNew>();
-    engine::Ref<PatterDrawerNew> drawer_ref(drawer);
-    drawer.trailPrefab = trail_template("CurrentTrail", 0.012f, look::kDotLater, "trail");
-    drawer.trailPrefab2 = trail_template("CursorTrail", 0.009f, Color{1, 0, 0, 0.6f}, "trail");
-    drawer.trail_Cam = world.camera;
-    drawer.distanceFromCamera = look::kCanvasDistance;
-    drawer.Player = world.hero;
-    for (int i = 0; i < 9; ++i) {
-        SceneObject& dot = *area.find(core::dot_name(i));
-        drawer.Dots[i] = &dot;
-        drawer.Dots_Child[i] = dot.find("Child")->get_component<engine::UiRect>();
-        add_look(dot, "dot");
-        auto& burst = dot.add_component<engine::ParticleEffect>();
-        burst.start_size = 24 * u;
-        burst.speed = 600 * u;
-        drawer.Touch_VFX[i] = &burst;
-        auto* img = dot.get_component<UiImage>();
-        // Bound to the primary pointer only: a resting thumb or a second finger sliding over
-        // the panel must not touch the trace.
-        img->on_pointer_down = [drawer_ref, i](const engine::PointerEvent& ev) {
-            if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot_first(i);
-        };
-        img->on_pointer_enter = [drawer_ref, i](const engine::PointerEvent& ev) {
-            if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot(i);
-        };
-    }
-    // The panel itself only carries the states: scaling it would shift the judged trail off
-    // its dots; the backdrop shows the motion.
-    drawer.drawArea = &add_controller(area, "draw_area");
-    return drawer;
-}
-
 }  // namespace
 
 FightPanel build_fight(SceneObject& canvas, World& world) {
@@ -227,6 +125,8 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     rage_panel.object().set_active(false);
     hero_bar.RagePanel = &rage_panel.object();
     out.player_bar = &hero_bar;
+    out.level_label =
+        &ui_text(in_game, "LevelLabel", {540, 1872}, {600, 70}, "", 44, look::kTitle, true);
 
     // The pattern prompt: its panel with three grids and their verdict flashes; the prompt
     // component sits on the hub.
@@ -295,7 +195,10 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     UiImage& area_flash = ui_image(in_game, "DrawAreaFlash", {540, look::kDrawAreaCenterY},
                                    look::kDrawAreaPanel, Color{1, 1, 1, 1}, "rounded");
     area_flash.corner_radius = 60;
-    PatterDrawerNew& drawer = draw_area(in_game, world);
+    SceneObject& area = dot_grid(in_game, names::kDrawArea, {540, look::kDrawAreaCenterY},
+                                 look::kDotSpacing, look::kDotSize, look::kDotChild, true);
+    auto& drawer = area.add_component<PatterDrawerNew>();
+    wire_tracer(drawer, area, world);
     out.drawer = &drawer;
     add_look(bg.object(), "draw_area");
     drawer.drawArea_bg = bg.object().get_component<AnimationController>();

@@ -1,9 +1,14 @@
 #include "content/game_scene.hpp"
 
+#include "combat/PlayerHealthBar.hpp"
+#include "combat/PlayerMovementNew.hpp"
 #include "content/panels.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
+#include "engine/ui.hpp"
+#include "flow/MainManager.hpp"
 #include "tracing/PatterDrawerNew.hpp"
+#include "tracing/PatternDrawerMainMenu.hpp"
 #include "tracing/PatternsSpawner.hpp"
 #include "tracing/PracticeTurns.hpp"
 
@@ -32,19 +37,57 @@ void open_practice(World& world, MenuPanel& menu, FightPanel& fight,
                           " codes; a turn holds one to three");
 }
 
+// A level: the flow manager on the hub loads the stored level into the scene; the hero waits
+// on the menu's trace, and the dots come up at the first encounter.
+void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& boss,
+                ResultPanels& results) {
+    world.hero->add_component<PlayerMovementNew>();
+    fight.drawer->object().set_active(false);
+    auto& flow = world.hub->add_component<MainManager>();
+    flow.MainMenu_Panel = menu.root;
+    flow.InGame_Panel = fight.root;
+    flow.Win_Panel = results.win;
+    flow.Confetti = results.confetti;
+    flow.Win_next = results.next;
+    flow.DrawArea_Panel = &fight.drawer->object();
+    flow.DrawArea_PanelDummy = fight.placeholder;
+    flow.BossFight_Panel = boss.root;
+    flow.Boss_DrawArea_Panel = boss.swipe_area;
+    flow.GettingBigger_Bar = boss.swipe_fill ? &boss.swipe_fill->object() : nullptr;
+    flow.GameoverPanel = results.game_over;
+    flow.GO_retry = results.retry;
+    flow.CurrentEnemyName = fight.current_enemy_name;
+    flow.playerHealthBar = fight.player_bar;
+    flow.Player = world.hero;
+    flow.MainMenu_level = menu.level_label;
+    flow.InGame_level = fight.level_label;
+    flow.Tutopanel_Parent = menu.tutorial;
+    flow.LevelError_Notice = menu.level_error;
+    menu.drawer->mainManager = &flow;
+    // Both result screens lead on through a new scene: the next level, or the same again.
+    engine::Ref<MainManager> manager(flow);
+    for (engine::SceneObject* control : {results.next, results.retry})
+        if (auto* image = control ? control->get_component<engine::UiImage>() : nullptr)
+            image->on_pointer_click = [manager](const engine::PointerEvent&) {
+                if (manager) manager->Retry();
+            };
+}
+
 }  // namespace
 
 void build_game_scene(engine::Scene& scene, const SceneSettings& settings) {
     engine::Scene::BuildScope build(scene);
     World world = build_world(scene);
     engine::SceneObject& canvas = build_canvas(world);
-    MenuPanel menu = build_menu(canvas);
+    MenuPanel menu = build_menu(canvas, world);
     FightPanel fight = build_fight(canvas, world);
-    build_boss(canvas);
-    build_results(canvas);
+    BossPanel boss = build_boss(canvas);
+    ResultPanels results = build_results(canvas);
     build_pause_panel(canvas, *fight.root);
     if (!settings.practice_codes.empty())
         open_practice(world, menu, fight, settings.practice_codes);
+    else
+        open_level(world, menu, fight, boss, results);
 
     // Every fresh scene brings a sound-cue manager; the manager itself keeps the first one
     // alive across reloads and lets later copies remove themselves.

@@ -1,26 +1,57 @@
-// The main menu: the title, the level, and the unlock pattern's draw area.
+// The main menu: the title, the level, the level's unlock pattern in a grid of its own, and
+// the draw area to trace it on.
 
+#include "content/controllers.hpp"
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
+#include "content/tracing_parts.hpp"
 #include "content/ui_build.hpp"
+#include "engine/animation.hpp"
+#include "tracing/PatternDrawerMainMenu.hpp"
+#include "tracing/PatternSpawnerMainMenu.hpp"
 
 namespace content {
 
-MenuPanel build_menu(engine::SceneObject& canvas) {
+MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     MenuPanel out;
     engine::SceneObject& menu = ui_stretched(canvas, names::kMainMenu);
     out.root = &menu;
+    // Fades away when play starts.
+    menu.add_component<engine::UiGroup>();
+    add_look(menu, "menu_panel");
     ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
     out.level_label =
-        &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "Level 1", 90, look::kTitle, true);
+        &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "LEVEL 1", 90, look::kTitle, true);
     ui_text(menu, "StartHint", {540, 1005}, {1000, 100}, "Trace the pattern to start", 58,
             look::kTitle);
+    // The unlock pattern, drawn as the fight prompt draws a code.
+    engine::UiImage& card =
+        ui_image(menu, "UnlockCard", {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
+    card.corner_radius = 30;
+    engine::SceneObject& grid = prompt_grid(card.object(), 1);
+    grid.set_active(true);
     ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
              look::kDrawAreaBg, "rounded")
         .corner_radius = 60;
-    out.draw_area = &dot_grid(menu, "MenuDrawArea", {540, look::kDrawAreaCenterY},
-                              look::kDotSpacing, look::kDotSize, look::kDotChild, true);
+    engine::SceneObject& area = dot_grid(menu, "MenuDrawArea", {540, look::kDrawAreaCenterY},
+                                         look::kDotSpacing, look::kDotSize, look::kDotChild, true);
+    out.draw_area = &area;
+    auto& spawner = area.add_component<PatternSpawnerMainMenu>();
+    spawner.ui_Pattern1_grid = &grid;
+    auto& tracer = area.add_component<PatternDrawerMainMenu>();
+    wire_tracer(tracer, area, world);
+    out.drawer = &tracer;
+    // The first level's tracing tutorial, shown by the flow manager.
+    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1100}, {1000, 80},
+                                   "Start on the blue dot and follow the line", 48, look::kTitle);
+    tuto.object().set_active(false);
+    tracer.TutoPanel = &tuto.object();
+    out.tutorial = &tuto.object();
+    engine::UiText& notice = ui_text(menu, "LevelError", {540, 800}, {1000, 100},
+                                     "This level could not be loaded", 56, look::kMiss, true);
+    notice.object().set_active(false);
+    out.level_error = &notice.object();
     return out;
 }
 

@@ -9,6 +9,7 @@
 
 class PatterDrawerNew;
 class PatternsSpawner;
+class PatternDrawerMainMenu;
 class AudioManager;
 class PlayerHealthBar;
 
@@ -29,8 +30,11 @@ struct MenuPanel {
     engine::SceneObject* root = nullptr;
     engine::UiText* level_label = nullptr;
     engine::SceneObject* draw_area = nullptr;  // the unlock pattern's dots
+    PatternDrawerMainMenu* drawer = nullptr;
+    engine::SceneObject* tutorial = nullptr;
+    engine::SceneObject* level_error = nullptr;
 };
-MenuPanel build_menu(engine::SceneObject& canvas);
+MenuPanel build_menu(engine::SceneObject& canvas, World& world);
 
 // In play: the health bars, the pattern prompt with its grids and countdown, the comment, the
 // fight draw area and its placeholder, the tutorial hints. The prompt lives on the hub.
@@ -41,6 +45,7 @@ struct FightPanel {
     engine::SceneObject* placeholder = nullptr;
     PlayerHealthBar* player_bar = nullptr;
     engine::UiText* current_enemy_name = nullptr;
+    engine::UiText* level_label = nullptr;
 };
 FightPanel build_fight(engine::SceneObject& canvas, World& world);
 

@@ -26,8 +26,8 @@ protected:
         MainManager::bossfight = MainManager::gameover = false;
         build_world();
         hub = scene().find("Main Camera");
-        flow = &hub->add_component<MainManager>();
-        flow->DrawArea_Panel = scene().find("Main Camera/Canvas/InGame/DrawArea");
+        flow = hub->get_component<MainManager>();
+        ASSERT_NE(flow, nullptr);
         engine::Assets assets(std::filesystem::path(TRACEBLADE_TEST_DATA) / "levels");
         engine::TemplateLibrary lib(assets, world_->components(), world_->templates());
         std::string error;
