@@ -1,8 +1,133 @@
 #include "combat/PlayerMovementNew.hpp"
 
-// The advance comes with the encounters; the fighters call into it already.
-void PlayerMovementNew::FinishedAttacking() {}
-void PlayerMovementNew::SetDistance() {}
-void PlayerMovementNew::EnemyTurntoAttack() {}
-void PlayerMovementNew::anim_ignore_collision() {}
-void PlayerMovementNew::anim_restore_collision() {}
+#include <algorithm>
+#include <cmath>
+
+#include "combat/Enemy.hpp"
+#include "combat/PlayerController.hpp"
+#include "combat/PlayerHealthBar.hpp"
+#include "engine/animation.hpp"
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+#include "engine/visual.hpp"
+#include "flow/MainManager.hpp"
+#include "tracing/PatterDrawerNew.hpp"
+
+PlayerMovementNew::PlayerMovementNew() {
+    register_operation("anim_ignore_collision", [this] { anim_ignore_collision(); });
+    register_operation("anim_restore_collision", [this] { anim_restore_collision(); });
+}
+
+void PlayerMovementNew::start() {
+    cam = engine::Camera::main(scene());
+}
+
+PatterDrawerNew* PlayerMovementNew::drawer() const {
+    return cam ? cam->object().get_component_in_children<PatterDrawerNew>(true) : nullptr;
+}
+
+MainManager* PlayerMovementNew::main_manager() const {
+    return cam ? cam->get_component<MainManager>() : nullptr;
+}
+
+Enemy* PlayerMovementNew::current_enemy() const {
+    PatterDrawerNew* d = drawer();
+    return d ? d->enemy.get() : nullptr;
+}
+
+float PlayerMovementNew::distance_to(const Enemy& e) const {
+    return (e.transform().position() - transform().position()).length();
+}
+
+float PlayerMovementNew::facing() const {
+    const auto* v = get_component<engine::Visual>();
+    return v && v->facing < 0 ? -1.0f : 1.0f;
+}
+
+void PlayerMovementNew::update() {
+    if (run) {
+        speed = run_speed;
+    } else if (getback || getclose) {
+        Enemy* e = current_enemy();
+        const float d = e ? distance_to(*e) : 0;
+        if (!MainManager::bossfight) {
+            speed = walk_backwards_speed;
+            if (d >= kKeepApart) {
+                engine::log("Distance kept");
+                getback = false;
+                EnemyTurntoAttack();
+            }
+        } else if (d >= kBossNear && d <= kBossFar) {
+            getback = getclose = false;
+            EnemyTurntoAttack();
+        } else if (d < kBossNear) {
+            getback = true;
+            speed = walk_backwards_speed;
+        } else {
+            getclose = true;
+            speed = -walk_backwards_speed;
+        }
+    } else {
+        speed = 0;
+    }
+    float step = speed * scene().time.delta_time;
+    step = std::clamp(step, -kMostStep, kMostStep);
+    if (step != 0) {
+        engine::Vec3 p = transform().position();
+        p.x += facing() * step;
+        transform().set_position(p);
+    }
+    if (auto* anim = get_component<engine::AnimationController>())
+        if (anim->has_parameter("Speed")) anim->set_float("Speed", speed);
+}
+
+void PlayerMovementNew::FinishedAttacking() {
+    engine::log("Player Finished Attacking");
+    Enemy* e = current_enemy();
+    if (e && !e->dead) {
+        engine::log("Show next pattern");
+        SetDistance();
+        return;
+    }
+    MainManager* flow = main_manager();
+    if (flow && flow->max_enemies == flow->current_killed_enemy) {
+        flow->Win();
+        return;
+    }
+    // A kill with enemies left: heal by 20 up to 100 and run on.
+    if (auto* hero = get_component<PlayerController>()) {
+        hero->hp = std::min(hero->hp + 20, 100);
+        if (hero->playerHealthBar) hero->playerHealthBar->DisplayHP();
+        hero->plustwenty();
+    }
+    run = true;
+}
+
+void PlayerMovementNew::SetDistance() {
+    Enemy* e = current_enemy();
+    if (!e) return;
+    const float d = distance_to(*e);
+    engine::log_line("O daba distance :", d);
+    const float keep = MainManager::bossfight ? kBossNear : kKeepApart;
+    if (d < keep)
+        getback = true;
+    else
+        EnemyTurntoAttack();
+}
+
+void PlayerMovementNew::EnemyTurntoAttack() {
+    Enemy* e = current_enemy();
+    if (!e) return;
+    e->Attack();
+    e->Current_Pattern += 1;
+}
+
+void PlayerMovementNew::anim_ignore_collision() {
+    if (auto* physics = scene().service<engine::PhysicsWorld>())
+        physics->ignore_layer_collision(8, 9);
+}
+
+void PlayerMovementNew::anim_restore_collision() {
+    if (auto* physics = scene().service<engine::PhysicsWorld>())
+        physics->ignore_layer_collision(8, 9, false);
+}

@@ -5,6 +5,10 @@
 #include "engine/camera.hpp"
 #include "engine/scene.hpp"
 
+class Enemy;
+class MainManager;
+class PatterDrawerNew;
+
 class PlayerMovementNew : public engine::Component {
 public:
     float run_speed = 4;
@@ -14,12 +18,31 @@ public:
     bool getclose = false;
     engine::Ref<engine::Camera> cam;
 
+    // The keep-apart distance, and the window a boss answers from.
+    static constexpr float kKeepApart = 1.725f;
+    static constexpr float kBossNear = 3.0f;
+    static constexpr float kBossFar = 3.1f;
+    // The most the hero moves in one frame: a long frame must neither carry it through an
+    // encounter trigger nor over the boss's 0.1-wide window.
+    static constexpr float kMostStep = 0.05f;
+
+    PlayerMovementNew();
+    void start() override;
+    void update() override;
+
     void FinishedAttacking();
     void SetDistance();
     void EnemyTurntoAttack();
     void anim_ignore_collision();
     void anim_restore_collision();
 
+    float current_speed() const { return speed; }
+
 private:
+    PatterDrawerNew* drawer() const;
+    MainManager* main_manager() const;
+    Enemy* current_enemy() const;
+    float distance_to(const Enemy& e) const;
+    float facing() const;
     float speed = 0;
 };

@@ -1,0 +1,101 @@
+// The hero's advance in the game world: backing off before the enemy answers, the heal and the
+// run on after a kill, the win at the last counted kill, the boss's distance window.
+#include <gtest/gtest.h>
+
+#include "combat/Enemy.hpp"
+#include "combat/PlayerController.hpp"
+#include "combat/PlayerMovementNew.hpp"
+#include "flow/MainManager.hpp"
+#include "support/game_fixture.hpp"
+#include "tracing/PatterDrawerNew.hpp"
+
+using engine::SceneObject;
+
+namespace {
+
+class Advance : public support::GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        MainManager::bossfight = MainManager::gameover = false;
+        build_world();
+        hero = scene().find("Player");
+        movement = hero->get_component<PlayerMovementNew>();
+        flow = scene().find("Main Camera")->get_component<MainManager>();
+        ASSERT_NE(movement, nullptr);
+        ASSERT_NE(flow, nullptr);
+        SceneObject& foe = scene().create_object("Foe");
+        enemy = &foe.add_component<Enemy>();
+        enemy->Pattern1 = {"01"};
+        enemy->Pattern2 = {"12"};
+        scene().find("Main Camera")->get_component_in_children<PatterDrawerNew>(true)->enemy =
+            enemy;
+        frames(2);
+    }
+    void place(float hero_x, float enemy_x) {
+        hero->transform().set_position({hero_x, 0, 0});
+        enemy->transform().set_position({enemy_x, 0, 0});
+    }
+    float gap() const { return enemy->transform().position().x - hero->transform().position().x; }
+    SceneObject* hero = nullptr;
+    PlayerMovementNew* movement = nullptr;
+    MainManager* flow = nullptr;
+    Enemy* enemy = nullptr;
+};
+
+TEST_F(Advance, TheHeroBacksOffUntilTheEnemyMayAnswer) {
+    place(10, 11.5f);  // 1.5 apart after the hero's attack
+    movement->FinishedAttacking();
+    EXPECT_TRUE(movement->getback);
+    EXPECT_EQ(enemy->Current_Pattern, 0);
+    seconds(1.0f);
+    EXPECT_FALSE(movement->getback);
+    EXPECT_GE(gap(), PlayerMovementNew::kKeepApart);
+    EXPECT_LT(gap(), PlayerMovementNew::kKeepApart + 0.1f);
+    EXPECT_EQ(enemy->Current_Pattern, 1) << "the enemy answered and moves on to its next group";
+    // Far enough already: the enemy answers at once.
+    place(20, 22);
+    movement->FinishedAttacking();
+    EXPECT_FALSE(movement->getback);
+    EXPECT_EQ(enemy->Current_Pattern, 2);
+}
+
+TEST_F(Advance, AKillHealsAndRunsOnTheLastCountedKillWins) {
+    auto* fighter = hero->get_component<PlayerController>();
+    flow->max_enemies = 2;
+    flow->current_killed_enemy = 1;
+    enemy->dead = true;
+    for (auto [before, after] : {std::pair{85, 100}, std::pair{60, 80}}) {
+        fighter->hp = before;
+        movement->run = false;
+        movement->FinishedAttacking();
+        EXPECT_EQ(fighter->hp, after);
+        EXPECT_TRUE(movement->run);
+    }
+    const float x = hero->transform().position().x;
+    frames(10);
+    EXPECT_GT(hero->transform().position().x, x) << "running on to the next enemy";
+    movement->run = false;
+    flow->current_killed_enemy = 2;
+    fighter->hp = 50;
+    movement->FinishedAttacking();
+    EXPECT_EQ(fighter->hp, 50) << "no heal at the win";
+    EXPECT_FALSE(movement->run);
+}
+
+TEST_F(Advance, TheBossAnswersOnlyFromItsWindowEvenAfterALongFrame) {
+    MainManager::bossfight = true;
+    place(10, 12.6f);  // too close for the boss
+    movement->FinishedAttacking();
+    EXPECT_TRUE(movement->getback);
+    // Uneven, long frames must not carry the hero over the 0.1-wide window.
+    for (int i = 0; i < 200 && (movement->getback || movement->getclose); ++i)
+        world_->step(i % 3 == 0 ? 0.25f : 1.0f / 60.0f);
+    EXPECT_FALSE(movement->getback || movement->getclose);
+    EXPECT_GE(gap(), PlayerMovementNew::kBossNear);
+    EXPECT_LE(gap(), PlayerMovementNew::kBossFar);
+    EXPECT_EQ(enemy->Current_Pattern, 1);
+    MainManager::bossfight = false;
+}
+
+}  // namespace
