@@ -9,6 +9,7 @@
 #include "engine/animation.hpp"
 #include "engine/preferences.hpp"
 #include "presentation/PauseMenu.hpp"
+#include "tracing/PatternSpawnerMainMenu.hpp"
 
 namespace app {
 
@@ -58,8 +59,13 @@ int check_content(const std::filesystem::path& dir) {
         auto json = engine::read_json_file(p, shown(p), error);
         if (!json || !engine::parse_controller_def(*json, shown(p), error)) report(error);
     }
-    // Levels through the same registry and loader the game uses.
     engine::Assets assets(dir);
+    // The menu's unlock patterns: thirty, each traceable.
+    if (fs::exists(dir / "game.json", ec)) {
+        std::string error;
+        if (!tracing::load_unlock_patterns(assets, error)) report(error);
+    }
+    // Levels through the same registry and loader the game uses.
     engine::ComponentRegistry components;
     engine::TemplateRegistry templates;
     content::register_game_components(components);

@@ -125,6 +125,23 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     rage_panel.object().set_active(false);
     hero_bar.RagePanel = &rage_panel.object();
     out.player_bar = &hero_bar;
+    // The hero's own figures (damage taken, the heal) follow the hero on screen.
+    if (world.hero)
+        if (auto* fighter = world.hero->get_component<PlayerController>()) {
+            SceneObject& above = ui_object(in_game, "PlayerCommentPanel", {540, 700}, {10, 10});
+            auto& panel = above.add_component<CommentPanelWorldPosition>();
+            panel.canvas = canvas.get_component<engine::Canvas>();
+            panel.Enemy_to_Follow = world.hero;
+            fighter->PlayerCommentPanel = &panel;
+            fighter->PlayerHealthBar = &player_bar;
+            fighter->playerHealthBar = &hero_bar;
+            fighter->MinusAmountPrefab = figure_template("PlayerMinus", 84, look::kMiss);
+            fighter->PlusTwentyPrefab = figure_template("PlusTwenty", 90, look::kHealthPlayer);
+            if (SceneObject* fx = world.hero->find("HitFX"))
+                fighter->PlayerHitFX = fx->get_component<engine::ParticleEffect>();
+            if (SceneObject* fx = world.hero->find("DeathFX"))
+                fighter->PlayerDeathFX = fx->get_component<engine::ParticleEffect>();
+        }
     out.level_label =
         &ui_text(in_game, "LevelLabel", {540, 1872}, {600, 70}, "", 44, look::kTitle, true);
 

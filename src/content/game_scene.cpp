@@ -1,8 +1,10 @@
 #include "content/game_scene.hpp"
 
+#include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/PlayerMovementNew.hpp"
 #include "content/panels.hpp"
+#include "core/camera_framing.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
@@ -42,6 +44,12 @@ void open_practice(World& world, MenuPanel& menu, FightPanel& fight,
 void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& boss,
                 ResultPanels& results) {
     world.hero->add_component<PlayerMovementNew>();
+    // The framing keeps the hero in view from the start, and each enemy met joins it; the
+    // camera keeps the height the interface is laid out for.
+    if (auto* framing = world.hub->get_component<core::CameraFraming>()) {
+        framing->AddCameraTarget(world.hero->transform(), 1, 1, 0, {0, 2.65f});
+        framing->follow_y = false;
+    }
     fight.drawer->object().set_active(false);
     auto& flow = world.hub->add_component<MainManager>();
     flow.MainMenu_Panel = menu.root;
@@ -64,6 +72,7 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
     flow.Tutopanel_Parent = menu.tutorial;
     flow.LevelError_Notice = menu.level_error;
     menu.drawer->mainManager = &flow;
+    if (auto* fighter = world.hero->get_component<PlayerController>()) fighter->mainManager = &flow;
     // Both result screens lead on through a new scene: the next level, or the same again.
     engine::Ref<MainManager> manager(flow);
     for (engine::SceneObject* control : {results.next, results.retry})

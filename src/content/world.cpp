@@ -5,10 +5,12 @@
 #include <string>
 
 #include "combat/PlayerController.hpp"
+#include "content/controllers.hpp"
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
 #include "core/camera_framing.hpp"
+#include "engine/effects.hpp"
 #include "engine/physics.hpp"
 #include "engine/visual.hpp"
 
@@ -42,6 +44,15 @@ World build_world(engine::Scene& scene) {
     figure.secondary_color = look::kHeroBlade;
     figure.size = {0.9f, 1.8f, 0.5f};
     hero.add_component<PlayerController>();
+    add_controller(hero, "hero");
+    // The hero's effects: struck, and knocked out by the boss's kick.
+    for (const char* fx : {"HitFX", "DeathFX"}) {
+        auto& burst = hero.create_child(fx).add_component<engine::ParticleEffect>();
+        burst.start_color =
+            fx[0] == 'H' ? engine::Color{1, 0.3f, 0.25f, 1} : engine::Color{1, 1, 1, 1};
+        burst.count = 16;
+        burst.transform().set_local_position({0, 1.1f, 0});
+    }
     out.hero = &hero;
 
     // Ground platforms along the run: deep slabs, so the ground fills the screen below the

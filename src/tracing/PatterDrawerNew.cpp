@@ -11,6 +11,7 @@
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
+#include "flow/MainManager.hpp"
 #include "flow/TutoManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -190,7 +191,8 @@ engine::Sequence PatterDrawerNew::Disable_DrawArea() {
 }
 
 void PatterDrawerNew::Enable_DrawArea() {
-    // No new turn once the hero has died; the flow manager that knows it is not there yet.
+    // No new turn once the hero has died.
+    if (MainManager::gameover) return;
     if (PatternsSpawner* s = prompt()) s->ShowPatternAgain();
     if (drawArea)
         drawArea->object().set_active(true);
@@ -202,8 +204,8 @@ void PatterDrawerNew::Enable_DrawArea() {
 void PatterDrawerNew::Reward() {
     patterns_done = 0;
     if (first_level() && TutoManager::tuto == "tuto2") TutoManager::tuto = "tuto3";
-    const bool bossfight = false;  // boss fights arrive with the flow manager
-    std::optional<int> enemy_hp;   // without an enemy the combo cannot be known to kill
+    const bool bossfight = MainManager::bossfight;
+    std::optional<int> enemy_hp;  // without an enemy the combo cannot be known to kill
     if (Enemy* e = enemy.get()) enemy_hp = e->hp;
     if (!enemy.alive()) engine::log("Reward: no enemy, ordinary attack");
     tracing::AttackCounters c{at, at2, at3};

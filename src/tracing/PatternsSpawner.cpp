@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "combat/Enemy.hpp"
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
 #include "flow/TutoManager.hpp"
@@ -170,8 +171,9 @@ engine::Sequence PatternsSpawner::Show3() {
 
 void PatternsSpawner::ShowPatternAgain() {
     if (ui_Background) fire(ui_Background->get_component<AnimationController>(), "show");
-    // The enemy's current codes; until an enemy holds them, the turn shown last comes back.
-    const std::vector<std::string> again = _pattern;
+    // The enemy's current codes; with no enemy (practice) the turn shown last comes back.
+    PatterDrawerNew* d = drawer();
+    const std::vector<std::string> again = d && d->enemy ? d->enemy->GetCurrentPattern() : _pattern;
     DrawThis(again);
 }
 

@@ -27,8 +27,14 @@ TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
     text.replace(text.find("\"3456\""), 6, "\"3459\"");
     std::ofstream(dir / "Chapters" / "Chapter 1" / "Level_1.json") << text;
 
+    {
+        std::ifstream in(dir / "game.json");
+        std::string game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        game.replace(game.find("\"0145\""), 6, "\"0246\"");  // 0 -> 2 jumps over dot 1
+        std::ofstream(dir / "game.json") << game;
+    }
     testing::internal::CaptureStdout();
-    EXPECT_EQ(app::check_content(dir), 2);
+    EXPECT_EQ(app::check_content(dir), 3);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("content/controllers/broken.json: states[0].length: missing"),
               std::string::npos)
@@ -37,6 +43,7 @@ TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
                        "Enemy.Pattern1[0] = \"3459\": digit 9 names no dot"),
               std::string::npos)
         << out;
+    EXPECT_NE(out.find("content/game.json"), std::string::npos) << out;
     EXPECT_EQ(out.find(dir.string()), std::string::npos) << "no machine path in the report";
     fs::remove_all(dir);
 }

@@ -44,7 +44,7 @@ protected:
 };
 
 TEST_F(Advance, TheHeroBacksOffUntilTheEnemyMayAnswer) {
-    place(10, 11.5f);  // 1.5 apart after the hero's attack
+    place(100, 101.5f);  // 1.5 apart after the hero's attack, clear of the level's enemies
     movement->FinishedAttacking();
     EXPECT_TRUE(movement->getback);
     EXPECT_EQ(enemy->Current_Pattern, 0);
@@ -54,7 +54,7 @@ TEST_F(Advance, TheHeroBacksOffUntilTheEnemyMayAnswer) {
     EXPECT_LT(gap(), PlayerMovementNew::kKeepApart + 0.1f);
     EXPECT_EQ(enemy->Current_Pattern, 1) << "the enemy answered and moves on to its next group";
     // Far enough already: the enemy answers at once.
-    place(20, 22);
+    place(120, 122);
     movement->FinishedAttacking();
     EXPECT_FALSE(movement->getback);
     EXPECT_EQ(enemy->Current_Pattern, 2);
@@ -85,7 +85,7 @@ TEST_F(Advance, AKillHealsAndRunsOnTheLastCountedKillWins) {
 
 TEST_F(Advance, TheBossAnswersOnlyFromItsWindowEvenAfterALongFrame) {
     MainManager::bossfight = true;
-    place(10, 12.6f);  // too close for the boss
+    place(100, 102.6f);  // too close for the boss
     movement->FinishedAttacking();
     EXPECT_TRUE(movement->getback);
     // Uneven, long frames must not carry the hero over the 0.1-wide window.

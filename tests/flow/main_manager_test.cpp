@@ -42,7 +42,10 @@ protected:
             store_before_build("Chapter", stored->first);
             store_before_build("Level", stored->second);
         }
-        build_world();
+        // A practice world brings no flow manager of its own: the one under test is the only.
+        content::SceneSettings practice;
+        practice.practice_codes = {"01"};
+        build_world(practice);
         levels_ = std::make_unique<engine::TemplateLibrary>(level_assets_, world_->components(),
                                                             world_->templates());
         scene().set_service(levels_.get());
