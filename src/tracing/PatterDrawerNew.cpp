@@ -175,8 +175,11 @@ void PatterDrawerNew::Bad_Pattern() {
 }
 
 void PatterDrawerNew::Punish() {
-    // The enemy's "attack" comes with the enemy fighter; without one the panel is still put
-    // away, so the turn ends the same way.
+    // The enemy strikes at once (no distance test); without one (practice) the panel is still
+    // put away, so the turn ends the same way.
+    if (Enemy* e = enemy.get())
+        if (auto* anim = e->get_component<engine::AnimationController>())
+            anim->set_trigger("attack");
     start_sequence(Disable_DrawArea());
 }
 

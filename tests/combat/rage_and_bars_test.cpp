@@ -21,9 +21,9 @@ namespace {
 constexpr engine::Color kFilled{1, 0, 0, 1};
 
 struct RageScene : ::testing::Test {
+    engine::NullAudioOutput audio;  // outlives the scene, whose sources stop on it
     engine::Scene scene;
     engine::FrameLoop loop{scene};
-    engine::NullAudioOutput audio;
     PlayerController* hero = nullptr;
     PlayerHealthBar* bar = nullptr;
     EnemyHealthBar* enemy_bar = nullptr;
