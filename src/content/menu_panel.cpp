@@ -23,7 +23,7 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
     out.level_label =
         &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "LEVEL 1", 90, look::kTitle, true);
-    ui_text(menu, "StartHint", {540, 1005}, {1000, 100}, "Trace the pattern to start", 58,
+    ui_text(menu, "StartHint", {540, 965}, {1000, 90}, "Trace the pattern to start", 56,
             look::kTitle);
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
@@ -43,8 +43,8 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     wire_tracer(tracer, area, world);
     out.drawer = &tracer;
     // The first level's tracing tutorial, shown by the flow manager.
-    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1100}, {1000, 80},
-                                   "Start on the blue dot and follow the line", 48, look::kTitle);
+    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1027}, {1000, 64},
+                                   "Start on the blue dot and follow the line", 44, look::kTitle);
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();
