@@ -14,6 +14,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -160,6 +161,11 @@ private:
     bool started_ = false;
     bool start_queued_ = false;
     bool dead_ = false;  // destroy requested or done
+    // The component's own class, set when it is added: look-ups ask "is it a T" once per
+    // class, not once per component per frame (a failing dynamic_cast compares type names).
+    const std::type_info* class_ = nullptr;
+    template <class T>
+    friend T* component_as(Component* c);
 };
 
 namespace hook {
@@ -203,7 +209,7 @@ public:
     void each_component(F&& f) const {
         for (const auto& c : components_)
             if (!c->dead_)
-                if (auto* t = dynamic_cast<T*>(c.get())) f(*t);
+                if (auto* t = component_as<T>(c.get())) f(*t);
     }
     // Self first, then descendants depth-first; inactive ones only when asked.
     template <class T>
@@ -418,10 +424,24 @@ constexpr std::uint8_t hooks_of() {
 }
 }  // namespace detail
 
+// `c` as a T, or null. The answer for each component class is worked out once and kept (the
+// engine runs on one thread; the list only grows with the classes ever seen).
+template <class T>
+T* component_as(Component* c) {
+    if (!c->class_) return dynamic_cast<T*>(c);
+    static std::vector<std::pair<const std::type_info*, bool>> known;
+    for (const auto& [cls, is_t] : known)
+        if (cls == c->class_) return is_t ? static_cast<T*>(c) : nullptr;
+    T* t = dynamic_cast<T*>(c);
+    known.emplace_back(c->class_, t != nullptr);
+    return t;
+}
+
 template <class T, class... Args>
 T& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->class_ = &typeid(T);
     T& ref = *c;
     attach_component(std::move(c), detail::hooks_of<T>());
     return ref;
@@ -431,7 +451,7 @@ template <class T>
 T* SceneObject::get_component() const {
     for (const auto& c : components_)
         if (!c->dead_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = component_as<T>(c.get())) return t;
     return nullptr;
 }
 
@@ -440,7 +460,7 @@ std::vector<T*> SceneObject::get_components() const {
     std::vector<T*> out;
     for (const auto& c : components_)
         if (!c->dead_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+            if (auto* t = component_as<T>(c.get())) out.push_back(t);
     return out;
 }
 

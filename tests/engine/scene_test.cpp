@@ -270,6 +270,33 @@ TEST(TransformTest, LookupsByTagNameAndComponent) {
     EXPECT_EQ(scene.find_with_tag("Dot"), nullptr) << "tag look-up sees active objects only";
 }
 
+// Look-ups by a base class find every class derived from it, and only those, however often
+// they are asked and in whatever order the classes are first met.
+TEST(TransformTest, ComponentLookupsByBaseAndByOwnClassAgree) {
+    struct Base : Component {};
+    struct Left : Base {};
+    struct Right : Base {};
+    struct Other : Component {};
+    Scene scene;
+    auto& a = scene.create_object("a");
+    auto& other = a.add_component<Other>();
+    auto& left = a.add_component<Left>();
+    auto& b = scene.create_object("b");
+    auto& right = b.add_component<Right>();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(a.get_component<Base>(), &left);
+        EXPECT_EQ(b.get_component<Base>(), &right);
+        EXPECT_EQ(a.get_component<Right>(), nullptr);
+        EXPECT_EQ(b.get_component<Left>(), nullptr);
+        EXPECT_EQ(a.get_component<Other>(), &other);
+        EXPECT_EQ(a.get_component<Component>(), &other);
+        int bases = 0;
+        a.each_component<Base>([&](Base&) { ++bases; });
+        EXPECT_EQ(bases, 1);
+        EXPECT_EQ(a.get_components<Component>().size(), 2u);
+    }
+}
+
 }  // namespace
 
 namespace {
