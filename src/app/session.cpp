@@ -57,7 +57,13 @@ int check_content(const std::filesystem::path& dir) {
     for (const fs::path& p : controllers) {
         std::string error;
         auto json = engine::read_json_file(p, shown(p), error);
-        if (!json || !engine::parse_controller_def(*json, shown(p), error)) report(error);
+        auto def = json ? engine::parse_controller_def(*json, shown(p), error) : nullptr;
+        if (!def) {
+            report(error);
+        } else if (p.filename() == "hero.json") {
+            for (const std::string& line : content::check_hero_controller(*def, shown(p)))
+                report(line);
+        }
     }
     engine::Assets assets(dir);
     // The menu's unlock patterns: thirty, each traceable.

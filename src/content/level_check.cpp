@@ -4,6 +4,7 @@
 
 #include "combat/Enemy.hpp"
 #include "combat/LevelManagerNew.hpp"
+#include "tracing/PatterDrawerNew.hpp"
 
 namespace content {
 
@@ -65,6 +66,42 @@ std::vector<std::string> check_level(const engine::SceneObject& root, const std:
         }
         if (!any) report(where, "no pattern group: it has no health and no turn");
     }
+    return problems;
+}
+
+std::vector<std::string> check_hero_controller(const engine::ControllerDef& hero,
+                                               const std::string& shown) {
+    std::vector<std::string> problems;
+    auto find = [&](const std::string& name) -> const engine::StateDef* {
+        for (const engine::LayerDef& layer : hero.layers)
+            for (const engine::StateDef& state : layer.states)
+                if (state.name == name) return &state;
+        return nullptr;
+    };
+    auto calls = [](const engine::StateDef& state, const char* operation) {
+        int n = 0;
+        for (const engine::ClipEventDef& e : state.events)
+            if (e.operation == operation) ++n;
+        return n;
+    };
+    auto expect = [&](const std::string& name, int damage, int kills) {
+        const engine::StateDef* state = find(name);
+        if (!state) {
+            problems.push_back(shown + ": no state \"" + name +
+                               "\", which the attack rotation plays");
+            return;
+        }
+        const int d = calls(*state, "Enable_KatanaDamage"), k = calls(*state, "Enable_Katana");
+        if (d != damage || k != kills)
+            problems.push_back(shown + ": state \"" + name + "\" calls Enable_KatanaDamage " +
+                               std::to_string(d) + " and Enable_Katana " + std::to_string(k) +
+                               " times: expected " + std::to_string(damage) + " and " +
+                               std::to_string(kills));
+    };
+    for (const std::string& name : tracing::ordinary_attacks())
+        expect(name, 3, 0);
+    for (const std::string& name : tracing::finishing_attacks())
+        expect(name, 0, 1);
     return problems;
 }
 

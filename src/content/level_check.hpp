@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation_def.hpp"
 #include "engine/scene.hpp"
 
 namespace content {
@@ -13,5 +14,11 @@ namespace content {
 // The problems of a level built under `root`, each one line starting with `shown` (the file as
 // the game names it). Empty when the level can be played and won.
 std::vector<std::string> check_level(const engine::SceneObject& root, const std::string& shown);
+
+// The hero's controller must hold every attack state the rotations name, and their clips must
+// deal what the attack choice counts on: three damage events for an ordinary attack (never a
+// kill by surprise) and one kill event for a finishing attack (it always kills).
+std::vector<std::string> check_hero_controller(const engine::ControllerDef& hero,
+                                               const std::string& shown);
 
 }  // namespace content

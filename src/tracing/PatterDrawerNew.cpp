@@ -35,19 +35,37 @@ engine::AnimationController* controller_of(const Ref<SceneObject>& o) {
 
 namespace tracing {
 
+namespace {
+
+constexpr const char* kFinishing[] = {"Skill_A", "Skill_H_return", "Skill_G", "Skill_D", "Skill_C"};
+constexpr const char* kOrdinary[] = {"qvd_Attack_4Combo_3", "Attack_4Combo_1", "Attack_5Combo_1",
+                                     "Attack_5Combo_No3 0", "qvd_Attack_3Combo_ALL"};
+constexpr const char* kBoss[] = {"Attack_Gauntlet_3Combo_A_ALL_Root",
+                                 "Attack_Gauntlet_3Combo_B_ALL_Root",
+                                 "Attack_4combo_ALL_Root",
+                                 "Attack_5Combo_A_ALL_Root",
+                                 "Attack_5combo_B_ALL_Root",
+                                 "Attack_5combo_C_ALL_Root"};
+
+}  // namespace
+
+const std::vector<std::string>& finishing_attacks() {
+    static const std::vector<std::string> names(std::begin(kFinishing), std::end(kFinishing));
+    return names;
+}
+
+const std::vector<std::string>& ordinary_attacks() {
+    static const std::vector<std::string> names(std::begin(kOrdinary), std::end(kOrdinary));
+    return names;
+}
+
+const std::vector<std::string>& boss_attacks() {
+    static const std::vector<std::string> names(std::begin(kBoss), std::end(kBoss));
+    return names;
+}
+
 AttackChoice choose_attack(AttackCounters& c, bool bossfight, bool rage,
                            std::optional<int> enemy_hp) {
-    static constexpr const char* kFinishing[] = {"Skill_A", "Skill_H_return", "Skill_G", "Skill_D",
-                                                 "Skill_C"};
-    static constexpr const char* kOrdinary[] = {"qvd_Attack_4Combo_3", "Attack_4Combo_1",
-                                                "Attack_5Combo_1", "Attack_5Combo_No3 0",
-                                                "qvd_Attack_3Combo_ALL"};
-    static constexpr const char* kBoss[] = {"Attack_Gauntlet_3Combo_A_ALL_Root",
-                                            "Attack_Gauntlet_3Combo_B_ALL_Root",
-                                            "Attack_4combo_ALL_Root",
-                                            "Attack_5Combo_A_ALL_Root",
-                                            "Attack_5combo_B_ALL_Root",
-                                            "Attack_5combo_C_ALL_Root"};
     // Three hits of 10 (15 in rage); a boss's next combo may hold four or five.
     int hits = 3;
     if (bossfight) {

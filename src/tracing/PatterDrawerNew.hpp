@@ -35,6 +35,12 @@ struct AttackChoice {
     bool finishing = false;
 };
 
+// The hero's attack states, as the rotations name them: finishing attacks of ordinary fights,
+// ordinary attacks of ordinary fights, ordinary attacks of boss fights.
+const std::vector<std::string>& finishing_attacks();
+const std::vector<std::string>& ordinary_attacks();
+const std::vector<std::string>& boss_attacks();
+
 // Picks the hero's next attack and steps the matching counter. Without the enemy's health the
 // combo cannot be known to kill, so it is an ordinary attack.
 AttackChoice choose_attack(AttackCounters& counters, bool bossfight, bool rage,

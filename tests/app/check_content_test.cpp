@@ -83,4 +83,24 @@ TEST(CheckContentTest, ALevelThatCannotBeWonOrPlayedIsReported) {
     fs::remove_all(dir);
 }
 
+TEST(CheckContentTest, TheHerosAttacksMustDealWhatTheAttackChoiceCountsOn) {
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-hero";
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    std::ifstream in(dir / "controllers" / "hero.json");
+    std::string hero((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    // A finishing skill renamed: the rotation would play a state that is not there.
+    const std::size_t at = hero.find("\"Skill_G\"");
+    ASSERT_NE(at, std::string::npos);
+    hero.replace(at, 9, "\"Skill_Q\"");
+    std::ofstream(dir / "controllers" / "hero.json") << hero;
+    testing::internal::CaptureStdout();
+    EXPECT_GE(app::check_content(dir), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("content/controllers/hero.json: no state \"Skill_G\""), std::string::npos)
+        << out;
+    fs::remove_all(dir);
+}
+
 }  // namespace
