@@ -91,4 +91,31 @@ TEST_F(Encounter, ABossIntroductionMovesTheCameraBackAndOpensTheDuel) {
         << "the duel comes first: no patterns";
 }
 
+TEST_F(Encounter, ATimeOutEndsTheTurnAndTheGroupStays) {
+    SceneObject* first = level->find("Enemy_1");
+    auto* foe = first->get_component<Enemy>();
+    foe->Pattern1 = {"01", "12"};  // the second code of a turn is timed
+    auto* drawer = hub->get_component_in_children<PatterDrawerNew>(true);
+    auto* prompt = hub->get_component<PatternsSpawner>();
+    flow->InGame_Panel->set_active(true);  // play has started
+    walk_into(*first->find("Range"));
+    seconds(0.6f);
+    auto at = [&](int i) {
+        return drawer->Dots[i]->get_component<engine::UiRect>()->rect_in_canvas().center();
+    };
+    scene().input.pointer_down_at(at(0));
+    frames(1);
+    scene().input.pointer_move_to(at(1));
+    frames(1);
+    scene().input.pointer_up_at(at(1));
+    frames(1);
+    ASSERT_EQ(drawer->patterns_done, 1);
+    seconds(2.3f);  // two seconds for a code of two dots, then the enemy's strike
+    EXPECT_EQ(drawer->patterns_done, 0);
+    seconds(3.0f);
+    EXPECT_EQ(foe->Current_Pattern, 0) << "the group stays";
+    EXPECT_EQ(prompt->_pattern, (std::vector<std::string>{"01", "12"}));
+    EXPECT_EQ(drawer->currentpattern, "01");
+}
+
 }  // namespace
