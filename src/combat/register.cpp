@@ -5,6 +5,7 @@
 #include "combat/Enemy.hpp"
 #include "combat/EnemyController.hpp"
 #include "combat/EnemyRange.hpp"
+#include "combat/LevelManager.hpp"
 #include "combat/LevelManagerNew.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
@@ -52,6 +53,9 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<LevelManagerNew>("LevelManagerNew")
         .object_ref_list("Enemies", &LevelManagerNew::Enemies)
         .object_ref("Boss", &LevelManagerNew::Boss);
+    r.add<LevelManager>("LevelManager")
+        .object_ref_list("Enemies", &LevelManager::Enemies)
+        .object_ref("Player", &LevelManager::Player);
     r.add<Comment>("Comment")
         .component_ref("comment_txt", &Comment::comment_txt)
         .component_ref("TimerProgressBar", &Comment::TimerProgressBar)

@@ -9,6 +9,7 @@
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
+#include "flow/SlotManager.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternDrawerMainMenu.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -51,6 +52,7 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
         framing->follow_y = false;
     }
     fight.drawer->object().set_active(false);
+    world.hub->add_component<SlotManager>();
     auto& flow = world.hub->add_component<MainManager>();
     flow.MainMenu_Panel = menu.root;
     flow.InGame_Panel = fight.root;

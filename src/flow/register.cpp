@@ -3,6 +3,7 @@
 #include "combat/PlayerHealthBar.hpp"
 #include "flow/ChapterCursusManager.hpp"
 #include "flow/MainManager.hpp"
+#include "flow/SlotManager.hpp"
 #include "flow/ThemeManager.hpp"
 
 namespace flow {
@@ -30,6 +31,7 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("LevelError_Notice", &MainManager::LevelError_Notice);
     r.add<ThemeManager>("ThemeManager");
     r.add<ChapterCursusManager>("ChapterCursusManager");
+    r.add<SlotManager>("SlotManager");
 }
 
 }  // namespace flow

@@ -7,10 +7,12 @@
 
 #include "combat/Enemy.hpp"
 #include "combat/EnemyRange.hpp"
+#include "combat/LevelManager.hpp"
 #include "combat/LevelManagerNew.hpp"
 #include "core/camera_framing.hpp"
 #include "engine/templates.hpp"
 #include "flow/MainManager.hpp"
+#include "flow/SlotManager.hpp"
 #include "support/game_fixture.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -116,6 +118,44 @@ TEST_F(Encounter, ATimeOutEndsTheTurnAndTheGroupStays) {
     EXPECT_EQ(foe->Current_Pattern, 0) << "the group stays";
     EXPECT_EQ(prompt->_pattern, (std::vector<std::string>{"01", "12"}));
     EXPECT_EQ(drawer->currentpattern, "01");
+}
+
+// The framing steps from enemy to enemy with the slots played out from the last one backward;
+// stepping past the last enemy wins once, however often the step is called again.
+TEST_F(Encounter, TheLevelManagerStepsTheFramingAndWinsOnce) {
+    auto* framing = hub->get_component<core::CameraFraming>();
+    auto* slots = hub->get_component<SlotManager>();
+    ASSERT_NE(slots, nullptr);
+    SceneObject* one = level->find("Enemy_1");
+    SceneObject* two = level->find("Enemy_2");
+    auto& steps = scene().create_object("Steps").add_component<LevelManager>();
+    steps.Enemies = {engine::Ref<SceneObject>(*one), engine::Ref<SceneObject>(*two)};
+    steps.Player = engine::Ref<SceneObject>(*hero);
+    frames(2);
+    auto framed = [&](SceneObject* o) {
+        for (const core::FramingTarget& t : framing->CameraTargets())
+            if (t.target.get() == o && !t.removing) return true;
+        return false;
+    };
+    EXPECT_TRUE(framed(hero));
+    EXPECT_TRUE(framed(one));
+    EXPECT_FALSE(framed(two));
+    EXPECT_EQ(slots->slot_count(), 2);
+
+    steps.NextTarget();
+    frames(1);
+    EXPECT_FALSE(framed(one));
+    EXPECT_TRUE(framed(two));
+    EXPECT_EQ(slots->last_animated(), 1) << "the last slot plays out first";
+    EXPECT_EQ(prefs().get_int("Level", 1), 1);
+
+    steps.NextTarget();
+    EXPECT_EQ(slots->last_animated(), 0);
+    EXPECT_FALSE(framed(two));
+    EXPECT_EQ(prefs().get_int("Level", 1), 2) << "the level is won";
+    steps.NextTarget();
+    EXPECT_EQ(prefs().get_int("Level", 1), 2) << "and won only once";
+    EXPECT_EQ(steps.current(), 1);
 }
 
 }  // namespace
