@@ -4,12 +4,14 @@
 #include "content/names.hpp"
 #include "content/panels.hpp"
 #include "content/ui_build.hpp"
+#include "presentation/ConfettiFall.hpp"
 
 namespace content {
 
 using engine::Color;
 using engine::SceneObject;
 using engine::UiImage;
+using engine::Vec2;
 
 namespace {
 
@@ -54,6 +56,19 @@ ResultPanels build_results(SceneObject& canvas) {
     out.next = &button(win, "NextButton", "Next");
     win.set_active(false);
     out.confetti = &ui_stretched(canvas, names::kConfetti);
+    // Paper strips in the game's bright colours; the fall places them when the win shows.
+    const Color colours[] = {look::kWin,
+                             look::kButton,
+                             look::kBoss,
+                             Color{0.35f, 0.85f, 0.4f, 1},
+                             Color{0.3f, 0.75f, 1, 1},
+                             Color{1, 0.45f, 0.75f, 1}};
+    for (int i = 0; i < 36; ++i) {
+        const bool strip = i % 3 != 0;
+        ui_image(*out.confetti, "Piece_" + std::to_string(i + 1), {-100, -100},
+                 strip ? Vec2{18, 42} : Vec2{28, 28}, colours[i % 6], strip ? "" : "rounded");
+    }
+    out.confetti->add_component<ConfettiFall>();
     out.confetti->set_active(false);
     SceneObject& over = ui_stretched(canvas, names::kGameOver);
     out.game_over = &over;

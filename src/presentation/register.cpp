@@ -1,6 +1,7 @@
 #include "presentation/register.hpp"
 
 #include "presentation/AudioManager.hpp"
+#include "presentation/ConfettiFall.hpp"
 #include "presentation/CountdownWarning.hpp"
 #include "presentation/PauseMenu.hpp"
 #include "presentation/TimedNotice.hpp"
@@ -40,6 +41,7 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("sound_switch", &PauseMenu::sound_switch)
         .object_ref("vibration_switch", &PauseMenu::vibration_switch);
     r.add<TimedNotice>("TimedNotice").field("seconds", &TimedNotice::seconds);
+    r.add<ConfettiFall>("ConfettiFall").field("seconds", &ConfettiFall::seconds);
     r.add<CountdownWarning>("CountdownWarning")
         .field("ample", &CountdownWarning::ample)
         .field("late", &CountdownWarning::late);

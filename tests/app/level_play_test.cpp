@@ -11,6 +11,7 @@
 #include "app/session.hpp"
 #include "core/analytics.hpp"
 #include "engine/null_audio_output.hpp"
+#include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
 
 namespace fs = std::filesystem;
@@ -83,8 +84,23 @@ TEST_F(Play, LevelOneIsWonFromTheMenuTraceToTheWinScreen) {
     start(script);
     frames(60);
     EXPECT_TRUE(reported("\"start\""));
-    frames(1450);
+    for (int i = 0; i < 1450 && !panel("Win")->active_self(); ++i)
+        frames(1);
     ASSERT_TRUE(panel("Win")->active_self());
+    // Confetti rains over the win screen, then comes to rest out of view.
+    auto confetti_in_view = [&] {
+        int n = 0;
+        for (engine::Transform* piece : panel("Confetti")->transform().children()) {
+            const engine::SceneObject& o = piece->object();
+            const engine::PixelRect r = o.get_component<engine::UiRect>()->rect_in_canvas();
+            n += o.active_in_hierarchy() && r.center().y > 0 && r.center().y < 1920;
+        }
+        return n;
+    };
+    frames(60);
+    EXPECT_GT(confetti_in_view(), 12);
+    frames(400);
+    EXPECT_EQ(confetti_in_view(), 0);
     EXPECT_EQ(session->preferences().get_int("Level", 0), 2) << "the stored level advanced";
     EXPECT_TRUE(reported("\"complete\""));
     EXPECT_TRUE(reported("\" Level: 1\""));

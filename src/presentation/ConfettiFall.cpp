@@ -1,0 +1,56 @@
+#include "presentation/ConfettiFall.hpp"
+
+#include <cmath>
+
+#include "engine/random.hpp"
+#include "engine/ui.hpp"
+
+namespace {
+constexpr float kWidth = 1080;
+constexpr float kHeight = 1920;
+constexpr float kMargin = 60;
+}  // namespace
+
+void ConfettiFall::place(Piece& p, std::size_t index, bool first_time) {
+    // A fixed seed per piece: the same win looks the same in every run and screenshot.
+    engine::Random r(0x5eed + index * 7919 + (first_time ? 0 : 31));
+    p.x = r.range(kMargin, kWidth - kMargin);
+    p.y = first_time ? r.range(-kHeight * 0.6f, -kMargin) : -kMargin;
+    p.speed = r.range(420.0f, 820.0f);
+    p.sway = r.range(20.0f, 70.0f);
+    p.phase = r.range(0.0f, 6.2832f);
+    p.spin = r.range(-360.0f, 360.0f);
+}
+
+void ConfettiFall::on_enable() {
+    time_ = 0;
+    pieces_.clear();
+    for (engine::Transform* child : transform().children())
+        if (child->object().get_component<engine::UiRect>())
+            pieces_.push_back({engine::Ref<engine::SceneObject>(child->object())});
+    for (std::size_t i = 0; i < pieces_.size(); ++i)
+        place(pieces_[i], i, true);
+    update();
+}
+
+void ConfettiFall::update() {
+    const float dt = scene().time.delta_time;
+    time_ += dt;
+    for (std::size_t i = 0; i < pieces_.size(); ++i) {
+        Piece& p = pieces_[i];
+        engine::SceneObject* o = p.object.get();
+        if (!o) continue;
+        if (p.y > kHeight + kMargin) {
+            if (time_ >= seconds) {
+                o->set_active(false);  // out of view for good
+                continue;
+            }
+            place(p, i, false);
+        }
+        o->set_active(true);
+        p.y += p.speed * dt;
+        const float x = p.x + p.sway * std::sin(p.phase + time_ * 3.0f);
+        o->get_component<engine::UiRect>()->set_anchored_position({x, -p.y});
+        o->transform().set_local_euler_angles({0, 0, p.phase * 57.3f + p.spin * time_});
+    }
+}
