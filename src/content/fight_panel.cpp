@@ -124,6 +124,17 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
         ui_image(in_game, "RagePanel", {540, 960}, {1080, 1920}, Color{1, 0.35f, 0.05f, 0.12f});
     rage_panel.object().set_active(false);
     hero_bar.RagePanel = &rage_panel.object();
+    // Rage sets the hero's bar ablaze and the blade (in the boss duel, the fists) on fire.
+    UiImage& fire_loop =
+        ui_image(in_game, "UIFireLoop", {270, 90}, {560, 130}, Color{1, 0.4f, 0.05f, 0.7f}, "glow");
+    fire_loop.object().transform().set_sibling_index(player_bar.transform().sibling_index());
+    fire_loop.object().set_active(false);
+    hero_bar.UIFireLoop = &fire_loop.object();
+    if (world.hero) {
+        hero_bar.FireTrail = world.hero->find("FireTrail");
+        hero_bar.FireTrail_punch1 = world.hero->find("FireTrail_punch1");
+        hero_bar.FireTrail_punch2 = world.hero->find("FireTrail_punch2");
+    }
     out.player_bar = &hero_bar;
     // The hero's own figures (damage taken, the heal) follow the hero on screen.
     if (world.hero)

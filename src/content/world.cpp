@@ -53,6 +53,23 @@ World build_world(engine::Scene& scene) {
         burst.count = 16;
         burst.transform().set_local_position({0, 1.1f, 0});
     }
+    // The fire of rage mode: sparks streaming off the blade, or off both fists in the duel.
+    const std::pair<const char*, engine::Vec3> fires[] = {{"FireTrail", {0.55f, 1.35f, 0}},
+                                                          {"FireTrail_punch1", {0.35f, 1.0f, 0}},
+                                                          {"FireTrail_punch2", {-0.3f, 1.0f, 0}}};
+    for (const auto& [name, at] : fires) {
+        auto& fire = hero.create_child(name).add_component<engine::ParticleEffect>();
+        fire.start_color = engine::Color{1, 0.5f, 0.1f, 1};
+        fire.count = 10;
+        fire.speed = 0.9f;
+        fire.start_size = 0.07f;
+        fire.duration = 0.6f;
+        fire.lifetime = 0.5f;
+        fire.loop = true;
+        fire.play_on_awake = true;
+        fire.transform().set_local_position(at);
+        fire.object().set_active(false);
+    }
     out.hero = &hero;
 
     // Ground platforms along the run: deep slabs, so the ground fills the screen below the

@@ -9,10 +9,12 @@
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/RageManager.hpp"
 #include "content/panels.hpp"
+#include "engine/effects.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/ui.hpp"
 #include "presentation/AudioManager.hpp"
+#include "support/game_fixture.hpp"
 
 using engine::SceneObject;
 
@@ -192,6 +194,31 @@ TEST_F(RageScene, BarsShowHealthAsAShareOfFull) {
     EXPECT_FLOAT_EQ(bar->_Healthbar->transform().local_scale().x, 0.45f);
     bar->ResetHealth();
     EXPECT_EQ(bar->txt_hp->text, "100");
+}
+
+// The game's own scene wires every sign of rage: the bar's fire, the blade's fire (the fists'
+// in the duel) and the rage panel come on together and go out together.
+class RageSigns : public support::GameFixture {};
+
+TEST_F(RageSigns, TheGameSceneShowsEverySignOfRage) {
+    build_world();
+    auto* bar = scene().find("Main Camera")->get_component_in_children<PlayerHealthBar>(true);
+    ASSERT_NE(bar, nullptr);
+    const std::array<SceneObject*, 3> ordinary = {bar->UIFireLoop.get(), bar->RagePanel.get(),
+                                                  bar->FireTrail.get()};
+    for (SceneObject* o : ordinary)
+        ASSERT_NE(o, nullptr);
+    ASSERT_NE(bar->FireTrail_punch1.get(), nullptr);
+    ASSERT_NE(bar->FireTrail_punch2.get(), nullptr);
+    bar->Rage();
+    frames(1);
+    for (SceneObject* o : ordinary)
+        EXPECT_TRUE(o->active_self()) << o->name();
+    EXPECT_TRUE(bar->FireTrail->get_component<engine::ParticleEffect>()->is_playing());
+    EXPECT_FALSE(bar->FireTrail_punch1->active_self());
+    bar->StopRage();
+    for (SceneObject* o : ordinary)
+        EXPECT_FALSE(o->active_self()) << o->name();
 }
 
 }  // namespace
