@@ -82,7 +82,7 @@ AttackChoice choose_attack(AttackCounters& c, bool bossfight, bool rage,
     if (enemy_hp && estimate >= *enemy_hp) {
         out.finishing = true;
         if (bossfight) {
-            out.name = "Attack_Rapid_Combo_ALL_Root";
+            out.name = boss_finishing_attack();
         } else {
             ++c.at;
             out.name = pick(kFinishing, c.at);

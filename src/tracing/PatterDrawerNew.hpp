@@ -36,10 +36,15 @@ struct AttackChoice {
 };
 
 // The hero's attack states, as the rotations name them: finishing attacks of ordinary fights,
-// ordinary attacks of ordinary fights, ordinary attacks of boss fights.
+// ordinary attacks of ordinary fights, ordinary attacks of boss fights
+// and the boss's finishing attack.
 const std::vector<std::string>& finishing_attacks();
 const std::vector<std::string>& ordinary_attacks();
 const std::vector<std::string>& boss_attacks();
+// The attack that finishes a boss.
+inline constexpr const char* boss_finishing_attack() {
+    return "Attack_Rapid_Combo_ALL_Root";
+}
 
 // Picks the hero's next attack and steps the matching counter. Without the enemy's health the
 // combo cannot be known to kill, so it is an ordinary attack.

@@ -94,11 +94,21 @@ TEST(CheckContentTest, TheHerosAttacksMustDealWhatTheAttackChoiceCountsOn) {
     const std::size_t at = hero.find("\"Skill_G\"");
     ASSERT_NE(at, std::string::npos);
     hero.replace(at, 9, "\"Skill_Q\"");
+    // The boss's four-cut combo losing a cut: the estimate of 40 would leave the boss alive.
+    const std::size_t boss = hero.find("\"Attack_4combo_ALL_Root\"");
+    ASSERT_NE(boss, std::string::npos);
+    const std::size_t cut = hero.find("\"Enable_KatanaDamage\"", boss);
+    ASSERT_LT(cut, hero.find('\n', boss));
+    hero.replace(cut, 21, "\"anim_katana_sound\"");
     std::ofstream(dir / "controllers" / "hero.json") << hero;
     testing::internal::CaptureStdout();
     EXPECT_GE(app::check_content(dir), 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("content/controllers/hero.json: no state \"Skill_G\""), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("state \"Attack_4combo_ALL_Root\" calls Enable_KatanaDamage 3 and "
+                       "Enable_Katana 0 times: expected 4 and 0"),
+              std::string::npos)
         << out;
     fs::remove_all(dir);
 }
