@@ -6,9 +6,12 @@
 #include <filesystem>
 
 #include "combat/Enemy.hpp"
+#include "combat/EnemyController.hpp"
 #include "combat/EnemyRange.hpp"
 #include "combat/LevelManager.hpp"
 #include "combat/LevelManagerNew.hpp"
+#include "combat/PlayerController.hpp"
+#include "content/controllers.hpp"
 #include "core/camera_framing.hpp"
 #include "engine/templates.hpp"
 #include "flow/MainManager.hpp"
@@ -93,10 +96,14 @@ TEST_F(Encounter, ABossIntroductionMovesTheCameraBackAndOpensTheDuel) {
         << "the duel comes first: no patterns";
 }
 
-TEST_F(Encounter, ATimeOutEndsTheTurnAndTheGroupStays) {
+TEST_F(Encounter, ATimeOutLetsTheEnemyStrikeAndTheGroupStays) {
     SceneObject* first = level->find("Enemy_1");
     auto* foe = first->get_component<Enemy>();
     foe->Pattern1 = {"01", "12"};  // the second code of a turn is timed
+    // The game's own enemy, so its strike lands on the hero.
+    first->get_component<engine::AnimationController>()->set_definition(
+        content::controller_def(scene(), "enemy"));
+    if (!first->get_component<EnemyController>()) first->add_component<EnemyController>();
     auto* drawer = hub->get_component_in_children<PatterDrawerNew>(true);
     auto* prompt = hub->get_component<PatternsSpawner>();
     flow->InGame_Panel->set_active(true);  // play has started
@@ -112,9 +119,12 @@ TEST_F(Encounter, ATimeOutEndsTheTurnAndTheGroupStays) {
     scene().input.pointer_up_at(at(1));
     frames(1);
     ASSERT_EQ(drawer->patterns_done, 1);
+    auto* fighter = hero->get_component<PlayerController>();
+    const int hp = fighter->hp;
     seconds(2.3f);  // two seconds for a code of two dots, then the enemy's strike
     EXPECT_EQ(drawer->patterns_done, 0);
     seconds(3.0f);
+    EXPECT_LT(fighter->hp, hp) << "the enemy struck";
     EXPECT_EQ(foe->Current_Pattern, 0) << "the group stays";
     EXPECT_EQ(prompt->_pattern, (std::vector<std::string>{"01", "12"}));
     EXPECT_EQ(drawer->currentpattern, "01");
