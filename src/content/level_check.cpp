@@ -99,14 +99,13 @@ std::vector<std::string> check_hero_controller(const engine::ControllerDef& hero
                                std::to_string(kills));
     };
     for (const std::string& name : tracing::ordinary_attacks())
-        expect(name, 3, 0);
+        expect(name, tracing::combo_hits(false, 0), 0);
     for (const std::string& name : tracing::finishing_attacks())
         expect(name, 0, 1);
-    // The boss rotation's combos hold three, three, four, then five cuts, as the damage
-    // estimate counts them; the boss is always finished by the rapid combo.
-    const int boss_cuts[] = {3, 3, 4, 5, 5, 5};
+    // Each boss combo holds the cuts the damage estimate counts for it; the boss is always
+    // finished by the rapid combo.
     for (std::size_t i = 0; i < tracing::boss_attacks().size(); ++i)
-        expect(tracing::boss_attacks()[i], boss_cuts[i], 0);
+        expect(tracing::boss_attacks()[i], tracing::combo_hits(true, static_cast<int>(i)), 0);
     expect(tracing::boss_finishing_attack(), 0, 1);
     return problems;
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "engine/random.hpp"
-#include "engine/ui.hpp"
 
 namespace {
 constexpr float kWidth = 1080;
@@ -26,8 +25,9 @@ void ConfettiFall::on_enable() {
     time_ = 0;
     pieces_.clear();
     for (engine::Transform* child : transform().children())
-        if (child->object().get_component<engine::UiRect>())
-            pieces_.push_back({engine::Ref<engine::SceneObject>(child->object())});
+        if (auto* rect = child->object().get_component<engine::UiRect>())
+            pieces_.push_back({engine::Ref<engine::SceneObject>(child->object()),
+                               engine::Ref<engine::UiRect>(*rect)});
     for (std::size_t i = 0; i < pieces_.size(); ++i)
         place(pieces_[i], i, true);
     update();
@@ -39,7 +39,8 @@ void ConfettiFall::update() {
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
         Piece& p = pieces_[i];
         engine::SceneObject* o = p.object.get();
-        if (!o) continue;
+        engine::UiRect* rect = p.rect.get();
+        if (!o || !rect) continue;
         if (p.y > kHeight + kMargin) {
             if (time_ >= seconds) {
                 o->set_active(false);  // out of view for good
@@ -50,7 +51,7 @@ void ConfettiFall::update() {
         o->set_active(true);
         p.y += p.speed * dt;
         const float x = p.x + p.sway * std::sin(p.phase + time_ * 3.0f);
-        o->get_component<engine::UiRect>()->set_anchored_position({x, -p.y});
+        rect->set_anchored_position({x, -p.y});
         o->transform().set_local_euler_angles({0, 0, p.phase * 57.3f + p.spin * time_});
     }
 }

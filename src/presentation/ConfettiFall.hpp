@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/scene.hpp"
+#include "engine/ui.hpp"
 
 class ConfettiFall : public engine::Component {
 public:
@@ -20,6 +21,7 @@ public:
 private:
     struct Piece {
         engine::Ref<engine::SceneObject> object;
+        engine::Ref<engine::UiRect> rect;
         float x = 0, y = 0;  // canvas pixels, y down
         float speed = 0, sway = 0, phase = 0, spin = 0;
     };

@@ -64,15 +64,18 @@ const std::vector<std::string>& boss_attacks() {
     return names;
 }
 
+int combo_hits(bool bossfight, int at3) {
+    // Three hits; a boss's next combo may hold four or five.
+    if (!bossfight) return 3;
+    if (at3 == 2) return 4;
+    if (at3 >= 3 && at3 <= 5) return 5;
+    return 3;
+}
+
 AttackChoice choose_attack(AttackCounters& c, bool bossfight, bool rage,
                            std::optional<int> enemy_hp) {
-    // Three hits of 10 (15 in rage); a boss's next combo may hold four or five.
-    int hits = 3;
-    if (bossfight) {
-        if (c.at3 == 2) hits = 4;
-        if (c.at3 >= 3 && c.at3 <= 5) hits = 5;
-    }
-    const int estimate = hits * (rage ? 15 : 10);
+    // Each hit deals 10, 15 in rage.
+    const int estimate = combo_hits(bossfight, c.at3) * (rage ? 15 : 10);
     auto pick = [](const auto& list, int value) -> std::optional<std::string> {
         const int n = static_cast<int>(std::size(list));
         if (value < 1 || value > n) return std::nullopt;

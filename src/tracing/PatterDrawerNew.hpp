@@ -41,6 +41,9 @@ struct AttackChoice {
 const std::vector<std::string>& finishing_attacks();
 const std::vector<std::string>& ordinary_attacks();
 const std::vector<std::string>& boss_attacks();
+// How many hits the next ordinary combo deals: three, or along the boss rotation by the
+// boss counter before it steps (boss_attacks()[at3] is that combo).
+int combo_hits(bool bossfight, int at3);
 // The attack that finishes a boss.
 inline constexpr const char* boss_finishing_attack() {
     return "Attack_Rapid_Combo_ALL_Root";
