@@ -1,5 +1,6 @@
 #include "content/game_world.hpp"
 
+#include "boss/register.hpp"
 #include "combat/register.hpp"
 #include "content/controllers.hpp"
 #include "flow/register.hpp"
@@ -31,6 +32,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     tracing::register_components(registry);
     combat::register_components(registry);
     flow::register_components(registry);
+    boss::register_components(registry);
     presentation::register_components(registry);
 }
 
