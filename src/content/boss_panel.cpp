@@ -83,7 +83,7 @@ SceneObject& build_duel(World& world, const BossPanel& boss, const FightPanel& f
     SceneObject& duel = world.hub->create_child("SwipeManager");
     auto& detector = duel.add_component<SwipeDetector>();
     detector.Panel = boss.figures;
-    detector.PlusOnePrefab = figure_template("PlusOne", 96, kPower, "+1");
+    detector.PlusOnePrefab = figure_template("PlusOne", 96, kPower, "+1", "plus_one");
     detector.GettingBigger_Progressbar = boss.bar_fill;
     if (world.hero) {
         detector.Player = world.hero->get_component<engine::AnimationController>();

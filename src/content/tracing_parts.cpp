@@ -38,7 +38,8 @@ engine::UiLook& add_look(SceneObject& o, const char* controller) {
     return o.add_component<engine::UiLook>();
 }
 
-engine::Template figure_template(const char* name, float size, Color colour, const char* shown) {
+engine::Template figure_template(const char* name, float size, Color colour, const char* shown,
+                                 const char* look_name) {
     return engine::Template(name, [=](SceneObject& root) {
         auto& rect = root.add_component<engine::UiRect>();
         rect.set_size(320, size * 1.4f);
@@ -48,7 +49,7 @@ engine::Template figure_template(const char* name, float size, Color colour, con
         text.color = colour;
         text.bold = true;
         root.add_component<engine::UiGroup>();
-        add_look(root, "figure");
+        add_look(root, look_name);
     });
 }
 

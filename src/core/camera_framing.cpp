@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera.hpp"
 #include "engine/log.hpp"
 
 namespace core {
@@ -55,7 +56,33 @@ bool CameraFraming::target_point(Vec2& out) const {
     if (wx <= 0 && wy <= 0) return false;
     Vec3 cam = transform().position();
     out = {wx > 0 ? sx / wx : cam.x, wy > 0 ? sy / wy : cam.y};
+    keep_in_view(out);
     return true;
+}
+
+// The weighted centre can leave a far target half out of the picture (a boss stands further
+// off than an ordinary enemy): shift sideways just enough to keep every target's figure in
+// view, when they fit at all.
+void CameraFraming::keep_in_view(Vec2& aim) const {
+    const auto* camera = get_component<engine::Camera>();
+    if (!camera || keep_in_view_margin <= 0) return;
+    const float cam_z = transform().position().z;
+    float lo = 0, hi = 0;
+    bool any = false;
+    for (const FramingTarget& t : targets_) {
+        const engine::SceneObject* o = t.target.get();
+        if (!o || t.influence_h * t.weight <= 0) continue;
+        const Vec3 p = o->transform().position();
+        const float half = camera->frustum_width(p.z - cam_z) * 0.5f - keep_in_view_margin;
+        if (half <= 0) return;
+        // The aim must lie within half a view (less the margin) of every target.
+        const float a = p.x - half, b = p.x + half;
+        lo = any ? std::max(lo, a) : a;
+        hi = any ? std::min(hi, b) : b;
+        any = true;
+    }
+    if (!any || lo > hi) return;  // they cannot all be seen: keep the weighted centre
+    aim.x = std::clamp(aim.x, lo, hi);
 }
 
 void CameraFraming::CenterOnTargets() {

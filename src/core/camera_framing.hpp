@@ -34,6 +34,9 @@ public:
     float follow_rate = 6.0f;
     bool follow_x = true;
     bool follow_y = true;
+    // How far inside the picture's side edges every target's position is kept (world units,
+    // about half a figure), when the targets fit; 0 leaves the weighted centre alone.
+    float keep_in_view_margin = 0.65f;
 
     void AddCameraTarget(engine::Transform& t, float influence_h = 1, float influence_v = 1,
                          float duration = 0, engine::Vec2 offset = {});
@@ -52,6 +55,8 @@ public:
     void late_update() override;
 
 private:
+    void keep_in_view(engine::Vec2& aim) const;
+
     std::vector<FramingTarget> targets_;
     engine::Vec3 shake_offset_{};
     float shake_time_ = 0;

@@ -26,7 +26,7 @@ engine::Vec2 dot(int i) {
 }
 
 // Plays as a steady player: traces the code asked for, two frames a dot, and rubs the duel
-// with five changes of direction a second. What it traces is read from the draw areas, as a
+// with six changes of direction a second. What it traces is read from the draw areas, as a
 // person reads it off the prompt.
 class Player {
 public:
@@ -79,7 +79,7 @@ private:
         if (!rubbing_) {
             s_.push_input({K::PointerDown, 0, {400, 1480}, {}});
             rubbing_ = true;
-        } else if (tick_ % 6 == 0) {
+        } else if (tick_ % 10 == 0) {
             s_.push_input({K::PointerMove, 0, {(rubs++ % 2) ? 400.0f : 680.0f, 1480}, {}});
         }
         ++tick_;
