@@ -3,6 +3,7 @@
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
+#include "content/tracing_parts.hpp"
 #include "content/ui_build.hpp"
 #include "presentation/ConfettiFall.hpp"
 
@@ -50,7 +51,9 @@ ResultPanels build_results(SceneObject& canvas) {
     out.confetti->set_active(false);
     SceneObject& over = ui_stretched(canvas, names::kGameOver);
     out.game_over = &over;
-    ui_image(over, "Dim", {540, 960}, {1080, 1920}, look::kGameOver);
+    UiImage& veil = ui_image(over, "Dim", {540, 960}, {1080, 1920}, look::kGameOver);
+    veil.object().add_component<engine::UiGroup>();
+    add_look(veil.object(), "game_over_dim");
     ui_text(over, "GameOverTitle", {540, 700}, {1000, 160}, "Game over", 110, look::kTitle, true);
     out.retry = &button(over, names::kRetry, "Retry");
     over.set_active(false);
