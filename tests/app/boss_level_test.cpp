@@ -93,15 +93,19 @@ private:
     bool rubbing_ = false;
 };
 
-TEST(BossLevel, IsPlayedFromTheRunInThroughTheDuelToTheWin) {
+class BossLevel : public ::testing::TestWithParam<int> {};
+
+TEST_P(BossLevel, IsPlayedFromTheRunInThroughTheDuelToTheWin) {
+    const int level = GetParam();
     const fs::path dir =
-        fs::temp_directory_path() / ("traceblade-boss-" + std::to_string(getpid()));
+        fs::temp_directory_path() /
+        ("traceblade-boss-" + std::to_string(getpid()) + "-" + std::to_string(level));
     fs::remove_all(dir);
     engine::NullAudioOutput audio;
     app::Session session;
     app::Options o;
     o.data_dir = (dir / "data").string();
-    o.level = app::Options::Level{1, 5};
+    o.level = app::Options::Level{1, level};
     if (const char* record = std::getenv("TRACEBLADE_RECORD")) o.record = record;
     ASSERT_FALSE(session.init(o, &audio));
     session.set_screen({1080, 1920}, 0, 0, 1080, 1920);
@@ -109,7 +113,7 @@ TEST(BossLevel, IsPlayedFromTheRunInThroughTheDuelToTheWin) {
     engine::Scene& scene = session.scene();
     auto* win = scene.find("Main Camera/Canvas/Win");
     auto* hero = scene.find("Player");
-    auto* boss = scene.find("Level_5/Boss");
+    auto* boss = scene.find("Level_" + std::to_string(level) + "/Boss");
     ASSERT_NE(boss, nullptr);
     bool laughed = false, duel_seen = false;
     float duel_seconds = 0;
@@ -132,8 +136,12 @@ TEST(BossLevel, IsPlayedFromTheRunInThroughTheDuelToTheWin) {
     EXPECT_LT(duel_seconds, 8.0f) << "a steady rub wins the duel in a few seconds";
     EXPECT_TRUE(boss->get_component<Enemy>()->dead);
     EXPECT_NEAR(hero->transform().local_scale().x, 2.0f, 0.05f) << "the hero stays transformed";
-    EXPECT_EQ(session.preferences().get_int("Level", 0), 6);
+    // The next level is stored; the tenth leads on to the next chapter.
+    EXPECT_EQ(session.preferences().get_int("Level", 0), level % 10 + 1);
+    EXPECT_EQ(session.preferences().get_int("Chapter", 0), level == 10 ? 2 : 1);
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(ChapterOne, BossLevel, ::testing::Values(5, 10));
 
 }  // namespace
