@@ -9,6 +9,7 @@
 #include "combat/Enemy.hpp"
 #include "combat/PlayerController.hpp"
 #include "engine/null_audio_output.hpp"
+#include "engine/visual.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "presentation/PauseMenu.hpp"
@@ -235,6 +236,15 @@ TEST_F(Duel, AWonDuelTransformsTheHeroAndOpensTheBossTurn) {
     EXPECT_FLOAT_EQ(hero_scale(), grown);
     EXPECT_EQ(trail->current_trail(), nullptr);
     EXPECT_FALSE(trail->enabled());
+    // The camera has backed off so the giant stays in the picture, under the top band, with
+    // the boss beside it.
+    auto* cam = hub->get_component<engine::Camera>();
+    const float height = hero->get_component<engine::Visual>()->size.y * grown;
+    const engine::Vec3 head =
+        cam->world_to_viewport(hero->transform().position() + engine::Vec3{0, height, 0});
+    EXPECT_LE(head.y, 0.85f);
+    const engine::Vec3 foe = cam->world_to_viewport(boss->transform().position());
+    EXPECT_LT(foe.x, 0.95f);
 }
 
 TEST_F(Duel, TheTrailFollowsThePrimaryPointerAndItsTailIsEaten) {
