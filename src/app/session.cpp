@@ -137,17 +137,6 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
             }
         }
     }
-    if (o.level) {
-        // Like a level select: the stored progress moves there, so the scene opens on it and a
-        // retry or the next start goes on from it.
-        engine::Preferences progress(o.data_dir.empty() ? engine::Preferences::default_directory()
-                                                        : std::filesystem::path(o.data_dir));
-        progress.load();
-        progress.set_int("Chapter", o.level->chapter);
-        progress.set_int("Level", o.level->level);
-        if (!progress.save())
-            return "--level: cannot store the progress in " + progress.directory().string();
-    }
     content::WorldSettings world;
     world.content_dir =
         o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);
@@ -155,6 +144,8 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
     world.seed = o.seed;
     world.audio = audio;
     world.scene = std::move(settings);
+    if (o.level)
+        world.progress = content::WorldSettings::Progress{o.level->chapter, o.level->level};
     if (auto error = world_.init(world)) return error;
     world_.scene().input.set_screen_size(screen_size_);
     return std::nullopt;

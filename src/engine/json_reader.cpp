@@ -1,8 +1,9 @@
 #include "engine/json_reader.hpp"
 
+#include "engine/file_read.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -71,34 +72,15 @@ std::optional<Json> read_json_file(const fs::path& file, const std::string& show
                                    std::string& error, const JsonLimits& limits) {
     // Only a regular file of bounded size: never a device, a pipe or a directory, and never
     // more than the limit read into memory.
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    if (ec || !fs::exists(st)) {
-        error = shown + ": no such file";
+    FileText read = read_small_file(file, limits.max_bytes);
+    if (!read.ok()) {
+        error = shown + ": " +
+                (read.failure == ReadFailure::Io || read.failure == ReadFailure::Permission
+                     ? "cannot be read (" + read.reason + ")"
+                     : read.reason);
         return std::nullopt;
     }
-    if (!fs::is_regular_file(st)) {
-        error = shown + ": not a regular file";
-        return std::nullopt;
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > limits.max_bytes) {
-        error = shown + ": larger than " + std::to_string(limits.max_bytes >> 10) + " KiB";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = shown + ": cannot be read";
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.peek() != std::char_traits<char>::eof()) {
-        error = shown + ": changed while it was read";
-        return std::nullopt;
-    }
-    return parse_json_text(text, shown, error, limits);
+    return parse_json_text(read.text, shown, error, limits);
 }
 
 // ---------------------------------------------------------------- quoting
