@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/pattern_code.hpp"
+#include "engine/json_reader.hpp"
 
 namespace app {
 
@@ -70,7 +71,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             std::string v;
             if (!value(v)) return false;
             if (!parse_u64(v, out)) {
-                error = "option " + a + " expects a non-negative integer, got \"" + v + "\"";
+                error =
+                    "option " + a + " expects a non-negative integer, got " + engine::quote_text(v);
                 return false;
             }
             return true;
@@ -110,14 +112,14 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!o.level) {
                 error =
                     "option --level expects CHAPTER:LEVEL with a chapter of 1 to 3 and a level "
-                    "of 1 to 10, got \"" +
-                    v + "\"";
+                    "of 1 to 10, got " +
+                    engine::quote_text(v);
                 return std::nullopt;
             }
         } else if (a == "--practice") {
             if (!value(o.practice)) return std::nullopt;
         } else {
-            error = "unknown option \"" + a + "\" (try --help)";
+            error = "unknown option " + engine::quote_text(a) + " (try --help)";
             return std::nullopt;
         }
     }

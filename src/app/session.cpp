@@ -121,6 +121,13 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
         script_.emplace(std::move(*events));
     }
     if (!o.record.empty()) {
+        // Opening the record empties its file: it must not be the script being replayed,
+        // under any name or link.
+        std::error_code ec;
+        if (!o.input_script.empty() && std::filesystem::equivalent(o.record, o.input_script, ec))
+            return "--record " + o.record +
+                   " is the --input-script being replayed; record to "
+                   "another file";
         record_ = std::fopen(o.record.c_str(), "w");
         if (!record_) return "cannot write the input record " + o.record;
         std::fputs("# traceblade input record: FRAME EVENT ARGS, canvas pixels\n", record_);

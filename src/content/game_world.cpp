@@ -25,7 +25,8 @@ void register_game_components(engine::ComponentRegistry& registry) {
                         [name](engine::Component& c, engine::TemplateLoadContext& ctx) {
                             auto def = controller_def(c.scene(), name);
                             if (!def)
-                                ctx.errors.push_back("controller = \"" + name + "\": not loaded");
+                                ctx.errors.push_back("controller = " + engine::quote_text(name) +
+                                                     ": not loaded");
                             static_cast<engine::AnimationController&>(c).set_definition(def);
                         }};
                 });
@@ -56,8 +57,8 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
         // retry or the next start goes on from it.
         prefs_.set_int("Chapter", settings.progress->chapter);
         prefs_.set_int("Level", settings.progress->level);
-        if (prefs_.can_save() && !prefs_.save())
-            return "--level: cannot store the progress in " + prefs_.directory().string();
+        // A save that fails says so itself; the level opens all the same.
+        if (prefs_.can_save()) prefs_.save();
     }
     analytics_ = std::make_unique<core::Analytics>(prefs_.directory() / "analytics.jsonl");
     assets_ = engine::Assets(settings.content_dir);

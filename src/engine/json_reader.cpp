@@ -85,24 +85,58 @@ std::optional<Json> read_json_file(const fs::path& file, const std::string& show
 
 // ---------------------------------------------------------------- quoting
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is not one.
+std::size_t utf8_length(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    std::size_t n = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4;
+    if (n == 0 || s.size() < n) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80) return 0;
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) > 0x9F) || (c == 0xF0 && b(1) < 0x90) ||
+        (c == 0xF4 && b(1) > 0x8F))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string quote_text(std::string_view text, std::size_t max_chars) {
+    static const char* hex = "0123456789abcdef";
     std::string out = "\"";
     std::size_t shown = 0;
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (shown >= max_chars) {
             out += "...";
             break;
         }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7f) {
-            static const char* hex = "0123456789abcdef";
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (const std::size_t n = utf8_length(text.substr(i)); n > 0) {
+            out.append(text.substr(i, n));  // well-formed UTF-8 reads as it is
+            i += n - 1;
         } else {
-            out += static_cast<char>(c);  // UTF-8 bytes pass as they are
+            // A raw byte: shown as its value, so the report stays one readable line.
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         }
         ++shown;
     }
