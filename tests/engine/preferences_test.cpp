@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
@@ -103,6 +104,10 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
     }
 }
 
+// A child that owns the directory saves again and again and tells the parent after each save
+// that returned; it is killed at a random moment of a save, a hundred times. The file then
+// holds the last save told of or the one under way, never a mix and never an older one, and
+// the next child can take the directory at once.
 TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
     TempDir dir;
     {
@@ -110,33 +115,53 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
         p.set_int("Level", 0);
         ASSERT_TRUE(p.save());
     }
-    for (int round = 0; round < 20; ++round) {
+    std::srand(7);
+    int told = 0;  // the last value a child said it saved
+    for (int round = 0; round < 100; ++round) {
+        int acks[2];
+        ASSERT_EQ(pipe(acks), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(acks[0]);
             Preferences p(dir.path);
-            p.load();
-            for (int v = 1;; ++v) {
+            if (p.load() || p.claim_directory()) _exit(1);
+            for (int v = p.get_int("Level") + 1;; ++v) {
                 p.set_int("Level", v);
                 // Lots of keys make the write long enough to be cut.
                 for (int k = 0; k < 200; ++k)
                     p.set_int("k" + std::to_string(k), v);
-                p.save();
+                if (!p.save()) _exit(2);
+                if (write(acks[1], &v, sizeof v) != sizeof v) _exit(3);
             }
         }
-        usleep(2000 + 1500 * round);
+        close(acks[1]);
+        usleep(300 + static_cast<useconds_t>(std::rand() % 3000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status))
+            << "round " << round << ": the child failed, status " << WEXITSTATUS(status);
+        for (int v = 0; read(acks[0], &v, sizeof v) == sizeof v;)
+            told = v;
+        close(acks[0]);
         Preferences q(dir.path);
         LogCapture log;
-        EXPECT_FALSE(q.load()) << "round " << round << ": the file must never be damaged";
-        int level = q.get_int("Level", -1);
-        EXPECT_GE(level, 0);
+        ASSERT_FALSE(q.load()) << "round " << round << ": the file must never be damaged";
+        const int level = q.get_int("Level", -1);
+        EXPECT_TRUE(level == told || level == told + 1)
+            << "round " << round << ": holds " << level << ", the last save told of was " << told;
         if (q.has_key("k0")) {
             EXPECT_EQ(q.get_int("k199"), level) << "one whole save, not a mix";
         }
+        told = level;
     }
+    // The next owner clears what the killed saves left behind.
+    Preferences last(dir.path);
+    EXPECT_FALSE(last.claim_directory());
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+            << e.path().filename();
 }
 
 // Read access refused by permissions is not damage: the file stays, and is not saved over.
