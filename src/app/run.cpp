@@ -1,5 +1,6 @@
 #include "app/run.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -63,13 +64,11 @@ int run_headless(const Options& o, Session& session) {
         frames = 600;
         engine::log("headless run of 600 frames (use --frames N for another length)");
     }
-    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
+    // --dump-ui shows the scene after its first frame, or as built with --frames 0.
+    if (o.dump_ui) frames = std::min<std::uint64_t>(frames, 1);
+    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i)
         session.step(dt);
-        if (o.dump_ui) {
-            std::fputs(dump_ui(session.scene()).c_str(), stdout);
-            break;
-        }
-    }
+    if (o.dump_ui) std::fputs(dump_ui(session.scene()).c_str(), stdout);
     return 0;
 }
 
@@ -83,7 +82,7 @@ int run(const Options& o) {
         return 0;
     }
     const bool offscreen = !o.screenshot.empty() && !o.check_content;
-    const bool headless = (o.headless || o.dump_ui) && !o.check_content;
+    const bool headless = (o.headless || o.dump_ui) && !o.check_content && !offscreen;
 
     std::FILE* log_file = nullptr;
     std::unique_ptr<FileSink> file_sink;

@@ -769,3 +769,32 @@ TEST_F(TracingScene, DamageFiguresRiseBesideTheFighterAndGoAfterASecond) {
 }
 
 }  // namespace
+
+namespace {
+
+// A grid drawn again before its reset (the turn shown once more while its show still runs)
+// keeps one line: the drawing owns its line and replaces it, so the reset finds every line.
+TEST_F(TracingScene, AGridDrawnTwiceKeepsOneLineAndTheResetTakesIt) {
+    build({"01", "345", "678"});
+    auto lines = [&](int g) {
+        return panel_obj("PatternPanel/Grid_" + std::to_string(g) + "/Lines")
+            ->transform()
+            .child_count();
+    };
+    seconds(1.0f);
+    for (int round = 0; round < 5; ++round) {
+        spawner->ShowPatternAgain();
+        frames(15);
+        spawner->ShowPatternAgain();
+        seconds(1.0f);
+        for (int g = 1; g <= 3; ++g)
+            EXPECT_EQ(lines(g), 1u) << "grid " << g << ", round " << round;
+        trace("12");  // wrong: the prompt resets its grids
+        seconds(0.6f);
+        for (int g = 1; g <= 3; ++g)
+            EXPECT_EQ(lines(g), 0u) << "grid " << g << " after the reset, round " << round;
+        next_turn();
+    }
+}
+
+}  // namespace
