@@ -161,9 +161,11 @@ private:
     bool started_ = false;
     bool start_queued_ = false;
     bool dead_ = false;  // destroy requested or done
-    // The component's own class, set when it is added: look-ups ask "is it a T" once per
-    // class, not once per component per frame (a failing dynamic_cast compares type names).
+    // The component's own class, set when it is added, and its dense number: look-ups ask
+    // "is it a T" once per class and then read one table entry (a failing dynamic_cast
+    // compares type names).
     const std::type_info* class_ = nullptr;
+    std::uint32_t class_index_ = 0;
     template <class T>
     friend T* component_as(Component* c);
 };
@@ -343,6 +345,13 @@ public:
     // Number of sequences alive (tests and diagnostics).
     std::size_t sequence_count() const;
 
+    // Changes whenever the tree's shape or liveness may have changed: an object created,
+    // destroyed, re-parented, re-ordered, activated or deactivated, a component added, removed,
+    // enabled or disabled. Systems that keep lists drawn from the tree (the interface's canvases
+    // and graphics) rebuild them only when it moves.
+    std::uint64_t structure_version() const { return structure_version_; }
+    void structure_changed() { ++structure_version_; }
+
 private:
     const std::vector<Transform*>& transform_roots_cache() const;
     mutable std::vector<Transform*> root_transforms_;
@@ -392,6 +401,7 @@ private:
     FixedStepSystem* fixed_system_ = nullptr;
     std::vector<FrameSystem*> input_systems_;
     double fixed_accumulator_ = 0;
+    std::uint64_t structure_version_ = 1;
     int build_depth_ = 0;
     int pending_load_ = -1;
     int loaded_scene_ = -1;
@@ -424,16 +434,23 @@ constexpr std::uint8_t hooks_of() {
 }
 }  // namespace detail
 
-// `c` as a T, or null. The answer for each component class is worked out once and kept (the
-// engine runs on one thread; the list only grows with the classes ever seen).
+namespace detail {
+// A dense number for each component class, counted from 0 in the order classes are first added.
+std::uint32_t class_index(const std::type_info& cls);
+}  // namespace detail
+
+// `c` as a T, or null. The answer for each component class is worked out once and kept in a
+// table by class number (the engine runs on one thread; the table only grows with the classes
+// ever seen).
 template <class T>
 T* component_as(Component* c) {
     if (!c->class_) return dynamic_cast<T*>(c);
-    static std::vector<std::pair<const std::type_info*, bool>> known;
-    for (const auto& [cls, is_t] : known)
-        if (cls == c->class_) return is_t ? static_cast<T*>(c) : nullptr;
+    static std::vector<std::uint8_t> known;  // 0 not asked yet, 1 a T, 2 not a T
+    const std::uint32_t i = c->class_index_;
+    if (i < known.size() && known[i]) return known[i] == 1 ? static_cast<T*>(c) : nullptr;
     T* t = dynamic_cast<T*>(c);
-    known.emplace_back(c->class_, t != nullptr);
+    if (i >= known.size()) known.resize(i + 1, 0);
+    known[i] = t ? 1 : 2;
     return t;
 }
 
@@ -442,6 +459,8 @@ T& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     c->class_ = &typeid(T);
+    static const std::uint32_t index = detail::class_index(typeid(T));
+    c->class_index_ = index;
     T& ref = *c;
     attach_component(std::move(c), detail::hooks_of<T>());
     return ref;
