@@ -32,6 +32,7 @@ Vec3 Transform::position() const {
 void Transform::set_position(Vec3 world) {
     local_position_ =
         parent_ ? parent_->world_matrix().inverse_affine().transform_point(world) : world;
+    touch();
 }
 
 Quat Transform::rotation() const {
@@ -44,6 +45,7 @@ Quat Transform::rotation() const {
 void Transform::set_rotation(Quat world) {
     local_rotation_ =
         parent_ ? (parent_->rotation().conjugate() * world).normalized() : world.normalized();
+    touch();
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -113,6 +115,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
         scene.remove_root(*object_);
     }
     parent_ = parent;
+    touch();
     if (parent_)
         parent_->children_.push_back(this);
     else
@@ -123,6 +126,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
         Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
         local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        touch();
     }
     scene.refresh_hierarchy(*object_);
 }

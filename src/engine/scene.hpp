@@ -35,20 +35,32 @@ struct Collision;
 
 class Transform {
 public:
-    explicit Transform(SceneObject& owner) : object_(&owner) {}
+    explicit Transform(SceneObject& owner) : object_(&owner) { touch(); }
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
     SceneObject& object() const { return *object_; }
 
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        touch();
+    }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        touch();
+    }
     Vec3 local_euler_angles() const { return local_rotation_.to_euler(); }
-    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+    void set_local_euler_angles(Vec3 degrees) {
+        local_rotation_ = Quat::euler(degrees);
+        touch();
+    }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        touch();
+    }
 
     Vec3 position() const;
     void set_position(Vec3 world);
@@ -82,12 +94,26 @@ public:
     void set_as_last_sibling() { set_sibling_index(static_cast<int>(children_of_parent().size())); }
     void set_as_first_sibling() { set_sibling_index(0); }
     bool is_child_of(const Transform& ancestor) const;
+
+    // Change stamps: every change to a transform's local placement or parent takes a new,
+    // larger stamp. Whatever was worked out from the world placement at stamp S (a collider's
+    // world shape) still holds while chain_stamp() <= S.
+    std::uint64_t chain_stamp() const {
+        std::uint64_t s = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            s = p->stamp_ > s ? p->stamp_ : s;
+        return s;
+    }
+    static std::uint64_t stamp_now() { return clock_; }
     // Finds a descendant by a path of names, "Panel/Grid_1/Dot_3" (direct children first).
     Transform* find(std::string_view path) const;
 
 private:
     friend class Scene;
     const std::vector<Transform*>& children_of_parent() const;
+    void touch() { stamp_ = ++clock_; }
+    inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
+    std::uint64_t stamp_ = 0;
     SceneObject* object_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
