@@ -26,12 +26,11 @@ Mixer::Mixer(int output_rate, int channels, std::size_t max_voices)
           static_cast<float>(1.0 - std::exp(-1.0 / (kLimiterReleaseSeconds * output_rate_)))) {
     voices_.reserve(max_voices_);
     scratch_.resize(kBlockFrames);
-    log_.reserve(256);
 }
 
 engine::VoiceId Mixer::play(const engine::ClipPtr& clip, float volume, float pitch, bool loop) {
     if (!clip) return 0;
-    log_.push_back(engine::PlayedSound{clip->name, volume, pitch, loop, frame_});
+    log_.add(clip->name, volume, pitch, loop, frame_);
     engine::VoiceId id = next_id();
     if (clip->frame_count() == 0 || clip->sample_rate <= 0) return id;
     if (voices_.size() >= max_voices_) {

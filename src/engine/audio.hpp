@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -83,6 +85,75 @@ struct PlayedSound {
     float pitch = 1;
     bool loop = false;
     std::uint64_t frame = 0;
+};
+
+// The latest plays, oldest first, in a fixed number of slots: hours of play keep the same
+// memory. Once every slot has been used, a new play reuses the oldest slot and its string, so
+// a steady game allocates nothing for it either.
+class PlayLog {
+public:
+    static constexpr std::size_t kCapacity = 512;
+
+    void add(const std::string& clip, float volume, float pitch, bool loop, std::uint64_t frame) {
+        if (slots_.size() < kCapacity) {
+            slots_.push_back(PlayedSound{clip, volume, pitch, loop, frame});
+        } else {
+            PlayedSound& p = slots_[head_];
+            p.clip.assign(clip);
+            p.volume = volume;
+            p.pitch = pitch;
+            p.loop = loop;
+            p.frame = frame;
+            head_ = (head_ + 1) % kCapacity;
+        }
+        ++total_;
+    }
+    void clear() {
+        slots_.clear();
+        head_ = 0;
+    }
+    std::size_t size() const { return slots_.size(); }
+    bool empty() const { return slots_.empty(); }
+    // Plays ever logged, including those that no longer fit.
+    std::uint64_t total() const { return total_; }
+    const PlayedSound& operator[](std::size_t i) const {
+        return slots_[(head_ + i) % slots_.size()];
+    }
+    const PlayedSound& front() const { return (*this)[0]; }
+    const PlayedSound& back() const { return (*this)[slots_.size() - 1]; }
+
+    class Iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = PlayedSound;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const PlayedSound*;
+        using reference = const PlayedSound&;
+        Iterator(const PlayLog* log, std::size_t i) : log_(log), i_(i) {}
+        reference operator*() const { return (*log_)[i_]; }
+        pointer operator->() const { return &(*log_)[i_]; }
+        Iterator& operator++() {
+            ++i_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator old = *this;
+            ++i_;
+            return old;
+        }
+        bool operator==(const Iterator& o) const { return i_ == o.i_ && log_ == o.log_; }
+
+    private:
+        const PlayLog* log_;
+        std::size_t i_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, slots_.size()}; }
+
+private:
+    std::vector<PlayedSound> slots_;
+    std::size_t head_ = 0;  // the oldest slot once all are used
+    std::uint64_t total_ = 0;
 };
 
 }  // namespace engine

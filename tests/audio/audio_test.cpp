@@ -497,6 +497,35 @@ TYPED_TEST(AnyOutput, LogsEveryPlayRequestWithItsFrame) {
     EXPECT_TRUE(o.log().empty());
 }
 
+// Hours of play must not grow the log: it keeps the latest plays, oldest first, and past its
+// capacity a play reuses a slot without allocating.
+TYPED_TEST(AnyOutput, TheLogKeepsTheLatestPlaysInFixedMemory) {
+    auto& o = this->out;
+    auto long_name = make_clip("medium_attack_voice_1", 48000, 0.01, 0.1f);
+    auto short_name = make_clip("pop", 48000, 0.01, 0.1f);
+    const std::size_t cap = engine::PlayLog::kCapacity;
+    auto play_next = [&] {
+        o.play(o.log().total() % 2 ? short_name : long_name, 1, 1, false);
+        o.advance(1.0 / 60);
+    };
+    for (std::size_t i = 0; i < cap + 5; ++i)
+        play_next();
+    ASSERT_EQ(o.log().size(), cap);
+    EXPECT_EQ(o.log().total(), cap + 5);
+    EXPECT_EQ(o.log().front().frame, 5u) << "the five oldest gave way";
+    EXPECT_EQ(o.log().back().frame, cap + 4);
+    std::uint64_t expect = 5;
+    for (const engine::PlayedSound& p : o.log()) {
+        ASSERT_EQ(p.frame, expect);
+        EXPECT_EQ(p.clip, expect % 2 ? "pop" : "medium_attack_voice_1");
+        ++expect;
+    }
+    const long before = g_allocations;
+    for (std::size_t i = 0; i < 3 * cap; ++i)
+        play_next();
+    EXPECT_EQ(g_allocations, before);
+}
+
 TYPED_TEST(AnyOutput, EmptyOrMissingClipsNeverSound) {
     auto& o = this->out;
     EXPECT_EQ(o.play(nullptr, 1, 1, false), 0u);
