@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "audio/sdl_audio_output.hpp"
+#include "content/panels.hpp"
 #include "render/draw_list.hpp"
 #include "render/offscreen_backend.hpp"
 #include "render/sdl_window_backend.hpp"
@@ -132,6 +133,16 @@ int run_window(const Options& o) {
         std::fprintf(stderr, "traceblade: %s\n", err->c_str());
         return 2;
     }
+    // The cues' sound is made beside the first frames rather than before them; a silent or
+    // muted window never needs it (a later unmute makes each cue as it is first heard).
+    std::thread cues;
+    if (sound.has_device() && !sound.muted()) cues = std::thread(content::prepare_sound_cues);
+    struct JoinAtExit {
+        std::thread& t;
+        ~JoinAtExit() {
+            if (t.joinable()) t.join();
+        }
+    } join_cues{cues};
     const bool live = !session.has_script();
     WindowEvents events(live);
     FramePacer pacer(window->refresh_rate());

@@ -26,14 +26,13 @@ Mixer::Mixer(int output_rate, int channels, std::size_t max_voices)
           static_cast<float>(1.0 - std::exp(-1.0 / (kLimiterReleaseSeconds * output_rate_)))) {
     voices_.reserve(max_voices_);
     scratch_.resize(kBlockFrames);
-    log_.reserve(256);
 }
 
 engine::VoiceId Mixer::play(const engine::ClipPtr& clip, float volume, float pitch, bool loop) {
     if (!clip) return 0;
-    log_.push_back(engine::PlayedSound{clip->name, volume, pitch, loop, frame_});
+    log_.add(clip->name, volume, pitch, loop, frame_);
     engine::VoiceId id = next_id();
-    if (clip->samples.empty() || clip->sample_rate <= 0) return id;
+    if (clip->frame_count() == 0 || clip->sample_rate <= 0) return id;
     if (voices_.size() >= max_voices_) {
         // Give way: a voice already fading goes first, else the oldest.
         auto victim = std::find_if(voices_.begin(), voices_.end(),
@@ -79,10 +78,12 @@ void Mixer::advance(double) {
 }
 
 bool Mixer::render_voice(Voice& v, float* out, int frames) {
-    const std::vector<float>& s = v.clip->samples;
-    const double size = static_cast<double>(s.size());
+    // Silence (muted) only moves the voice on: a deferred clip is not made for it.
+    const std::size_t count = v.clip->frame_count();
+    const float* s = out ? v.clip->data().data() : nullptr;
+    const double size = static_cast<double>(count);
     const double step = v.pitch > 0 ? v.pitch * v.rate_ratio : 0.0;
-    const std::size_t last = s.size() - 1;
+    const std::size_t last = count - 1;
     for (int i = 0; i < frames; ++i) {
         if (!v.loop && v.position >= size) return false;
         if (v.fade_left == 0) return false;

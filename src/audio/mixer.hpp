@@ -43,7 +43,8 @@ public:
     std::size_t active_voices() const { return voices_.size(); }
 
     std::uint64_t frame() const { return frame_; }
-    const std::vector<engine::PlayedSound>& log() const { return log_; }
+    // The latest plays, oldest first (a bounded log: see PlayLog).
+    const engine::PlayLog& log() const { return log_; }
     void clear_log() { log_.clear(); }
 
 private:
@@ -72,7 +73,7 @@ private:
     int fade_frames_;
     std::vector<Voice> voices_;
     std::vector<float> scratch_;
-    std::vector<engine::PlayedSound> log_;
+    engine::PlayLog log_;
     float master_volume_ = 1;
     float limiter_gain_ = 1;
     float limiter_release_;

@@ -82,5 +82,9 @@ void build_pause_panel(engine::SceneObject& canvas, engine::SceneObject& in_game
 
 // The sound-cue manager's object: its audio sources and clip lists.
 AudioManager& build_sound_cues(engine::Scene& scene);
+// Makes every cue's sound now. Cues are otherwise made when first heard; a window with sound
+// runs this on a thread of its own at start, so no first play stalls a frame. Safe alongside
+// the game's own use of the clips.
+void prepare_sound_cues();
 
 }  // namespace content

@@ -14,8 +14,8 @@ namespace content {
 
 namespace {
 
-// Synthesis takes a noticeable moment, and every scene reload wires a fresh manager copy:
-// build the clips once and share them.
+// Every scene reload wires a fresh manager copy: build the clips once and share them. Their
+// sound is made only when first needed (see prepare_sound_cues).
 const std::map<std::string, engine::ClipPtr>& cue_clips() {
     static const std::map<std::string, engine::ClipPtr> clips = presentation::make_cue_clip_map();
     return clips;
@@ -46,6 +46,11 @@ struct Cue {
 };
 
 }  // namespace
+
+void prepare_sound_cues() {
+    for (const auto& [name, clip] : cue_clips())
+        clip->data();
+}
 
 AudioManager& build_sound_cues(engine::Scene& scene) {
     engine::SceneObject& audio_object = scene.create_object(names::kAudioManager);

@@ -15,7 +15,7 @@ constexpr double kTimeSlack = 1e-9;
 
 VoiceId NullAudioOutput::play(const ClipPtr& clip, float volume, float pitch, bool loop) {
     if (!clip) return 0;
-    log_.push_back(PlayedSound{clip->name, volume, pitch, loop, frame_});
+    log_.add(clip->name, volume, pitch, loop, frame_);
     double length = clip->length_seconds();
     // An empty clip has nothing to sound, looping or not.
     if (length <= 0) return next_id();

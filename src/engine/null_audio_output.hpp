@@ -24,7 +24,8 @@ public:
     std::size_t active_voices() const { return voices_.size(); }
     // Number of advance() calls so far; stamped on each logged play.
     std::uint64_t frame() const { return frame_; }
-    const std::vector<PlayedSound>& log() const { return log_; }
+    // The latest plays, oldest first (a bounded log: see PlayLog).
+    const PlayLog& log() const { return log_; }
     void clear_log() { log_.clear(); }
 
 private:
@@ -43,7 +44,7 @@ private:
     VoiceId next_id();
 
     std::vector<Voice> voices_;
-    std::vector<PlayedSound> log_;
+    PlayLog log_;
     std::uint64_t frame_ = 0;
     VoiceId last_id_ = 0;
 };

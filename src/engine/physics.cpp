@@ -30,24 +30,27 @@ Vec3 axis(int i) {
     return v;
 }
 
-// A collider's shape in world space.
+// A collider's shape in world space, with the half size of its world bounds.
 struct Shape {
     ColliderShape kind = ColliderShape::Box;
     Vec3 center;
     Quat rotation;
     Vec3 half;  // box: half extents along the box's own axes
     float radius = 0;
+    Vec3 bounds_half;
 
-    Vec3 aabb_half() const {
-        if (kind == ColliderShape::Sphere) return {radius, radius, radius};
-        Vec3 out;
-        for (int j = 0; j < 3; ++j)
-            out += abs3(rotation * axis(j)) * comp(half, j);
-        return out;
-    }
+    Vec3 aabb_half() const { return bounds_half; }
 };
 
-Shape world_shape(const Collider& c) {
+Vec3 bounds_half_of(const Shape& s) {
+    if (s.kind == ColliderShape::Sphere) return {s.radius, s.radius, s.radius};
+    Vec3 out;
+    for (int j = 0; j < 3; ++j)
+        out += abs3(s.rotation * axis(j)) * comp(s.half, j);
+    return out;
+}
+
+Shape shape_now(const Collider& c) {
     const Transform& t = c.transform();
     Shape s;
     s.kind = c.shape;
@@ -59,7 +62,38 @@ Shape world_shape(const Collider& c) {
     } else {
         s.half = abs3(scale(c.size, ls)) * 0.5f;
     }
+    s.bounds_half = bounds_half_of(s);
     return s;
+}
+
+}  // namespace
+
+struct ColliderShapeCache {
+    static Shape get(const Collider& c) {
+        Collider::ShapeCache& k = c.cache_;
+        const std::uint64_t stamp = c.transform().chain_stamp();
+        if (!(k.valid && stamp <= k.stamp && k.shape == c.shape && k.center == c.center &&
+              k.size == c.size && k.radius == c.radius)) {
+            Shape s = shape_now(c);
+            k = {Transform::stamp_now(), c.shape,    c.center, c.size, c.radius, s.center, s.half,
+                 s.bounds_half,          s.rotation, s.radius, true};
+            return s;
+        }
+        Shape s;
+        s.kind = k.shape;
+        s.center = k.world_center;
+        s.rotation = k.rotation;
+        s.half = k.half;
+        s.radius = k.world_radius;
+        s.bounds_half = k.aabb_half;
+        return s;
+    }
+};
+
+namespace {
+
+Shape world_shape(const Collider& c) {
+    return ColliderShapeCache::get(c);
 }
 
 struct Contact {
@@ -460,8 +494,38 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         if (c->in_simulation() && &c->scene() == &scene)
             entries.push_back({c, live_body(*c), world_shape(*c), c->object().layer()});
 
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        for (std::size_t j = i + 1; j < entries.size(); ++j) {
+    // Broad phase: sweep along x, so only pairs whose bounds overlap there are tested. The
+    // pairs are then taken in registry order, as a test of every pair would take them, so
+    // contacts and their callbacks come in the same order.
+    std::vector<std::uint32_t>& order = order_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = pairs_;
+    order.resize(entries.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    auto low_x = [&](std::uint32_t i) {
+        float v = entries[i].shape.center.x - entries[i].shape.bounds_half.x;
+        // A shape at no number meets nothing; first in the order, it is never swept into.
+        return v == v ? v : -std::numeric_limits<float>::infinity();
+    };
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return low_x(a) < low_x(b); });
+    pairs.clear();
+    // The exact test below has the final word; the sweep only has to keep every pair it
+    // might accept, so its reach is a little longer.
+    constexpr float kSweepSlack = 2 * kContactSkin + 1e-4f;
+    for (std::size_t a = 0; a < order.size(); ++a) {
+        const Shape& sa = entries[order[a]].shape;
+        const float reach = sa.center.x + sa.bounds_half.x + kSweepSlack;
+        for (std::size_t b = a + 1; b < order.size() && low_x(order[b]) <= reach; ++b) {
+            std::uint32_t i = order[a], j = order[b];
+            if (!entries[i].body && !entries[j].body) continue;  // static scenery never reports
+            pairs.emplace_back(std::min(i, j), std::max(i, j));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+
+    for (const auto& [i, j] : pairs) {
+        {
             const Entry& ea = entries[i];
             const Entry& eb = entries[j];
             if (!ea.body && !eb.body) continue;  // static scenery never reports
@@ -609,6 +673,7 @@ std::vector<Collider*> PhysicsWorld::overlap_sphere(Vec3 center, float radius,
     probe.kind = ColliderShape::Sphere;
     probe.center = center;
     probe.radius = radius;
+    probe.bounds_half = bounds_half_of(probe);
     for (Collider* c : Collider::registry()) {
         if (!queryable(*c, layer_mask, hit_triggers)) continue;
         Shape s = world_shape(*c);

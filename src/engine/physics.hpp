@@ -99,7 +99,21 @@ public:
 
 private:
     friend class PhysicsWorld;
+    friend struct ColliderShapeCache;
     static std::vector<Collider*>& registry();
+    // The world shape as last worked out, with what it was worked out from: a collider whose
+    // transforms and fields did not change since is not shaped again (scenery never moves).
+    struct ShapeCache {
+        std::uint64_t stamp = 0;
+        ColliderShape shape = ColliderShape::Box;
+        Vec3 center, size;
+        float radius = 0;
+        Vec3 world_center, half, aabb_half;
+        Quat rotation;
+        float world_radius = 0;
+        bool valid = false;
+    };
+    mutable ShapeCache cache_;
 };
 
 enum class ForceMode {
@@ -249,6 +263,8 @@ private:
     struct SolidPair;
     struct Scratch;
     std::unique_ptr<Scratch> scratch_;
+    std::vector<std::uint32_t> order_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
 };
 
 }  // namespace engine

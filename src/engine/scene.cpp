@@ -8,6 +8,15 @@
 
 namespace engine {
 
+std::uint32_t detail::class_index(const std::type_info& cls) {
+    // Asked once per class (the caller keeps the answer), so a plain list will do.
+    static std::vector<const std::type_info*> classes;
+    for (std::size_t i = 0; i < classes.size(); ++i)
+        if (*classes[i] == cls) return static_cast<std::uint32_t>(i);
+    classes.push_back(&cls);
+    return static_cast<std::uint32_t>(classes.size() - 1);
+}
+
 // ---------------------------------------------------------------- Transform
 
 Mat4 Transform::world_matrix() const {
@@ -23,6 +32,7 @@ Vec3 Transform::position() const {
 void Transform::set_position(Vec3 world) {
     local_position_ =
         parent_ ? parent_->world_matrix().inverse_affine().transform_point(world) : world;
+    touch();
 }
 
 Quat Transform::rotation() const {
@@ -35,6 +45,7 @@ Quat Transform::rotation() const {
 void Transform::set_rotation(Quat world) {
     local_rotation_ =
         parent_ ? (parent_->rotation().conjugate() * world).normalized() : world.normalized();
+    touch();
 }
 
 Vec3 Transform::lossy_scale() const {
@@ -72,6 +83,7 @@ int Transform::sibling_index() const {
 }
 
 void Transform::set_sibling_index(int index) {
+    object_->scene().structure_changed();
     if (!parent_) {
         auto& roots = object_->scene().roots_;
         roots.erase(std::find(roots.begin(), roots.end(), object_));
@@ -95,6 +107,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
     Quat wr = rotation();
     Vec3 ws = lossy_scale();
     Scene& scene = object_->scene();
+    scene.structure_changed();
     if (parent_) {
         auto& c = parent_->children_;
         c.erase(std::find(c.begin(), c.end(), this));
@@ -102,6 +115,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
         scene.remove_root(*object_);
     }
     parent_ = parent;
+    touch();
     if (parent_)
         parent_->children_.push_back(this);
     else
@@ -112,6 +126,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
         Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
         local_scale_ = {div(ws.x, ps.x), div(ws.y, ps.y), div(ws.z, ps.z)};
+        touch();
     }
     scene.refresh_hierarchy(*object_);
 }
@@ -152,6 +167,7 @@ void Component::set_enabled(bool enabled) {
     enabled_ = enabled;
     if (dead_) return;
     Scene& s = scene();
+    s.structure_changed();
     if (enabled_ && object_->active_in_hierarchy())
         s.component_enable_transition(*this);
     else if (!enabled_ && live_)
@@ -236,6 +252,7 @@ void SceneObject::attach_component(std::unique_ptr<Component> c, std::uint8_t ho
     raw->object_ = this;
     raw->hooks_ = hooks;
     components_.push_back(std::move(c));
+    scene_->structure_changed();
     scene_->register_component(raw);
     if (active_in_hierarchy_) {
         raw->created_ = true;
@@ -300,6 +317,7 @@ const std::vector<Transform*>& Scene::transform_roots_cache() const {
 SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();
+    structure_changed();
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
@@ -348,6 +366,7 @@ void Scene::refresh_hierarchy(SceneObject& object) {
 void Scene::set_hierarchy_state(SceneObject& object, bool active) {
     if (object.dead_ && active) return;
     object.active_in_hierarchy_ = active;
+    structure_changed();
     // Hooks may add or remove components and children: walk copies.
     std::vector<Component*> comps;
     comps.reserve(object.components_.size());
@@ -379,6 +398,7 @@ void Scene::set_hierarchy_state(SceneObject& object, bool active) {
 void Scene::component_enable_transition(Component& c) {
     if (c.live_) return;
     c.live_ = true;
+    structure_changed();
     c.on_enable();
     if (c.live_ && !c.started_) queue_start(c);
 }
@@ -386,6 +406,7 @@ void Scene::component_enable_transition(Component& c) {
 void Scene::component_disable_transition(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
+    structure_changed();
     // Sequences belong to an active object: they end when it goes inactive.
     if (!c.object_->active_in_hierarchy_) cancel_sequences_of(c);
     c.on_disable();
@@ -606,6 +627,7 @@ void Scene::collect_subtree(SceneObject& object, std::vector<SceneObject*>& out)
 
 void Scene::kill_component(Component& c, bool call_hooks) {
     if (c.dead_) return;
+    structure_changed();
     if (call_hooks && c.live_) {
         c.live_ = false;
         c.on_disable();
@@ -619,6 +641,7 @@ void Scene::kill_component(Component& c, bool call_hooks) {
 
 void Scene::destroy_now(SceneObject& object) {
     if (object.dead_) return;
+    structure_changed();
     std::vector<SceneObject*> subtree;
     collect_subtree(object, subtree);
     // Disable everything first, then destroy: a destroy hook never sees a live sibling vanish.
@@ -646,6 +669,7 @@ void Scene::destroy_now(SceneObject& object) {
 }
 
 void Scene::compact() {
+    structure_changed();
     auto dead_component = [](Component* c) { return c->dead_; };
     for (auto* list : {&update_list_, &late_list_, &fixed_list_, &animate_list_, &render_list_})
         list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());

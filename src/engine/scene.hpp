@@ -35,20 +35,32 @@ struct Collision;
 
 class Transform {
 public:
-    explicit Transform(SceneObject& owner) : object_(&owner) {}
+    explicit Transform(SceneObject& owner) : object_(&owner) { touch(); }
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
     SceneObject& object() const { return *object_; }
 
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        touch();
+    }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) { local_rotation_ = q.normalized(); }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q.normalized();
+        touch();
+    }
     Vec3 local_euler_angles() const { return local_rotation_.to_euler(); }
-    void set_local_euler_angles(Vec3 degrees) { local_rotation_ = Quat::euler(degrees); }
+    void set_local_euler_angles(Vec3 degrees) {
+        local_rotation_ = Quat::euler(degrees);
+        touch();
+    }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        touch();
+    }
 
     Vec3 position() const;
     void set_position(Vec3 world);
@@ -82,12 +94,26 @@ public:
     void set_as_last_sibling() { set_sibling_index(static_cast<int>(children_of_parent().size())); }
     void set_as_first_sibling() { set_sibling_index(0); }
     bool is_child_of(const Transform& ancestor) const;
+
+    // Change stamps: every change to a transform's local placement or parent takes a new,
+    // larger stamp. Whatever was worked out from the world placement at stamp S (a collider's
+    // world shape) still holds while chain_stamp() <= S.
+    std::uint64_t chain_stamp() const {
+        std::uint64_t s = stamp_;
+        for (const Transform* p = parent_; p; p = p->parent_)
+            s = p->stamp_ > s ? p->stamp_ : s;
+        return s;
+    }
+    static std::uint64_t stamp_now() { return clock_; }
     // Finds a descendant by a path of names, "Panel/Grid_1/Dot_3" (direct children first).
     Transform* find(std::string_view path) const;
 
 private:
     friend class Scene;
     const std::vector<Transform*>& children_of_parent() const;
+    void touch() { stamp_ = ++clock_; }
+    inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
+    std::uint64_t stamp_ = 0;
     SceneObject* object_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -161,9 +187,11 @@ private:
     bool started_ = false;
     bool start_queued_ = false;
     bool dead_ = false;  // destroy requested or done
-    // The component's own class, set when it is added: look-ups ask "is it a T" once per
-    // class, not once per component per frame (a failing dynamic_cast compares type names).
+    // The component's own class, set when it is added, and its dense number: look-ups ask
+    // "is it a T" once per class and then read one table entry (a failing dynamic_cast
+    // compares type names).
     const std::type_info* class_ = nullptr;
+    std::uint32_t class_index_ = 0;
     template <class T>
     friend T* component_as(Component* c);
 };
@@ -343,6 +371,13 @@ public:
     // Number of sequences alive (tests and diagnostics).
     std::size_t sequence_count() const;
 
+    // Changes whenever the tree's shape or liveness may have changed: an object created,
+    // destroyed, re-parented, re-ordered, activated or deactivated, a component added, removed,
+    // enabled or disabled. Systems that keep lists drawn from the tree (the interface's canvases
+    // and graphics) rebuild them only when it moves.
+    std::uint64_t structure_version() const { return structure_version_; }
+    void structure_changed() { ++structure_version_; }
+
 private:
     const std::vector<Transform*>& transform_roots_cache() const;
     mutable std::vector<Transform*> root_transforms_;
@@ -392,6 +427,7 @@ private:
     FixedStepSystem* fixed_system_ = nullptr;
     std::vector<FrameSystem*> input_systems_;
     double fixed_accumulator_ = 0;
+    std::uint64_t structure_version_ = 1;
     int build_depth_ = 0;
     int pending_load_ = -1;
     int loaded_scene_ = -1;
@@ -424,16 +460,23 @@ constexpr std::uint8_t hooks_of() {
 }
 }  // namespace detail
 
-// `c` as a T, or null. The answer for each component class is worked out once and kept (the
-// engine runs on one thread; the list only grows with the classes ever seen).
+namespace detail {
+// A dense number for each component class, counted from 0 in the order classes are first added.
+std::uint32_t class_index(const std::type_info& cls);
+}  // namespace detail
+
+// `c` as a T, or null. The answer for each component class is worked out once and kept in a
+// table by class number (the engine runs on one thread; the table only grows with the classes
+// ever seen).
 template <class T>
 T* component_as(Component* c) {
     if (!c->class_) return dynamic_cast<T*>(c);
-    static std::vector<std::pair<const std::type_info*, bool>> known;
-    for (const auto& [cls, is_t] : known)
-        if (cls == c->class_) return is_t ? static_cast<T*>(c) : nullptr;
+    static std::vector<std::uint8_t> known;  // 0 not asked yet, 1 a T, 2 not a T
+    const std::uint32_t i = c->class_index_;
+    if (i < known.size() && known[i]) return known[i] == 1 ? static_cast<T*>(c) : nullptr;
     T* t = dynamic_cast<T*>(c);
-    known.emplace_back(c->class_, t != nullptr);
+    if (i >= known.size()) known.resize(i + 1, 0);
+    known[i] = t ? 1 : 2;
     return t;
 }
 
@@ -442,6 +485,8 @@ T& SceneObject::add_component(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
     c->class_ = &typeid(T);
+    static const std::uint32_t index = detail::class_index(typeid(T));
+    c->class_index_ = index;
     T& ref = *c;
     attach_component(std::move(c), detail::hooks_of<T>());
     return ref;

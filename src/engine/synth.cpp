@@ -51,7 +51,8 @@ bool write_wav(const std::string& path, const AudioClip& clip) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     if (!f) return false;
     const std::uint32_t rate = static_cast<std::uint32_t>(std::max(1, clip.sample_rate));
-    const std::uint32_t data_bytes = static_cast<std::uint32_t>(clip.samples.size() * 2);
+    const std::vector<float>& samples = clip.data();
+    const std::uint32_t data_bytes = static_cast<std::uint32_t>(samples.size() * 2);
     f.write("RIFF", 4);
     put_u32(f, 36 + data_bytes);
     f.write("WAVEfmt ", 8);
@@ -64,7 +65,7 @@ bool write_wav(const std::string& path, const AudioClip& clip) {
     put_u16(f, 16);        // bits per sample
     f.write("data", 4);
     put_u32(f, data_bytes);
-    for (float v : clip.samples) {
+    for (float v : samples) {
         double c = std::clamp(static_cast<double>(v), -1.0, 1.0);
         auto s = static_cast<std::int16_t>(std::lround(c * 32767.0));
         put_u16(f, static_cast<std::uint16_t>(s));

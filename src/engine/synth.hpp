@@ -166,7 +166,11 @@ struct Buf {
     int rate;
     std::vector<float> s;
     Buf(int sample_rate, double seconds)
-        : rate(sample_rate), s(static_cast<std::size_t>(seconds * sample_rate + 0.5), 0.0f) {}
+        : rate(sample_rate), s(frames(seconds, sample_rate), 0.0f) {}
+    // The length of a buffer of `seconds`, known before rendering it.
+    static std::size_t frames(double seconds, int sample_rate) {
+        return static_cast<std::size_t>(seconds * sample_rate + 0.5);
+    }
     std::size_t n() const { return s.size(); }
     double t(std::size_t i) const { return static_cast<double>(i) / rate; }
     std::size_t at(double seconds) const {
@@ -285,11 +289,22 @@ inline void add_bell(Buf& b, double start, double hz, double amp, double decay) 
     static constexpr double kRatio[] = {1.0, 2.0, 3.0, 4.16};
     static constexpr double kAmp[] = {1.0, 0.45, 0.22, 0.1};
     static constexpr double kDecay[] = {1.0, 0.6, 0.35, 0.2};
-    std::size_t first = b.at(start);
-    for (std::size_t i = first; i < b.n(); ++i) {
+    // A partial is rendered only while it can be heard: past about -120 dB of the note's own
+    // level it adds nothing a 16-bit output keeps, and a bell's tail is most of its buffer.
+    // Higher partials die first, so the ones still sounding are always the first few.
+    constexpr double kInaudible = 1e-6;
+    std::size_t end[4];
+    const std::size_t first = b.at(start);
+    for (int k = 0; k < 4; ++k) {
+        double level = std::fabs(amp) * kAmp[k];
+        double audible =
+            level > kInaudible ? 0.002 + decay * kDecay[k] * std::log(level / kInaudible) : 0.0;
+        end[k] = std::min(b.n(), first + b.at(audible) + 1);
+    }
+    for (std::size_t i = first; i < end[0]; ++i) {
         double t = b.t(i - first);
         double v = 0;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 4 && i < end[k]; ++k) {
             v += kAmp[k] * std::sin(kTwoPi * hz * kRatio[k] * t) *
                  perc_env(t, 0.002, decay * kDecay[k]);
         }

@@ -261,9 +261,18 @@ UiGraphic* Canvas::raycast_top(Vec2 screen) const {
     return raycast_top(screen, scratch);
 }
 
+const std::vector<UiGraphic*>& Canvas::graphics() const {
+    const std::uint64_t version = scene().structure_version();
+    if (graphics_version_ != version) {
+        graphics_.clear();
+        collect_graphics(transform(), *this, graphics_);
+        graphics_version_ = version;
+    }
+    return graphics_;
+}
+
 UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>& drawn) const {
-    drawn.clear();
-    collect_graphics(transform(), *this, drawn);
+    drawn = graphics();
     const Vec2 p = canvas_to_local(screen_to_canvas(screen));
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
         if (catches(*this, **it, p)) return *it;
@@ -580,11 +589,31 @@ std::vector<SceneObject*> UiEventSystem::hovered(int pointer_id) const {
     return out;
 }
 
+const std::vector<Canvas*>& UiEventSystem::canvases(const Scene& scene) {
+    if (canvases_scene_ != &scene || canvases_version_ != scene.structure_version()) {
+        canvases_of(scene, canvases_);
+        canvases_scene_ = &scene;
+        canvases_version_ = scene.structure_version();
+    } else {
+        // Sort orders are plain fields: keep the pile in order without walking the tree.
+        for (std::size_t i = 1; i < canvases_.size(); ++i)
+            for (std::size_t j = i;
+                 j > 0 && canvases_[j]->sort_order < canvases_[j - 1]->sort_order; --j)
+                std::swap(canvases_[j], canvases_[j - 1]);
+    }
+    return canvases_;
+}
+
 UiGraphic* UiEventSystem::top_at(const Scene& scene, Vec2 screen) {
-    canvases_of(scene, canvases_);
-    for (auto it = canvases_.rbegin(); it != canvases_.rend(); ++it) {
+    const std::vector<Canvas*>& all = canvases(scene);
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
         if (blocked_ && !(*it)->works_while_blocked) continue;
-        if (UiGraphic* g = (*it)->raycast_top(screen, graphics_)) return g;
+        // Handlers run later, so the canvas's own list can be read as it is.
+        const Canvas& canvas = **it;
+        const std::vector<UiGraphic*>& drawn = canvas.graphics();
+        const Vec2 p = Canvas::canvas_to_local(canvas.screen_to_canvas(screen));
+        for (auto g = drawn.rbegin(); g != drawn.rend(); ++g)
+            if (catches(canvas, **g, p)) return *g;
     }
     return nullptr;
 }
@@ -645,8 +674,19 @@ void UiEventSystem::run(Scene& scene) {
             st.seen = true;
         primary.present = pointer.held || (mouse_hover && st.seen);
     }
-    press_where_made(scene, primary, pointer.press_position);
-    process(scene, primary);
+    {
+        PointerState& st = state_for(0);
+        // A pointer that is nowhere, holds nothing and hovers nothing has no events to send:
+        // an idle frame costs nothing here.
+        const bool idle = !primary.present && !primary.down && !primary.up && !primary.cancel &&
+                          !st.held && st.hovered.empty();
+        if (idle) {
+            st.position = primary.position;
+        } else {
+            press_where_made(scene, primary, pointer.press_position);
+            process(scene, primary);
+        }
+    }
 
     std::vector<int>& live = live_;
     live.assign(1, 0);
@@ -708,8 +748,8 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     {
         Canvas* c = top ? top->object().get_component_in_parent<Canvas>() : nullptr;
         if (!c) {
-            canvases_of(scene, canvases_);
-            if (!canvases_.empty()) c = canvases_.back();
+            const std::vector<Canvas*>& all = canvases(scene);
+            if (!all.empty()) c = all.back();
         }
         ev.canvas_position = c ? c->screen_to_canvas(s.position) : s.position;
     }

@@ -95,6 +95,9 @@ public:
     // Active, enabled graphics in draw order (depth-first; later siblings and children on top).
     // Nested canvases are left to themselves.
     std::vector<UiGraphic*> graphics_in_draw_order() const;
+    // The same list, kept by the canvas and rebuilt only after the scene's tree changed (valid
+    // until the next change).
+    const std::vector<UiGraphic*>& graphics() const;
     // Graphics that catch a pointer at the point, topmost first: raycast targets, active and
     // enabled, under groups that all block raycasts.
     std::vector<UiGraphic*> raycast(Vec2 screen) const;
@@ -107,6 +110,8 @@ public:
     void late_update() override { apply_placement(); }
 
 private:
+    mutable std::vector<UiGraphic*> graphics_;
+    mutable std::uint64_t graphics_version_ = 0;
     std::function<CanvasPlacement()> provider_;
     CanvasPlacement fixed_{};
     bool has_fixed_ = false;
@@ -358,7 +363,9 @@ private:
     std::vector<PointerState> pointers_;
     // Working lists kept between frames, so a steady frame allocates nothing.
     std::vector<Canvas*> canvases_;
-    std::vector<UiGraphic*> graphics_;
+    std::uint64_t canvases_version_ = 0;
+    const Scene* canvases_scene_ = nullptr;
+    const std::vector<Canvas*>& canvases(const Scene& scene);
     std::vector<Ref<SceneObject>> now_, before_;
     std::vector<int> live_;
     UiGraphic* top_at(const Scene& scene, Vec2 screen);

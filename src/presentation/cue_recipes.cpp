@@ -1,5 +1,7 @@
 #include "presentation/cue_recipes.hpp"
 
+#include <functional>
+
 #include "engine/synth.hpp"
 
 namespace presentation {
@@ -11,8 +13,8 @@ namespace {
 // ---- the cues -----------------------------------------------------------------------------
 
 // Steady pitch after a tiny blip, so a ladder of pitches reads as rising notes.
-Buf pop(int rate) {
-    Buf b(rate, 0.08);
+void pop(Buf& b) {
+    const int rate = b.rate;
     Osc o(rate);
     double f0 = midi_hz(79);  // G5
     for (std::size_t i = 0; i < b.n(); ++i) {
@@ -25,12 +27,11 @@ Buf pop(int rate) {
         b.s[i] = static_cast<float>(v * perc_env(t, 0.0015, 0.022));
     }
     finish(b, 0.7, 0.001, 0.01);
-    return b;
 }
 
 // Two low, slightly sour buzzes.
-Buf error(int rate) {
-    Buf b(rate, 0.34);
+void error(Buf& b) {
+    const int rate = b.rate;
     Osc a(rate), c(rate);
     Svf lp;
     OnePole soften;
@@ -43,19 +44,15 @@ Buf error(int rate) {
         b.s[i] = static_cast<float>(soften.lowpass(lp.lowpass(v)) * env);
     }
     finish(b, 0.65);
-    return b;
 }
 
-Buf correct(int rate) {
-    Buf b(rate, 0.75);
+void correct(Buf& b) {
     add_bell(b, 0.0, midi_hz(84), 0.7, 0.22);   // C6
     add_bell(b, 0.085, midi_hz(91), 1.0, 0.3);  // G6
     finish(b, 0.7);
-    return b;
 }
 
-Buf win_sfx(int rate) {
-    Buf b(rate, 1.0);
+void win_sfx(Buf& b) {
     const double notes[] = {72, 76, 79};  // C5 E5 G5, then a held C6 + E6
     for (int k = 0; k < 3; ++k)
         add_chip_note(b, 0.1 * k, 0.09, midi_hz(notes[k]), 0.8);
@@ -63,25 +60,33 @@ Buf win_sfx(int rate) {
     add_chip_note(b, 0.3, 0.55, midi_hz(88), 0.5, 0.012);
     add_bell(b, 0.3, midi_hz(96), 0.25, 0.25);
     finish(b, 0.7);
-    return b;
 }
 
-Buf win_music(int rate) {
-    constexpr double kEighth = 60.0 / 140 / 2;
-    struct Note {
-        double midi;
-        int eighths;
-    };
-    static const Note melody[] = {{72, 1}, {76, 1}, {79, 1}, {84, 1}, {81, 1}, {77, 1}, {81, 1},
-                                  {84, 1}, {79, 1}, {76, 1}, {72, 1}, {76, 1}, {74, 1}, {77, 1},
-                                  {71, 1}, {74, 1}, {72, 2}, {79, 1}, {84, 3}};
-    static const double bass[] = {48, 53, 48, 43, 48};  // C F C G C, one per bar
+constexpr double kEighth = 60.0 / 140 / 2;
+struct Note {
+    double midi;
+    int eighths;
+};
+constexpr Note kWinMelody[] = {{72, 1}, {76, 1}, {79, 1}, {84, 1}, {81, 1}, {77, 1}, {81, 1},
+                               {84, 1}, {79, 1}, {76, 1}, {72, 1}, {76, 1}, {74, 1}, {77, 1},
+                               {71, 1}, {74, 1}, {72, 2}, {79, 1}, {84, 3}};
+
+constexpr int win_music_eighths() {
     int total = 0;
-    for (const Note& n : melody)
+    for (const Note& n : kWinMelody)
         total += n.eighths;
-    Buf b(rate, total * kEighth + 0.6);
+    return total;
+}
+
+constexpr double win_music_seconds() {
+    return win_music_eighths() * kEighth + 0.6;
+}
+
+void win_music(Buf& b) {
+    static const double bass[] = {48, 53, 48, 43, 48};  // C F C G C, one per bar
+    const int total = win_music_eighths();
     double at = 0;
-    for (const Note& n : melody) {
+    for (const Note& n : kWinMelody) {
         double len = n.eighths * kEighth;
         add_chip_note(b, at, len * 0.9, midi_hz(n.midi), 0.55, n.eighths > 1 ? 0.01 : 0);
         at += len;
@@ -95,12 +100,11 @@ Buf win_music(int rate) {
     }
     add_bell(b, at - 3 * kEighth, midi_hz(36), 0.6, 0.5);
     finish(b, 0.6, 0.002, 0.05);
-    return b;
 }
 
 // "Ready, go": a quick pickup note and a bright landing over a rising swish.
-Buf start(int rate) {
-    Buf b(rate, 0.5);
+void start(Buf& b) {
+    const int rate = b.rate;
     add_chip_note(b, 0.0, 0.07, midi_hz(79), 0.6);
     add_chip_note(b, 0.09, 0.3, midi_hz(91), 0.8, 0.01);
     add_bell(b, 0.09, midi_hz(91), 0.3, 0.2);
@@ -112,13 +116,15 @@ Buf start(int rate) {
         b.add(i, 0.35 * bp.bandpass(rng.signed_unit()) * hold_env(t, 0.08, 0.06, 0.22));
     }
     finish(b, 0.7);
-    return b;
 }
 
 // Rumble and crackle, rendered past the loop length so the overhang can close the loop.
-Buf fire_loop(int rate) {
-    constexpr double kLoop = 2.0;
+constexpr double kFireLoop = 2.0;
+
+void fire_loop(Buf& b) {
+    constexpr double kLoop = kFireLoop;
     constexpr double kFade = 0.12;
+    const int rate = b.rate;
     Buf x(rate, kLoop + kFade);
     const std::size_t loop_n = static_cast<std::size_t>(kLoop * rate + 0.5);
     Rng rng(0x5EED0007);
@@ -143,14 +149,11 @@ Buf fire_loop(int rate) {
         add_noise_tick(x, rng, at, rng.range(1800, 6000), 1.1, 0.1 + 0.9 * r * r * r,
                        rng.range(0.0015, 0.005));
     }
-    Buf b(rate, 0);
     b.s = make_seamless_loop(x.s, loop_n);
     finish(b, 0.55, 0, 0);
-    return b;
 }
 
-Buf boss_laugh(int rate) {
-    Buf b(rate, 1.3);
+void boss_laugh(Buf& b) {
     const double base[] = {108, 100, 93, 84};
     for (int k = 0; k < 4; ++k) {
         VoicePlan p;
@@ -169,12 +172,10 @@ Buf boss_laugh(int rate) {
         render_voice(b, 0.27 * k, p);
     }
     finish(b, 0.7);
-    return b;
 }
 
 // A big throat growling: low pitch, rough amplitude, throaty vowel.
-Buf boss_1(int rate) {
-    Buf b(rate, 1.15);
+void boss_1(Buf& b) {
     VoicePlan p;
     p.length = 1.1;
     p.pitch = {{0, 68}, {0.25, 86}, {0.8, 72}, {1.1, 52}};
@@ -191,12 +192,11 @@ Buf boss_1(int rate) {
     p.seed = 0x5EED0201;
     render_voice(b, 0, p);
     finish(b, 0.7);
-    return b;
 }
 
 // A dark brass stab: a low cluster under a closing filter, with a sub hit.
-Buf boss_2(int rate) {
-    Buf b(rate, 0.95);
+void boss_2(Buf& b) {
+    const int rate = b.rate;
     const double hz[] = {55, 58.27, 82.41, 110};
     Osc o[] = {Osc(rate, 0.1), Osc(rate, 0.4), Osc(rate, 0.7), Osc(rate, 0.2)};
     Osc sub(rate);
@@ -213,12 +213,11 @@ Buf boss_2(int rate) {
         b.s[i] = static_cast<float>(s);
     }
     finish(b, 0.7);
-    return b;
 }
 
 // A heavy impact, then a descending growl.
-Buf boss_3(int rate) {
-    Buf b(rate, 1.3);
+void boss_3(Buf& b) {
+    const int rate = b.rate;
     Rng rng(0x5EED0203);
     Osc drop(rate), growl(rate), am(rate);
     Svf dust, throat;
@@ -233,12 +232,11 @@ Buf boss_3(int rate) {
         b.s[i] = static_cast<float>(v);
     }
     finish(b, 0.7);
-    return b;
 }
 
 // A resonant rising sweep that ends in a sparkle.
-Buf morph(int rate) {
-    Buf b(rate, 1.05);
+void morph(Buf& b) {
+    const int rate = b.rate;
     Osc o[] = {Osc(rate, 0.0), Osc(rate, 0.33), Osc(rate, 0.66)};
     const double detune[] = {0.993, 1.0, 1.007};
     Svf lp;
@@ -255,12 +253,11 @@ Buf morph(int rate) {
     for (int k = 0; k < 5; ++k)
         add_bell(b, 0.72 + 0.05 * k, midi_hz(sparkle[k]), 0.2, 0.08);
     finish(b, 0.7);
-    return b;
 }
 
 // A soft square sliding down, wavering more as it falls.
-Buf player_death(int rate) {
-    Buf b(rate, 1.15);
+void player_death(Buf& b) {
+    const int rate = b.rate;
     Osc o(rate), body(rate), lfo(rate);
     OnePole soften;
     soften.set(1500, rate);
@@ -271,12 +268,11 @@ Buf player_death(int rate) {
         b.s[i] = static_cast<float>(v * hold_env(t, 0.01, 0.3, 1.12));
     }
     finish(b, 0.7);
-    return b;
 }
 
 // A quick pentatonic run of high blips over a shimmer.
-Buf buff(int rate) {
-    Buf b(rate, 0.4);
+void buff(Buf& b) {
+    const int rate = b.rate;
     const double notes[] = {88, 91, 93, 96, 100};  // E6 G6 A6 C7 E7
     for (int k = 0; k < 5; ++k)
         add_bell(b, 0.045 * k, midi_hz(notes[k]), 0.5 + 0.1 * k, 0.07);
@@ -288,12 +284,11 @@ Buf buff(int rate) {
         b.add(i, 0.12 * hp.bandpass(rng.signed_unit()) * hold_env(t, 0.05, 0.12, 0.35));
     }
     finish(b, 0.7);
-    return b;
 }
 
 // A warbling "vwoop" up and away.
-Buf teleport(int rate) {
-    Buf b(rate, 0.55);
+void teleport(Buf& b) {
+    const int rate = b.rate;
     Osc car(rate), lfo(rate), ring(rate);
     Rng rng(0x5EED0015);
     Svf swirl;
@@ -307,12 +302,11 @@ Buf teleport(int rate) {
         b.s[i] = static_cast<float>(v * hold_env(t, 0.03, 0.12, 0.55));
     }
     finish(b, 0.7);
-    return b;
 }
 
 // A katana cutting air: band-passed noise whose centre sweeps up and back down.
-Buf swoosh(int rate, double len, double lo, double hi, double end, double q, std::uint64_t seed) {
-    Buf b(rate, len);
+void swoosh(Buf& b, double len, double lo, double hi, double end, double q, std::uint64_t seed) {
+    const int rate = b.rate;
     Rng rng(seed);
     Svf bp1, bp2;  // two in a row, so the sweep is heard as a pitch, not just a hiss
     for (std::size_t i = 0; i < b.n(); ++i) {
@@ -325,21 +319,26 @@ Buf swoosh(int rate, double len, double lo, double hi, double end, double q, std
         b.s[i] = static_cast<float>(bp2.bandpass(bp1.bandpass(rng.signed_unit())) * env);
     }
     finish(b, 0.7);
-    return b;
 }
 
-Buf punch(int rate, double from_hz, double to_hz, double decay, double smack_hz,
-          std::uint64_t seed) {
-    Buf b(rate, decay * 5 + 0.01);
+constexpr double punch_seconds(double decay) {
+    return decay * 5 + 0.01;
+}
+
+void punch(Buf& b, double from_hz, double to_hz, double decay, double smack_hz,
+           std::uint64_t seed) {
     Rng rng(seed);
     add_thump(b, rng, 0, from_hz, to_hz, 0.03, decay, smack_hz, 0.9);
     finish(b, 0.7, 0.0005);
-    return b;
 }
 
 // A body landing: a deep falling thump, a rumble and a little scattered dirt.
-Buf hit_ground(int rate, double from_hz, double decay, std::uint64_t seed) {
-    Buf b(rate, decay * 5 + 0.05);
+constexpr double hit_ground_seconds(double decay) {
+    return decay * 5 + 0.05;
+}
+
+void hit_ground(Buf& b, double from_hz, double decay, std::uint64_t seed) {
+    const int rate = b.rate;
     Rng rng(seed);
     add_thump(b, rng, 0, from_hz, 32, 0.08, decay, 500, 0.5);
     Svf lp;
@@ -351,26 +350,29 @@ Buf hit_ground(int rate, double from_hz, double decay, std::uint64_t seed) {
         add_noise_tick(b, rng, rng.range(0.02, 0.16), rng.range(1500, 3500), 1.5, 0.15, 0.006);
     }
     finish(b, 0.7, 0.0005);
-    return b;
 }
 
 // Something hard bouncing: a knock and a couple of smaller bounces.
-Buf object_hit_ground(int rate, const std::vector<double>& modes, const std::vector<double>& hits,
-                      double decay, std::uint64_t seed) {
-    Buf b(rate, hits.back() + decay * 8 + 0.01);
+double object_hit_ground_seconds(const std::vector<double>& hits, double decay) {
+    return hits.back() + decay * 8 + 0.01;
+}
+
+void object_hit_ground(Buf& b, const std::vector<double>& modes, const std::vector<double>& hits,
+                       double decay, std::uint64_t seed) {
     Rng rng(seed);
     for (std::size_t k = 0; k < hits.size(); ++k) {
         add_knock(b, rng, hits[k], std::pow(0.5, static_cast<double>(k)), modes, decay);
     }
     finish(b, 0.7, 0.0005);
-    return b;
 }
 
-Buf voice_clip(int rate, const VoicePlan& p) {
-    Buf b(rate, p.length + 0.02);
+double voice_seconds(const VoicePlan& p) {
+    return p.length + 0.02;
+}
+
+void voice_clip(Buf& b, const VoicePlan& p) {
     render_voice(b, 0, p);
     finish(b, 0.7);
-    return b;
 }
 
 VoicePlan enemy_scream(int variant) {
@@ -444,46 +446,87 @@ VoicePlan short_attack_voice(int variant) {
     return p;
 }
 
+// Each cue's length is part of its recipe's entry, so a clip's length (and with it every
+// timing that waits for a cue) is known without rendering it.
+struct Recipe {
+    const char* name;
+    double seconds;
+    std::function<void(Buf&)> render;
+    bool loop = false;
+};
+
+std::vector<Recipe> recipes() {
+    using std::placeholders::_1;
+    auto voice = [](VoicePlan p) {
+        return Recipe{nullptr, voice_seconds(p), [p](Buf& b) { voice_clip(b, p); }};
+    };
+    auto sweep = [](double len, double lo, double hi, double end, double q, std::uint64_t seed) {
+        return Recipe{nullptr, len, [=](Buf& b) { swoosh(b, len, lo, hi, end, q, seed); }};
+    };
+    auto named = [](const char* name, Recipe r) {
+        r.name = name;
+        return r;
+    };
+    const std::vector<double> hits_1{0, 0.14, 0.23}, hits_2{0, 0.11, 0.19, 0.25};
+    return {
+        {"pop", 0.08, pop},
+        {"error", 0.34, error},
+        {"correct", 0.75, correct},
+        {"win_sfx", 1.0, win_sfx},
+        {"win_music", win_music_seconds(), win_music},
+        {"start", 0.5, start},
+        {"fire_loop", kFireLoop, fire_loop, true},
+        {"boss_laugh", 1.3, boss_laugh},
+        {"boss_1", 1.15, boss_1},
+        {"boss_2", 0.95, boss_2},
+        {"boss_3", 1.3, boss_3},
+        {"morph", 1.05, morph},
+        {"player_death", 1.15, player_death},
+        {"buff", 0.4, buff},
+        {"teleport", 0.55, teleport},
+        named("swoosh_1", sweep(0.24, 600, 3200, 900, 1.8, 0x5EED0601)),
+        named("swoosh_2", sweep(0.30, 400, 2400, 700, 2.5, 0x5EED0602)),
+        named("swoosh_3", sweep(0.20, 900, 4200, 1500, 1.4, 0x5EED0603)),
+        {"punch_1", punch_seconds(0.05), std::bind(punch, _1, 170, 55, 0.05, 900, 0x5EED0701)},
+        {"punch_2", punch_seconds(0.065), std::bind(punch, _1, 140, 48, 0.065, 700, 0x5EED0702)},
+        {"punch_3", punch_seconds(0.04), std::bind(punch, _1, 200, 65, 0.04, 1300, 0x5EED0703)},
+        {"hit_ground_1", hit_ground_seconds(0.1), std::bind(hit_ground, _1, 95, 0.1, 0x5EED0801)},
+        {"hit_ground_2", hit_ground_seconds(0.13), std::bind(hit_ground, _1, 75, 0.13, 0x5EED0802)},
+        {"object_hit_ground_1", object_hit_ground_seconds(hits_1, 0.035),
+         [hits_1](Buf& b) {
+             object_hit_ground(b, {420, 1130, 1960}, hits_1, 0.035, 0x5EED0901);
+         }},
+        {"object_hit_ground_2", object_hit_ground_seconds(hits_2, 0.06),
+         [hits_2](Buf& b) {
+             object_hit_ground(b, {620, 1710, 2950}, hits_2, 0.06, 0x5EED0902);
+         }},
+        named("enemy_scream_1", voice(enemy_scream(1))),
+        named("enemy_scream_2", voice(enemy_scream(2))),
+        named("medium_attack_voice_1", voice(medium_attack_voice(1))),
+        named("medium_attack_voice_2", voice(medium_attack_voice(2))),
+        named("short_attack_voice_1", voice(short_attack_voice(1))),
+        named("short_attack_voice_2", voice(short_attack_voice(2))),
+    };
+}
+
 }  // namespace
 
 std::vector<engine::ClipPtr> make_cue_clips(int sample_rate) {
     const int r = sample_rate > 0 ? sample_rate : 44100;
     std::vector<engine::ClipPtr> clips;
-    clips.push_back(make_clip("pop", pop(r)));
-    clips.push_back(make_clip("error", error(r)));
-    clips.push_back(make_clip("correct", correct(r)));
-    clips.push_back(make_clip("win_sfx", win_sfx(r)));
-    clips.push_back(make_clip("win_music", win_music(r)));
-    clips.push_back(make_clip("start", start(r)));
-    clips.push_back(make_clip("fire_loop", fire_loop(r), true));
-    clips.push_back(make_clip("boss_laugh", boss_laugh(r)));
-    clips.push_back(make_clip("boss_1", boss_1(r)));
-    clips.push_back(make_clip("boss_2", boss_2(r)));
-    clips.push_back(make_clip("boss_3", boss_3(r)));
-    clips.push_back(make_clip("morph", morph(r)));
-    clips.push_back(make_clip("player_death", player_death(r)));
-    clips.push_back(make_clip("buff", buff(r)));
-    clips.push_back(make_clip("teleport", teleport(r)));
-    clips.push_back(make_clip("swoosh_1", swoosh(r, 0.24, 600, 3200, 900, 1.8, 0x5EED0601)));
-    clips.push_back(make_clip("swoosh_2", swoosh(r, 0.30, 400, 2400, 700, 2.5, 0x5EED0602)));
-    clips.push_back(make_clip("swoosh_3", swoosh(r, 0.20, 900, 4200, 1500, 1.4, 0x5EED0603)));
-    clips.push_back(make_clip("punch_1", punch(r, 170, 55, 0.05, 900, 0x5EED0701)));
-    clips.push_back(make_clip("punch_2", punch(r, 140, 48, 0.065, 700, 0x5EED0702)));
-    clips.push_back(make_clip("punch_3", punch(r, 200, 65, 0.04, 1300, 0x5EED0703)));
-    clips.push_back(make_clip("hit_ground_1", hit_ground(r, 95, 0.1, 0x5EED0801)));
-    clips.push_back(make_clip("hit_ground_2", hit_ground(r, 75, 0.13, 0x5EED0802)));
-    clips.push_back(
-        make_clip("object_hit_ground_1",
-                  object_hit_ground(r, {420, 1130, 1960}, {0, 0.14, 0.23}, 0.035, 0x5EED0901)));
-    clips.push_back(make_clip(
-        "object_hit_ground_2",
-        object_hit_ground(r, {620, 1710, 2950}, {0, 0.11, 0.19, 0.25}, 0.06, 0x5EED0902)));
-    clips.push_back(make_clip("enemy_scream_1", voice_clip(r, enemy_scream(1))));
-    clips.push_back(make_clip("enemy_scream_2", voice_clip(r, enemy_scream(2))));
-    clips.push_back(make_clip("medium_attack_voice_1", voice_clip(r, medium_attack_voice(1))));
-    clips.push_back(make_clip("medium_attack_voice_2", voice_clip(r, medium_attack_voice(2))));
-    clips.push_back(make_clip("short_attack_voice_1", voice_clip(r, short_attack_voice(1))));
-    clips.push_back(make_clip("short_attack_voice_2", voice_clip(r, short_attack_voice(2))));
+    for (Recipe& recipe : recipes()) {
+        auto clip = std::make_shared<engine::AudioClip>();
+        clip->name = recipe.name;
+        clip->sample_rate = r;
+        clip->loop = recipe.loop;
+        clip->defer(Buf::frames(recipe.seconds, r),
+                    [r, seconds = recipe.seconds, render = std::move(recipe.render)] {
+                        Buf b(r, seconds);
+                        render(b);
+                        return std::move(b.s);
+                    });
+        clips.push_back(std::move(clip));
+    }
     return clips;
 }
 

@@ -159,7 +159,7 @@ TEST_F(CueSynth, EveryCueExistsUnderItsNameAndOnlyTheFireLoopLoops) {
 TEST_F(CueSynth, EveryClipIsAudibleUnclippedShortAndClickFree) {
     for (const auto& [name, c] : *clips_) {
         SCOPED_TRACE(name);
-        const auto& s = c->samples;
+        const auto& s = c->data();
         ASSERT_FALSE(s.empty());
         float peak = 0;
         for (float v : s) {
@@ -187,8 +187,8 @@ TEST_F(CueSynth, NoTwoClipsSoundAlike) {
         all.push_back(c.get());
     for (std::size_t i = 0; i < all.size(); ++i) {
         for (std::size_t j = i + 1; j < all.size(); ++j) {
-            const auto& a = all[i]->samples;
-            const auto& b = all[j]->samples;
+            const auto& a = all[i]->data();
+            const auto& b = all[j]->data();
             std::size_t n = std::max(a.size(), b.size());
             double diff = 0, ea = 0, eb = 0;
             for (std::size_t k = 0; k < n; ++k) {
@@ -206,15 +206,53 @@ TEST_F(CueSynth, SameClipsEveryRunAndLengthsFollowTheRate) {
     auto again = presentation::make_cue_clips();
     ASSERT_EQ(again.size(), clips_->size());
     for (const ClipPtr& c : again)
-        EXPECT_EQ(c->samples, clip(c->name).samples) << c->name;
+        EXPECT_EQ(c->data(), clip(c->name).data()) << c->name;
     for (const ClipPtr& c : presentation::make_cue_clips(22050)) {
         EXPECT_EQ(c->sample_rate, 22050);
         EXPECT_NEAR(c->length_seconds(), clip(c->name).length_seconds(), 0.002) << c->name;
     }
 }
 
+// Headless and muted runs never make a cue's sound, yet every wait on a cue must last exactly
+// as long as the cue: the length known up front is the rendered length, at any rate.
+TEST(CueLength, KnownBeforeRenderingAndNothingIsRenderedUntilHeard) {
+    for (int rate : {44100, 22050}) {
+        auto clips = presentation::make_cue_clips(rate);
+        engine::NullAudioOutput null_out;
+        audio::Mixer muted(48000, 2);
+        muted.set_muted(true);
+        std::vector<float> block(2 * 512);
+        for (const ClipPtr& c : clips) {
+            SCOPED_TRACE(c->name);
+            null_out.play(c, 1, 1, c->loop);
+            muted.play(c, 1, 1.5f, c->loop);
+        }
+        for (int frame = 0; frame < 300; ++frame) {
+            null_out.advance(1.0 / 60);
+            muted.mix(block.data(), 512);
+        }
+        for (const ClipPtr& c : clips) {
+            SCOPED_TRACE(c->name);
+            EXPECT_FALSE(c->ready()) << "made without being heard";
+            const std::size_t known = c->frame_count();
+            const double length = c->length_seconds();
+            EXPECT_EQ(c->data().size(), known);
+            EXPECT_TRUE(c->ready());
+            EXPECT_EQ(c->length_seconds(), length);
+        }
+    }
+    // What a listener hears is made on the first block that sounds it.
+    auto clips = presentation::make_cue_clips();
+    audio::Mixer live(48000, 2);
+    live.play(clips.front(), 1, 1, false);
+    std::vector<float> block(2 * 64);
+    live.mix(block.data(), 64);
+    EXPECT_TRUE(clips.front()->ready());
+    EXPECT_FALSE(clips.back()->ready());
+}
+
 TEST_F(CueSynth, FireLoopEndRunsStraightIntoItsStart) {
-    const auto& s = clip("fire_loop").samples;
+    const auto& s = clip("fire_loop").data();
     const std::size_t n = s.size();
     double mean_step = 0;
     for (std::size_t i = 1; i < n; ++i)
@@ -247,7 +285,7 @@ TEST(SeamlessLoop, ASineCutMidCycleStillLoopsWithoutAJump) {
 }
 
 TEST_F(CueSynth, PopHoldsOneClearPitchSoALadderReadsAsNotes) {
-    const auto& s = clip("pop").samples;
+    const auto& s = clip("pop").data();
     const std::size_t r = 44100;
     // The same pitch early and late in the pop: a sweeping pop would blur the rising ladder.
     double early = zero_crossings(s, r * 15 / 1000, r * 40 / 1000) / 2.0 / 0.025;
@@ -457,6 +495,35 @@ TYPED_TEST(AnyOutput, LogsEveryPlayRequestWithItsFrame) {
     EXPECT_EQ(o.log()[2].frame, 2u);
     o.clear_log();
     EXPECT_TRUE(o.log().empty());
+}
+
+// Hours of play must not grow the log: it keeps the latest plays, oldest first, and past its
+// capacity a play reuses a slot without allocating.
+TYPED_TEST(AnyOutput, TheLogKeepsTheLatestPlaysInFixedMemory) {
+    auto& o = this->out;
+    auto long_name = make_clip("medium_attack_voice_1", 48000, 0.01, 0.1f);
+    auto short_name = make_clip("pop", 48000, 0.01, 0.1f);
+    const std::size_t cap = engine::PlayLog::kCapacity;
+    auto play_next = [&] {
+        o.play(o.log().total() % 2 ? short_name : long_name, 1, 1, false);
+        o.advance(1.0 / 60);
+    };
+    for (std::size_t i = 0; i < cap + 5; ++i)
+        play_next();
+    ASSERT_EQ(o.log().size(), cap);
+    EXPECT_EQ(o.log().total(), cap + 5);
+    EXPECT_EQ(o.log().front().frame, 5u) << "the five oldest gave way";
+    EXPECT_EQ(o.log().back().frame, cap + 4);
+    std::uint64_t expect = 5;
+    for (const engine::PlayedSound& p : o.log()) {
+        ASSERT_EQ(p.frame, expect);
+        EXPECT_EQ(p.clip, expect % 2 ? "pop" : "medium_attack_voice_1");
+        ++expect;
+    }
+    const long before = g_allocations;
+    for (std::size_t i = 0; i < 3 * cap; ++i)
+        play_next();
+    EXPECT_EQ(g_allocations, before);
 }
 
 TYPED_TEST(AnyOutput, EmptyOrMissingClipsNeverSound) {

@@ -403,3 +403,65 @@ TEST_F(PhysicsTest, OverlapSphereListsTouchingColliders) {
 }
 
 }  // namespace
+
+namespace {
+
+// Static scenery keeps its shape between steps; whatever moves it (its own transform, a parent,
+// its collider's fields) must be seen at the next step, and the sweep that picks the pairs must
+// hand them over in the order a test of every pair would.
+TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
+    std::vector<std::string> log;
+    auto& probe = box("Probe", {0, 0, 0}, {1, 1, 1});
+    body(probe, true);
+    probe.add_component<Listener>().shared_log = &log;
+    auto& holder = scene.create_object("Holder");
+    auto& child = holder.create_child("Child");
+    child.add_component<Collider>().set_box({1, 1, 1}).set_trigger(true);
+    child.transform().set_position({20, 0, 0});
+    auto& far = box("Far", {-20, 0, 0}, {1, 1, 1}, true);
+    auto& wide = box("Wide", {40, 0, 0}, {1, 1, 1}, true);
+    frame(2);
+    EXPECT_TRUE(log.empty()) << "nothing touches the probe yet";
+
+    struct Move {
+        const char* what;
+        std::function<void()> move;
+        std::vector<std::string> heard;
+    };
+    const Move moves[] = {
+        {"a parent moves its child onto the probe",
+         [&] {
+             holder.transform().set_position({-20, 0, 0});
+         },
+         {"Probe<-Child"}},
+        {"a collider's own transform",
+         [&] {
+             far.transform().set_position({0, 0.2f, 0});
+         },
+         {"Probe<-Far"}},
+        {"a collider grows onto the probe",
+         [&] {
+             wide.get_component<Collider>()->size = {90, 1, 1};
+         },
+         {"Probe<-Wide"}},
+        {"all three at once, heard in registry order",
+         [&] {
+             for (SceneObject* o : {&child, &far, &wide})
+                 o->transform().set_position({100, 0, 0});
+             frame();
+             wide.transform().set_position({0, 0, 0});
+             far.transform().set_position({0.3f, 0, 0});
+             holder.transform().set_position({0, 0, 0});
+             child.transform().set_local_position({-0.3f, 0, 0});
+         },
+         {"Probe<-Child", "Probe<-Far", "Probe<-Wide"}},
+    };
+    for (const Move& m : moves) {
+        log.clear();
+        m.move();
+        frame();
+        EXPECT_EQ(log, m.heard) << m.what;
+    }
+}
+
+}  // namespace

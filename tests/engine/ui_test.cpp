@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -501,6 +502,70 @@ TEST_F(UiEventTest, HandlersThatDeactivateOrDestroyMidDispatchAreSafe) {
     frame();
     EXPECT_EQ(take(), (Events{"exit Panel", "enter Next", "exit Next"}));
     EXPECT_EQ(root().find("Next"), nullptr);
+}
+
+// The event system keeps its canvases and graphics between frames: every kind of change to
+// the tree made while a pointer rests on it must reach the next frame's hit.
+TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
+    struct Change {
+        const char* what;
+        std::function<void(UiFixture&, UiImage& under, UiImage& over)> change;
+        const char* hovered;  // what the pointer hovers after the change
+    };
+    const Change cases[] = {
+        {"nothing changed", [](UiFixture&, UiImage&, UiImage&) {}, "Over"},
+        {"re-ordered below",
+         [](UiFixture&, UiImage&, UiImage& o) { o.transform().set_as_first_sibling(); }, "Under"},
+        {"moved under a hidden parent",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiRect& hidden = f.rect(f.root(), "Hidden", {10, 10});
+             hidden.object().set_active(false);
+             o.transform().set_parent(&hidden.transform());
+         },
+         "Under"},
+        {"image switched off", [](UiFixture&, UiImage&, UiImage& o) { o.set_enabled(false); },
+         "Under"},
+        {"image removed",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             f.scene.destroy(o);
+             f.frame();  // removal lands at the end of the frame
+         },
+         "Under"},
+        {"a new image on top",
+         [](UiFixture& f, UiImage&, UiImage&) {
+             f.image(f.root(), "Newest", {100, 100});
+         },
+         "Newest"},
+        {"a canvas brought up",
+         [](UiFixture& f, UiImage&, UiImage&) {
+             Canvas& top = Canvas::create(f.scene, "Top");
+             top.sort_order = -1;
+             f.image(top.object(), "OnTop", {100, 100});
+             f.frame();
+             top.sort_order = 1;
+         },
+         "OnTop"},
+    };
+    for (const Change& c : cases) {
+        UiImage& under = image(root(), "Under", {300, 300});
+        UiImage& over = image(root(), "Over", {300, 300});
+        move({0, 0});
+        take();
+        c.change(*this, under, over);
+        move({1, 0});
+        std::vector<std::string> names;
+        for (SceneObject* o : events.hovered(0))
+            names.push_back(o->name());
+        ASSERT_FALSE(names.empty()) << c.what;
+        EXPECT_EQ(names.front(), c.hovered) << c.what;
+
+        for (SceneObject* r : scene.roots())
+            if (r != &root()) scene.destroy(*r);
+        for (Transform* t : root().transform().children())
+            scene.destroy(t->object());
+        move({0, 800});
+        take();
+    }
 }
 
 TEST_F(UiEventTest, HigherSortOrderCanvasIsOnTop) {
