@@ -26,7 +26,14 @@ std::string usage() {
            "                         (--frames 0: as built; --screenshot: the frame it shows)\n"
            "  --practice CODES       trace a turn of one to three codes, e.g. 0148,2467\n"
            "  --level C:L            open chapter C (1-3), level L (1-10); stored as the progress\n"
-           "  --check-content        validate all levels and controllers, then exit\n";
+           "  --check-content        validate all levels and controllers, then exit\n"
+           "  --autoplay[=SKILL]     let the bot play (SKILL: expert, average (default), poor,\n"
+           "                         optionally :field=value,... e.g. average:speed=5,wrong=0.1;\n"
+           "                         fields reaction, speed, wrong, hesitate, rub)\n"
+           "  --campaign             headless: the bot plays every level there is from chapter 1\n"
+           "                         level 1 (or --level C:L) and prints one line per level\n"
+           "  --csv FILE             with --campaign: also write the table as CSV to FILE\n"
+           "  --retries N            with --campaign: tries for a lost level (default 3)\n";
 }
 
 static bool parse_u64(const std::string& s, std::uint64_t& out) {
@@ -121,6 +128,19 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             }
         } else if (a == "--practice") {
             if (!value(o.practice)) return std::nullopt;
+        } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
+            o.autoplay = parse_skill(a == "--autoplay" ? "average" : a.substr(11), error);
+            if (!o.autoplay) return std::nullopt;
+        } else if (a == "--campaign") {
+            o.campaign = true;
+        } else if (a == "--csv") {
+            if (!value(o.csv)) return std::nullopt;
+        } else if (a == "--retries") {
+            if (!number(o.retries)) return std::nullopt;
+            if (o.retries < 1 || o.retries > 100) {
+                error = "option --retries expects 1 to 100 tries";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option " + engine::quote_text(a) + " (try --help)";
             return std::nullopt;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/campaign.hpp"
 #include "app/dump.hpp"
 #include "app/frontends.hpp"
 #include "app/session.hpp"
@@ -110,6 +111,7 @@ int run(const Options& o) {
         }
     } cleanup{&console, file_sink.get(), log_file};
 
+    if (o.campaign) return run_campaign(o);
     if (o.check_content) {
         auto dir =
             o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);

@@ -155,6 +155,7 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
         world.progress = content::WorldSettings::Progress{o.level->chapter, o.level->level};
     if (auto error = world_.init(world)) return error;
     world_.scene().input.set_screen_size(screen_size_);
+    if (o.autoplay) bot_ = std::make_unique<Bot>(*this, *o.autoplay, o.seed);
     return std::nullopt;
 }
 
@@ -212,6 +213,7 @@ void Session::push_input(const engine::InputEvent& e) {
 }
 
 void Session::step(float dt) {
+    if (bot_) bot_->act();
     if (script_) script_->play(frame_, [&](const ScriptEvent& e) { apply(e.event); });
     world_.step(dt);
     ++frame_;
