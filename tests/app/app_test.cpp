@@ -25,8 +25,20 @@ TEST(OptionsTest, BadFlagsGiveOneClearLine) {
     };
     const Case cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\" (try --help)"},
-        // Not offered until the bot plays: accepting it would promise what nothing does.
-        {{"--autoplay"}, "unknown option \"--autoplay\" (try --help)"},
+        {{"--autoplay=genius"},
+         "unknown skill \"genius\": presets expert, average, poor; fields reaction (s, 0-10), "
+         "speed (dots/s, 0.2-60), wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. "
+         "average:speed=5,wrong=0.1"},
+        {{"--autoplay=poor:wrong=1.5"},
+         "bad skill value \"wrong=1.5\": presets expert, average, "
+         "poor; fields reaction (s, 0-10), speed (dots/s, 0.2-60), "
+         "wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. "
+         "average:speed=5,wrong=0.1"},
+        {{"--autoplay=expert:jump=2"},
+         "bad skill field \"jump=2\": presets expert, average, poor; fields reaction (s, 0-10), "
+         "speed (dots/s, 0.2-60), wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. "
+         "average:speed=5,wrong=0.1"},
+        {{"--retries", "0"}, "option --retries expects 1 to 100 tries"},
         {{"--frames"}, "option --frames needs a value"},
         {{"--frames", "-3"}, "option --frames expects a non-negative integer, got \"-3\""},
         {{"--seed", "12x"}, "option --seed expects a non-negative integer, got \"12x\""},
