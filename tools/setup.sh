@@ -16,6 +16,10 @@ preset="${TRACEBLADE_PRESET:-default}"
 if [[ "$preset" == "fuzz" ]]; then
     packages+=(clang libclang-rt-dev)
 fi
+# The plotting tool only for the difficulty report.
+if [[ "${TRACEBLADE_WITH_REPORT:-}" == "1" ]]; then
+    packages+=(gnuplot-nox)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

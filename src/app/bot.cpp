@@ -139,33 +139,50 @@ void Bot::push(std::uint64_t frame, Kind kind, engine::Vec2 at) {
     plan_.push_back({frame, {kind, 0, at, {}}});
 }
 
+void Bot::open_eyes() {
+    engine::Scene& scene = session_.scene();
+    auto find = [&](const std::string& rest) { return scene.find(canvas_path(rest)); };
+    const std::string menu = names::kMainMenu, fight = names::kInGame;
+    eyes_.next = find(std::string(names::kWin) + "/NextButton");
+    eyes_.retry = find(std::string(names::kGameOver) + "/" + names::kRetry);
+    eyes_.duel_pad = find(std::string(names::kBossFight) + "/" + names::kSwipeArea);
+    eyes_.bar_fill = find(std::string(names::kBossFight) + "/" + names::kSwipeBar + "/Back/Fill");
+    eyes_.menu_area = find(menu + "/MenuDrawArea");
+    eyes_.menu_grid = find(menu + "/UnlockCard/Grid_1");
+    eyes_.fight_area = find(fight + "/" + names::kDrawArea);
+    eyes_.timer = find(fight + "/" + names::kTimer);
+    eyes_.times_up = find(fight + "/TimesUp");
+    for (int g = 0; g < 3; ++g)
+        eyes_.grids[g] =
+            find(fight + "/" + names::kPatternPanel + "/Grid_" + std::to_string(g + 1));
+    for (int i = 0; i < 9; ++i) {
+        const std::string dot = "/Dot_" + std::to_string(i + 1);
+        eyes_.menu_dots[i] = find(menu + "/MenuDrawArea" + dot);
+        eyes_.fight_dots[i] = find(fight + "/" + names::kDrawArea + dot);
+    }
+}
+
 // What the screen shows now, and for a trace, the code to trace: the menu's unlock grid, or
 // the prompt's live grid (drawn, lit, not yet done).
 Bot::Screen Bot::look(std::string& code) const {
-    engine::Scene& scene = const_cast<Session&>(session_).scene();
-    auto find = [&](const std::string& rest) { return scene.find(canvas_path(rest)); };
-    if (shown_at(find(std::string(names::kWin) + "/NextButton"))) return Screen::Won;
-    if (shown_at(find(std::string(names::kGameOver) + "/" + names::kRetry))) return Screen::Lost;
-    if (shown_at(find(std::string(names::kBossFight) + "/" + names::kSwipeArea)))
-        return Screen::Duel;
+    if (shown_at(eyes_.next.get())) return Screen::Won;
+    if (shown_at(eyes_.retry.get())) return Screen::Lost;
+    if (shown_at(eyes_.duel_pad.get())) return Screen::Duel;
     auto drawn = [](const engine::SceneObject* grid) -> const DrawPattern* {
         const auto* d = grid ? grid->get_component<DrawPattern>() : nullptr;
         if (!d || !grid->active_in_hierarchy() || !d->currentTrail) return nullptr;
         if (d->canvasGroup && d->canvasGroup->alpha < 0.9f) return nullptr;
         return d;
     };
-    if (shown_at(find(std::string(names::kMainMenu) + "/MenuDrawArea"))) {
-        const DrawPattern* d = drawn(find(std::string(names::kMainMenu) + "/UnlockCard/Grid_1"));
+    if (shown_at(eyes_.menu_area.get())) {
+        const DrawPattern* d = drawn(eyes_.menu_grid.get());
         if (!d) return Screen::Other;
         code = d->pattern;
         return Screen::Menu;
     }
-    if (shown_at(find(std::string(names::kInGame) + "/" + names::kDrawArea))) {
-        for (int g = 1; g <= 3; ++g) {
-            const engine::SceneObject* grid =
-                find(std::string(names::kInGame) + "/" + names::kPatternPanel + "/Grid_" +
-                     std::to_string(g));
-            const DrawPattern* d = drawn(grid);
+    if (shown_at(eyes_.fight_area.get())) {
+        for (const auto& grid : eyes_.grids) {
+            const DrawPattern* d = drawn(grid.get());
             if (!d) continue;
             if (d->DonePanel && d->DonePanel->active_self()) continue;
             code = d->pattern;
@@ -176,10 +193,8 @@ Bot::Screen Bot::look(std::string& code) const {
 }
 
 engine::Vec2 Bot::dot_centre(bool menu, int dot) const {
-    engine::Scene& scene = const_cast<Session&>(session_).scene();
-    const std::string area = menu ? std::string(names::kMainMenu) + "/MenuDrawArea"
-                                  : std::string(names::kInGame) + "/" + names::kDrawArea;
-    const auto at = shown_at(scene.find(canvas_path(area + "/Dot_" + std::to_string(dot + 1))));
+    const auto& dots = menu ? eyes_.menu_dots : eyes_.fight_dots;
+    const auto at = shown_at(dots[dot].get());
     return at ? *at : engine::Vec2{540, 1480};
 }
 
@@ -262,9 +277,9 @@ void Bot::act() {
     }
     plan_.resize(kept);
 
-    engine::Scene& scene = session_.scene();
-    const engine::SceneObject* times_up =
-        scene.find(canvas_path(std::string(names::kInGame) + "/TimesUp"));
+    // A fresh scene (a retry, the next level): look for everything again.
+    if (!eyes_.menu_area) open_eyes();
+    const engine::SceneObject* times_up = eyes_.times_up.get();
     const bool shown = times_up && times_up->active_in_hierarchy();
     if (shown && !times_up_shown_) {
         ++seen_.timeouts;
@@ -275,8 +290,7 @@ void Bot::act() {
     std::string code;
     const Screen screen = look(code);
     if (screen == Screen::Duel) {
-        if (const auto* fill = scene.find(canvas_path(std::string(names::kBossFight) + "/" +
-                                                      names::kSwipeBar + "/Back/Fill"))) {
+        if (const engine::SceneObject* fill = eyes_.bar_fill.get()) {
             seen_.duel_seen = true;
             if (rubbing_)
                 seen_.duel_low = std::min(seen_.duel_low, fill->transform().local_scale().x);
@@ -301,8 +315,7 @@ void Bot::act() {
         noticed_screen_ = screen;
         noticed_ = code;
         noticed_at_ = now;
-        const engine::SceneObject* timer =
-            scene.find(canvas_path(std::string(names::kInGame) + "/" + names::kTimer));
+        const engine::SceneObject* timer = eyes_.timer.get();
         const bool timed = screen == Screen::Fight && timer && timer->active_in_hierarchy();
         hesitating_ = timed && chance(skill_.hesitate);
     }
@@ -315,15 +328,11 @@ void Bot::act() {
             noticed_screen_ = Screen::Other;  // whatever shows after the stroke is seen anew
             break;
         case Screen::Won:
-            if (auto at =
-                    shown_at(scene.find(canvas_path(std::string(names::kWin) + "/NextButton"))))
-                plan_press(*at);
+            if (auto at = shown_at(eyes_.next.get())) plan_press(*at);
             noticed_screen_ = Screen::Other;
             break;
         case Screen::Lost:
-            if (auto at = shown_at(
-                    scene.find(canvas_path(std::string(names::kGameOver) + "/" + names::kRetry))))
-                plan_press(*at);
+            if (auto at = shown_at(eyes_.retry.get())) plan_press(*at);
             noticed_screen_ = Screen::Other;
             break;
         default:

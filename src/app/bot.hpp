@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/handle.hpp"
 #include "engine/input.hpp"
 #include "engine/math.hpp"
+
+namespace engine {
+class SceneObject;
+}
 
 namespace app {
 
@@ -45,6 +50,11 @@ public:
         bool duel_seen = false;
     };
     const Seen& seen() const { return seen_; }
+    // A new try: the duel's record starts over (the counts keep running).
+    void forget_duel() {
+        seen_.duel_low = 2;
+        seen_.duel_seen = false;
+    }
 
 private:
     struct Planned {
@@ -52,6 +62,15 @@ private:
         engine::InputEvent event;
     };
     enum class Screen { Other, Menu, Fight, Duel, Won, Lost };
+
+    // Where on the screen it looks; found again when the scene is built anew.
+    struct Eyes {
+        engine::Ref<engine::SceneObject> next, retry, duel_pad, bar_fill, menu_area, menu_grid,
+            fight_area, timer, times_up;
+        engine::Ref<engine::SceneObject> grids[3];
+        engine::Ref<engine::SceneObject> menu_dots[9], fight_dots[9];
+    };
+    void open_eyes();
 
     Screen look(std::string& code) const;
     void plan_trace(const std::string& code, bool wrong);
@@ -64,6 +83,7 @@ private:
     std::uint64_t frames_of(float seconds) const;
 
     Session& session_;
+    Eyes eyes_;
     Skill skill_;
     std::mt19937_64 rng_;
     std::vector<Planned> plan_;

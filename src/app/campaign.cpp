@@ -48,66 +48,167 @@ struct TurnCounter : engine::LogSink {
     }
 };
 
+// The throw-away progress lives in memory where the system offers it: every reward saves the
+// attack counters with a sync, and a disk would set the pace of the whole run.
+fs::path scratch_root() {
+    std::error_code ec;
+    const fs::path shm = "/dev/shm";
+    if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
+    return fs::temp_directory_path();
+}
+
 std::size_t peak_rss_kib() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<std::size_t>(u.ru_maxrss);
 }
 
-// One try of a level: a fresh game at that level, the bot playing until a result screen.
-void play_try(const Options& base, const fs::path& data, LevelRun& run, std::uint64_t seed,
-              double& game_seconds) {
-    Options o = base;
-    o.level = Options::Level{run.chapter, run.level};
-    o.data_dir = data.string();
-    o.seed = seed;
-    o.input_script.clear();
-    o.record.clear();
-    if (!o.autoplay) o.autoplay = Skill{};
-    engine::NullAudioOutput audio;
-    Session session;
-    TurnCounter counter;
-    counter.session = &session;
-    if (auto error = session.init(o, &audio)) {
-        run.loaded = false;
-        run.problem = *error;
-        return;
+// The levels the campaign plays: from the first asked for, those whose file is there.
+std::vector<int> levels_there(const Options& o, const fs::path& content) {
+    std::vector<int> out;
+    const int first = o.level ? (o.level->chapter - 1) * 10 + o.level->level - 1 : 0;
+    for (int index = first; index < 30; ++index) {
+        std::error_code ec;
+        const fs::path file = content / ("Chapters/Chapter " + std::to_string(index / 10 + 1)) /
+                              ("Level_" + std::to_string(index % 10 + 1) + ".json");
+        if (fs::exists(file, ec)) out.push_back(index);
     }
-    session.set_screen({1080, 1920}, 0, 0, 1080, 1920);
-    engine::add_log_sink(&counter);
-    const float dt = session.loop().fixed_delta();
-    std::uint64_t frame = 0;
-    bool over = false;
-    for (; frame < kTryFrames && !over; ++frame) {
-        session.step(dt);
-        if (frame == 1 &&
-            showing(session, std::string(content::names::kMainMenu) + "/LevelError")) {
-            run.loaded = false;
-            run.problem = "the level could not be loaded";
-            break;
-        }
-        if (showing(session, content::names::kWin)) {
-            run.won = true;
-            over = true;
-        } else if (showing(session, content::names::kGameOver)) {
-            over = true;
-        }
-    }
-    engine::remove_log_sink(&counter);
-    run.seconds = static_cast<double>(frame) * dt;
-    game_seconds += run.seconds;
-    const int timeouts = session.bot() ? session.bot()->seen().timeouts : 0;
-    run.timeouts += timeouts;
-    run.wrong += counter.bad - timeouts;
-    run.turns += counter.rewards + counter.bad_in_fight;
-    // The report (not the bot) reads the hero's health: its bar hides when the hero falls.
-    if (const auto* hero = session.scene().find(content::names::kPlayer))
-        if (const auto* fighter = hero->get_component<PlayerController>())
-            run.health = std::max(0, fighter->hp);
-    if (session.bot() && session.bot()->seen().duel_seen)
-        run.duel_low = std::min(1.0f, session.bot()->seen().duel_low);
-    session.shutdown();
+    return out;
 }
+
+// One game for the whole run, as a player keeps playing: the bot presses Next after a win and
+// Retry after a game over, and the game loads the stored level. The campaign only steps in to
+// skip a level that is not made yet (the stored progress moves on to the next one there is)
+// and to move on after the last try of a lost level.
+class Campaign {
+public:
+    Campaign(const Options& o, const fs::path& data, const std::vector<int>& levels)
+        : base_(o), levels_(levels) {
+        Options first = o;
+        first.level = Options::Level{levels[0] / 10 + 1, levels[0] % 10 + 1};
+        first.data_dir = data.string();
+        first.input_script.clear();
+        first.record.clear();
+        if (!first.autoplay) first.autoplay = Skill{};
+        counter_.session = &session_;
+        if (auto error = session_.init(first, &audio_)) error_ = *error;
+        session_.set_screen({1080, 1920}, 0, 0, 1080, 1920);
+    }
+
+    void play(CampaignRun& out) {
+        if (!error_.empty()) {
+            for (int index : levels_)
+                out.levels.push_back(unplayed(index, error_));
+            return;
+        }
+        engine::add_log_sink(&counter_);
+        const float dt = session_.loop().fixed_delta();
+        std::size_t at = 0;
+        LevelRun run = fresh(levels_[0]);
+        begin_try();
+        while (at < levels_.size()) {
+            session_.step(dt);
+            ++frames_;
+            game_seconds_ += dt;
+            if (scene_changed()) begin_try();
+            const std::uint64_t in_try = frames_ - try_start_;
+            if (in_try == 2 &&
+                showing(session_, std::string(content::names::kMainMenu) + "/LevelError")) {
+                out.levels.push_back(unplayed(levels_[at], "the level could not be loaded"));
+                if (++at < levels_.size()) go_to(levels_[at], true);
+                if (at < levels_.size()) run = fresh(levels_[at]);
+                continue;
+            }
+            const bool won = showing(session_, content::names::kWin);
+            const bool lost = showing(session_, content::names::kGameOver) || in_try > kTryFrames;
+            if (!won && !lost) continue;
+            if (result_seen_) continue;  // waiting for the bot to press on
+            result_seen_ = true;
+            end_try(run, won, in_try * dt);
+            if (!won && run.tries < static_cast<int>(base_.retries)) {
+                if (in_try > kTryFrames) go_to(levels_[at], true);  // stuck: start it again
+                continue;                                           // the bot presses Retry
+            }
+            out.levels.push_back(run);
+            if (++at == levels_.size()) break;
+            run = fresh(levels_[at]);
+            // After a win the game stored the next level; the one there is may lie further on.
+            go_to(levels_[at], !won);
+        }
+        engine::remove_log_sink(&counter_);
+        out.game_seconds += game_seconds_;
+    }
+
+private:
+    static LevelRun fresh(int index) {
+        LevelRun r;
+        r.chapter = index / 10 + 1;
+        r.level = index % 10 + 1;
+        return r;
+    }
+    static LevelRun unplayed(int index, const std::string& why) {
+        LevelRun r = fresh(index);
+        r.loaded = false;
+        r.problem = why;
+        return r;
+    }
+    // A new scene (the game reloaded it): a try starts.
+    bool scene_changed() {
+        engine::SceneObject* hub = session_.scene().find(content::names::kMainCamera);
+        if (hub == hub_.get() && hub_) return false;
+        hub_ = hub;
+        return true;
+    }
+    void begin_try() {
+        try_start_ = frames_;
+        result_seen_ = false;
+        rewards_ = counter_.rewards;
+        bad_ = counter_.bad;
+        bad_in_fight_ = counter_.bad_in_fight;
+        if (Bot* bot = session_.bot()) {
+            timeouts_ = bot->seen().timeouts;
+            bot->forget_duel();
+        }
+        scene_changed();
+    }
+    void end_try(LevelRun& run, bool won, double seconds) {
+        ++run.tries;
+        run.won = won;
+        run.seconds = seconds;
+        const int timeouts = session_.bot() ? session_.bot()->seen().timeouts - timeouts_ : 0;
+        run.timeouts = timeouts;
+        run.wrong = counter_.bad - bad_ - timeouts;
+        run.turns = counter_.rewards - rewards_ + counter_.bad_in_fight - bad_in_fight_;
+        run.duel_low.reset();
+        if (session_.bot() && session_.bot()->seen().duel_seen)
+            run.duel_low = std::min(1.0f, session_.bot()->seen().duel_low);
+        // The report (not the bot) reads the hero's health: its bar hides when the hero falls.
+        run.health = 0;
+        if (const auto* hero = session_.scene().find(content::names::kPlayer))
+            if (const auto* fighter = hero->get_component<PlayerController>())
+                run.health = std::max(0, fighter->hp);
+    }
+    // Stores a level as the progress; `now` reloads the game on it at once.
+    void go_to(int index, bool now) {
+        engine::Preferences& prefs = session_.preferences();
+        prefs.set_int("Chapter", index / 10 + 1);
+        prefs.set_int("Level", index % 10 + 1);
+        prefs.save();
+        if (now) session_.scene().load_scene(0);
+    }
+
+    const Options& base_;
+    const std::vector<int>& levels_;
+    engine::NullAudioOutput audio_;
+    Session session_;
+    TurnCounter counter_;
+    std::string error_;
+    engine::Ref<engine::SceneObject> hub_;
+    std::uint64_t frames_ = 0, try_start_ = 0;
+    double game_seconds_ = 0;
+    bool result_seen_ = false;
+    int rewards_ = 0, bad_ = 0, bad_in_fight_ = 0, timeouts_ = 0;
+};
 
 }  // namespace
 
@@ -119,25 +220,12 @@ CampaignRun play_campaign(const Options& o) {
     // A throw-away data directory unless one is given: the campaign leaves no progress behind.
     const bool own_dir = o.data_dir.empty();
     const fs::path data =
-        own_dir ? fs::temp_directory_path() / ("traceblade-campaign-" + std::to_string(::getpid()))
+        own_dir ? scratch_root() / ("traceblade-campaign-" + std::to_string(::getpid()))
                 : fs::path(o.data_dir);
-    const int first = o.level ? (o.level->chapter - 1) * 10 + o.level->level - 1 : 0;
-    for (int index = first; index < 30; ++index) {
-        LevelRun run;
-        run.chapter = index / 10 + 1;
-        run.level = index % 10 + 1;
-        std::error_code ec;
-        const fs::path file = content / ("Chapters/Chapter " + std::to_string(run.chapter)) /
-                              ("Level_" + std::to_string(run.level) + ".json");
-        if (!fs::exists(file, ec)) continue;  // not made yet
-        for (std::uint64_t t = 0; t < o.retries && !run.won && run.loaded; ++t) {
-            ++run.tries;
-            run.turns = run.wrong = run.timeouts = 0;
-            run.duel_low.reset();
-            play_try(o, data, run, o.seed * 1000003u + static_cast<std::uint64_t>(index) * 101u + t,
-                     out.game_seconds);
-        }
-        out.levels.push_back(run);
+    const std::vector<int> levels = levels_there(o, content);
+    if (!levels.empty()) {
+        auto campaign = std::make_unique<Campaign>(o, data, levels);
+        campaign->play(out);
     }
     if (own_dir) {
         std::error_code ec;

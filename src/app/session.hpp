@@ -72,7 +72,7 @@ public:
     void set_paused(bool paused);
 
     // The bot, when --autoplay let it play.
-    const Bot* bot() const { return bot_.get(); }
+    Bot* bot() const { return bot_.get(); }
 
     // Saves the preferences (closing the window, end of a run).
     void shutdown();
