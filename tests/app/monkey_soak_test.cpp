@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -23,7 +24,8 @@
 #define TB_ASAN 1
 #endif
 #ifdef TB_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps its own count; g++ ships no header declaring it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace fs = std::filesystem;
@@ -88,7 +90,8 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
     bool primary = false;
     bool fingers[3] = {};
     std::size_t most_lines = 0;
-    std::size_t objects_first = 0, objects_last = 0, heap_first = 0, heap_last = 0;
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t objects_first = kNone, objects_last = kNone, heap_first = kNone, heap_last = kNone;
     for (std::uint64_t f = 0; f < total; ++f) {
         if (!primary && chance(20)) {
             push(Kind::PointerDown, somewhere());
@@ -113,20 +116,21 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
         session->step(1.0f / 60.0f);
         quiet.lines.clear();
         most_lines = std::max(most_lines, prompt_lines(session->scene()));
-        // The highest marks of the second quarter and of the last one: a leak shows as a
-        // last quarter above the second (the first is the warm-up).
+        // The resting marks (the lowest) of the second quarter and of the last one: what a
+        // touch leaves behind raises them, while the peaks come and go with what is on
+        // screen. The first quarter is the warm-up.
         const std::size_t objects = session->scene().object_count();
         const std::size_t heap = heap_in_use();
         if (f >= total / 4 && f < total / 2) {
-            objects_first = std::max(objects_first, objects);
-            heap_first = std::max(heap_first, heap);
+            objects_first = std::min(objects_first, objects);
+            heap_first = std::min(heap_first, heap);
         } else if (f >= total * 3 / 4) {
-            objects_last = std::max(objects_last, objects);
-            heap_last = std::max(heap_last, heap);
+            objects_last = std::min(objects_last, objects);
+            heap_last = std::min(heap_last, heap);
         }
     }
     EXPECT_LE(most_lines, 3u) << "a grid's line outlived its reset";
-    EXPECT_LE(objects_last, objects_first + 10) << "the scene grew";
+    EXPECT_LE(objects_last, objects_first) << "the scene grew";
     EXPECT_LE(heap_last, heap_first + heap_first / 10 + (1u << 20)) << "the heap grew";
     session.reset();
     fs::remove_all(dir);
