@@ -1,6 +1,7 @@
 // Random touches on the real fight panel for a few thousand frames, as an impatient child would:
 // the scene must not grow, in objects or in memory, however the fingers land. The length can be
-// raised for a long soak: TRACEBLADE_MONKEY_FRAMES=1000000.
+// raised for a long soak, and the touches varied: TRACEBLADE_MONKEY_FRAMES=1000000
+// TRACEBLADE_MONKEY_SEED=5.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -40,10 +41,9 @@ std::size_t heap_in_use() {
 #endif
 }
 
-std::uint64_t soak_frames() {
-    if (const char* v = std::getenv("TRACEBLADE_MONKEY_FRAMES"); v && *v)
-        return std::strtoull(v, nullptr, 10);
-    return 12000;
+std::uint64_t from_environment(const char* name, std::uint64_t otherwise) {
+    if (const char* v = std::getenv(name); v && *v) return std::strtoull(v, nullptr, 10);
+    return otherwise;
 }
 
 // Lines drawn by the prompt's grids: one per grid at most, whatever happened before.
@@ -70,7 +70,7 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
     ASSERT_FALSE(session->init(o, &audio));
 
     using Kind = engine::InputEvent::Kind;
-    std::mt19937 rng(12);
+    std::mt19937 rng(static_cast<std::uint32_t>(from_environment("TRACEBLADE_MONKEY_SEED", 12)));
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
     // Mostly on and around the draw area, sometimes anywhere (the buttons).
     auto somewhere = [&]() -> engine::Vec2 {
@@ -86,7 +86,7 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
         session->push_input(e);
     };
 
-    const std::uint64_t total = soak_frames();
+    const std::uint64_t total = from_environment("TRACEBLADE_MONKEY_FRAMES", 12000);
     bool primary = false;
     bool fingers[3] = {};
     std::size_t most_lines = 0;
