@@ -1,11 +1,13 @@
 // Random touches on the real fight panel for a few thousand frames, as an impatient child would:
 // the scene must not grow, in objects or in memory, however the fingers land. The length can be
-// raised for a long soak: TRACEBLADE_MONKEY_FRAMES=1000000.
+// raised for a long soak, and the touches varied: TRACEBLADE_MONKEY_FRAMES=1000000
+// TRACEBLADE_MONKEY_SEED=5.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -23,7 +25,8 @@
 #define TB_ASAN 1
 #endif
 #ifdef TB_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's allocator keeps its own count; g++ ships no header declaring it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace fs = std::filesystem;
@@ -38,10 +41,9 @@ std::size_t heap_in_use() {
 #endif
 }
 
-std::uint64_t soak_frames() {
-    if (const char* v = std::getenv("TRACEBLADE_MONKEY_FRAMES"); v && *v)
-        return std::strtoull(v, nullptr, 10);
-    return 12000;
+std::uint64_t from_environment(const char* name, std::uint64_t otherwise) {
+    if (const char* v = std::getenv(name); v && *v) return std::strtoull(v, nullptr, 10);
+    return otherwise;
 }
 
 // Lines drawn by the prompt's grids: one per grid at most, whatever happened before.
@@ -68,7 +70,7 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
     ASSERT_FALSE(session->init(o, &audio));
 
     using Kind = engine::InputEvent::Kind;
-    std::mt19937 rng(12);
+    std::mt19937 rng(static_cast<std::uint32_t>(from_environment("TRACEBLADE_MONKEY_SEED", 12)));
     auto chance = [&](int percent) { return static_cast<int>(rng() % 100) < percent; };
     // Mostly on and around the draw area, sometimes anywhere (the buttons).
     auto somewhere = [&]() -> engine::Vec2 {
@@ -84,11 +86,12 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
         session->push_input(e);
     };
 
-    const std::uint64_t total = soak_frames();
+    const std::uint64_t total = from_environment("TRACEBLADE_MONKEY_FRAMES", 12000);
     bool primary = false;
     bool fingers[3] = {};
     std::size_t most_lines = 0;
-    std::size_t objects_first = 0, objects_last = 0, heap_first = 0, heap_last = 0;
+    constexpr std::size_t kNone = ~std::size_t{0};
+    std::size_t objects_first = kNone, objects_last = kNone, heap_first = kNone, heap_last = kNone;
     for (std::uint64_t f = 0; f < total; ++f) {
         if (!primary && chance(20)) {
             push(Kind::PointerDown, somewhere());
@@ -113,20 +116,21 @@ TEST(MonkeySoak, RandomTouchesLeaveTheSceneAndTheHeapAsTheyWere) {
         session->step(1.0f / 60.0f);
         quiet.lines.clear();
         most_lines = std::max(most_lines, prompt_lines(session->scene()));
-        // The highest marks of the second quarter and of the last one: a leak shows as a
-        // last quarter above the second (the first is the warm-up).
+        // The resting marks (the lowest) of the second quarter and of the last one: what a
+        // touch leaves behind raises them, while the peaks come and go with what is on
+        // screen. The first quarter is the warm-up.
         const std::size_t objects = session->scene().object_count();
         const std::size_t heap = heap_in_use();
         if (f >= total / 4 && f < total / 2) {
-            objects_first = std::max(objects_first, objects);
-            heap_first = std::max(heap_first, heap);
+            objects_first = std::min(objects_first, objects);
+            heap_first = std::min(heap_first, heap);
         } else if (f >= total * 3 / 4) {
-            objects_last = std::max(objects_last, objects);
-            heap_last = std::max(heap_last, heap);
+            objects_last = std::min(objects_last, objects);
+            heap_last = std::min(heap_last, heap);
         }
     }
     EXPECT_LE(most_lines, 3u) << "a grid's line outlived its reset";
-    EXPECT_LE(objects_last, objects_first + 10) << "the scene grew";
+    EXPECT_LE(objects_last, objects_first) << "the scene grew";
     EXPECT_LE(heap_last, heap_first + heap_first / 10 + (1u << 20)) << "the heap grew";
     session.reset();
     fs::remove_all(dir);

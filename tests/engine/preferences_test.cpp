@@ -140,7 +140,8 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status))
+        // Killed, not stopped by anything else (a failed save, a sanitizer's abort).
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             << "round " << round << ": the child failed, status " << WEXITSTATUS(status);
         for (int v = 0; read(acks[0], &v, sizeof v) == sizeof v;)
             told = v;
@@ -300,7 +301,7 @@ TEST(PreferencesTest, TwoWritersNeverTearTheFile) {
         kill(w, SIGKILL);
         int status = 0;
         waitpid(w, &status, 0);
-        EXPECT_TRUE(WIFSIGNALED(status)) << "a writer's save failed";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "a writer's save failed";
     }
     EXPECT_EQ(torn, 0);
     EXPECT_GT(read_ok, 0);
