@@ -3,8 +3,8 @@
 // The mixer and the device live above the engine; the engine ships a null output.
 
 #include <atomic>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <iterator>
 #include <memory>
