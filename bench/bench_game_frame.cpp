@@ -1,6 +1,7 @@
 // A whole game frame as the headless front end runs it: the practice scene with its prompt,
 // draw area and pointer events, idle and while a finger drags across the dots; and a fight.
-// Reports the time per frame and heap allocations per steady frame.
+// Reports the time per frame and heap allocations per steady frame; then start-up, and the cost
+// of making every cue's sound.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 
 #include "app/session.hpp"
 #include "engine/null_audio_output.hpp"
+#include "presentation/cue_recipes.hpp"
 
 #include "count_allocations.hpp"
 
@@ -109,6 +111,39 @@ void BM_FightFrameDragging(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_FightFrameDragging);
+
+// Start-up as a headless run has it: the game world built and the practice scene loaded, up to
+// the first frame. Nothing here may make a sound nobody hears.
+void BM_StartHeadless(benchmark::State& state) {
+    char tmpl[] = "/tmp/tb-bench-XXXXXX";
+    std::filesystem::path dir = mkdtemp(tmpl);
+    app::Options o;
+    o.data_dir = (dir / "data").string();
+    o.practice = "0148,2478";
+    for (auto _ : state) {
+        engine::NullAudioOutput audio;
+        app::Session session;
+        if (auto err = session.init(o, &audio)) {
+            state.SkipWithError(err->c_str());
+            break;
+        }
+        session.step(1.0f / 60.0f);
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StartHeadless)->Unit(benchmark::kMillisecond);
+
+// Every cue made to be heard, as a window with sound does beside its first frames.
+void BM_MakeEveryCue(benchmark::State& state) {
+    for (auto _ : state) {
+        auto clips = presentation::make_cue_clips();
+        std::size_t samples = 0;
+        for (const engine::ClipPtr& c : clips)
+            samples += c->data().size();
+        benchmark::DoNotOptimize(samples);
+    }
+}
+BENCHMARK(BM_MakeEveryCue)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -82,9 +82,11 @@ void BM_RenderBuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBuildDrawList)->Unit(benchmark::kMicrosecond);
 
+// At the default window (540 x 960) and at a phone's full size (1080 x 1920).
 void BM_RenderPaintSoftware(benchmark::State& state) {
     GameFrameScene& g = game();
-    render::OffscreenBackend screen(540, 960);
+    const int width = static_cast<int>(state.range(0));
+    render::OffscreenBackend screen(width, width * 16 / 9);
     render::DrawList list;
     render::build_draw_list(g.scene(), list, screen.frame());
     screen.painter().options().antialias = std::getenv("TB_NOAA") == nullptr;
@@ -93,7 +95,7 @@ void BM_RenderPaintSoftware(benchmark::State& state) {
         screen.paint(list);
     state.counters["commands"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_RenderPaintSoftware)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPaintSoftware)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -108,7 +110,9 @@ int main(int argc, char** argv) {
         }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    std::printf("targets: draw-list build under 50 us, software paint under 4 ms\n");
+    std::printf(
+        "targets: draw-list build under 10 us, software paint under 0.8 ms at 540 x 960 "
+        "and 2.5 ms at 1080 x 1920\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -1,7 +1,5 @@
 #include "core/haptics.hpp"
 
-#include <algorithm>
-
 #include "engine/scene.hpp"
 
 namespace core {
@@ -23,14 +21,27 @@ std::string_view haptic_name(HapticKind kind) {
 }
 
 void Haptics::play(HapticKind kind, std::uint64_t frame) {
-    if (played_.size() >= 4096) played_.erase(played_.begin(), played_.begin() + 2048);
-    played_.push_back({kind, frame});
+    if (recent_size_ < kKept) {
+        recent_[recent_size_++] = {kind, frame};
+    } else {
+        recent_[recent_head_] = {kind, frame};
+        recent_head_ = (recent_head_ + 1) % kKept;
+    }
+    ++counts_[static_cast<std::size_t>(kind)];
     if (enabled_) buzz(kind);
 }
 
-int Haptics::count(HapticKind kind) const {
-    return static_cast<int>(std::count_if(played_.begin(), played_.end(),
-                                          [&](const Played& p) { return p.kind == kind; }));
+std::vector<Haptics::Played> Haptics::played() const {
+    std::vector<Played> out;
+    out.reserve(recent_size_);
+    for (std::size_t i = 0; i < recent_size_; ++i)
+        out.push_back(recent_[(recent_head_ + i) % recent_size_]);
+    return out;
+}
+
+void Haptics::clear() {
+    recent_size_ = recent_head_ = 0;
+    counts_ = {};
 }
 
 Haptics& haptics(engine::Scene& scene) {

@@ -1,7 +1,9 @@
 #pragma once
 // Haptic feedback. Phones buzz; the desktop has no motor, so the default device does nothing.
-// Every request is recorded so tests and the bot can read what the player would have felt.
+// Every request is counted, and the latest are kept, so tests and the bot can read what the
+// player would have felt; the record has a fixed size, however long the game runs.
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -27,15 +29,20 @@ public:
     void play(HapticKind kind, std::uint64_t frame = 0);
     void set_enabled(bool on) { enabled_ = on; }  // the settings panel's vibration switch
     bool enabled() const { return enabled_; }
-    const std::vector<Played>& played() const { return played_; }
-    int count(HapticKind kind) const;
-    void clear() { played_.clear(); }
+    // The latest requests (up to kKept), oldest first.
+    std::vector<Played> played() const;
+    static constexpr std::size_t kKept = 256;
+    // Requests of that kind since the start or the last clear().
+    int count(HapticKind kind) const { return counts_[static_cast<std::size_t>(kind)]; }
+    void clear();
 
 protected:
     virtual void buzz(HapticKind) {}
 
 private:
-    std::vector<Played> played_;
+    std::array<Played, kKept> recent_{};
+    std::size_t recent_size_ = 0, recent_head_ = 0;  // head: the oldest once all are used
+    std::array<int, static_cast<std::size_t>(HapticKind::HeavyImpact) + 1> counts_{};
     bool enabled_ = true;
 };
 

@@ -46,19 +46,6 @@ Quat Quat::normalized() const {
     return {x / l, y / l, z / l, w / l};
 }
 
-Quat operator*(Quat a, Quat b) {
-    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
-            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
-            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
-Vec3 operator*(Quat q, Vec3 v) {
-    Vec3 u{q.x, q.y, q.z};
-    Vec3 t = cross(u, v) * 2.0f;
-    return v + t * q.w + cross(u, t);
-}
-
 Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
     Mat4 out;
     Vec3 cx = r * Vec3{1, 0, 0} * s.x;
@@ -69,17 +56,6 @@ Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
     out.m[8] = cz.x, out.m[9] = cz.y, out.m[10] = cz.z, out.m[11] = 0;
     out.m[12] = t.x, out.m[13] = t.y, out.m[14] = t.z, out.m[15] = 1;
     return out;
-}
-
-Vec3 Mat4::transform_point(Vec3 p) const {
-    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
-            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
-            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
-}
-
-Vec3 Mat4::transform_vector(Vec3 v) const {
-    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
-            m[2] * v.x + m[6] * v.y + m[10] * v.z};
 }
 
 Mat4 Mat4::inverse_affine() const {
@@ -102,18 +78,6 @@ Mat4 Mat4::inverse_affine() const {
     out.m[12] = -(r00 * t.x + r01 * t.y + r02 * t.z);
     out.m[13] = -(r10 * t.x + r11 * t.y + r12 * t.z);
     out.m[14] = -(r20 * t.x + r21 * t.y + r22 * t.z);
-    return out;
-}
-
-Mat4 operator*(const Mat4& a, const Mat4& b) {
-    Mat4 out;
-    for (int col = 0; col < 4; ++col)
-        for (int row = 0; row < 4; ++row) {
-            float s = 0;
-            for (int k = 0; k < 4; ++k)
-                s += a.m[k * 4 + row] * b.m[col * 4 + k];
-            out.m[col * 4 + row] = s;
-        }
     return out;
 }
 

@@ -78,8 +78,19 @@ struct Quat {
     constexpr bool operator==(const Quat&) const = default;
 };
 
-Quat operator*(Quat a, Quat b);
-Vec3 operator*(Quat q, Vec3 v);
+// Inline: transforms, physics and the renderer call these in their innermost loops.
+inline Quat operator*(Quat a, Quat b) {
+    return {a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+}
+
+inline Vec3 operator*(Quat q, Vec3 v) {
+    Vec3 u{q.x, q.y, q.z};
+    Vec3 t = cross(u, v) * 2.0f;
+    return v + t * q.w + cross(u, t);
+}
 
 struct Color {
     float r = 1, g = 1, b = 1, a = 1;
@@ -105,6 +116,31 @@ struct Mat4 {
     Vec3 translation() const { return {m[12], m[13], m[14]}; }
     Mat4 inverse_affine() const;
 };
-Mat4 operator*(const Mat4& a, const Mat4& b);
+inline Vec3 Mat4::transform_point(Vec3 p) const {
+    return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
+            m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
+            m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]};
+}
+
+inline Vec3 Mat4::transform_vector(Vec3 v) const {
+    return {m[0] * v.x + m[4] * v.y + m[8] * v.z, m[1] * v.x + m[5] * v.y + m[9] * v.z,
+            m[2] * v.x + m[6] * v.y + m[10] * v.z};
+}
+
+inline Mat4 operator*(const Mat4& a, const Mat4& b) {
+    // Whole columns at a time (four lanes wide), summed in the same order as row by column.
+    Mat4 out;
+    for (int col = 0; col < 4; ++col) {
+        float s[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const float f = b.m[col * 4 + k];
+            for (int row = 0; row < 4; ++row)
+                s[row] += a.m[k * 4 + row] * f;
+        }
+        for (int row = 0; row < 4; ++row)
+            out.m[col * 4 + row] = s[row];
+    }
+    return out;
+}
 
 }  // namespace engine

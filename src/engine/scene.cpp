@@ -21,7 +21,11 @@ std::uint32_t detail::class_index(const std::type_info& cls) {
 
 Mat4 Transform::world_matrix() const {
     if (!parent_) return local_matrix();
-    return parent_->world_matrix() * local_matrix();
+    if (world_clock_ == 0 || chain_stamp() > world_clock_) {
+        world_ = parent_->world_matrix() * local_matrix();
+        world_clock_ = clock_;
+    }
+    return world_;
 }
 
 Vec3 Transform::position() const {

@@ -75,7 +75,14 @@ public:
     Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
     void translate(Vec3 world_delta) { set_position(position() + world_delta); }
 
-    Mat4 local_matrix() const { return Mat4::trs(local_position_, local_rotation_, local_scale_); }
+    // Both kept until the placement (or, for the world matrix, an ancestor's) changes.
+    const Mat4& local_matrix() const {
+        if (local_stamp_ != stamp_) {
+            local_ = Mat4::trs(local_position_, local_rotation_, local_scale_);
+            local_stamp_ = stamp_;
+        }
+        return local_;
+    }
     Mat4 world_matrix() const;
     Vec3 transform_point(Vec3 local) const { return world_matrix().transform_point(local); }
     Vec3 inverse_transform_point(Vec3 world) const {
@@ -114,6 +121,8 @@ private:
     void touch() { stamp_ = ++clock_; }
     inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
     std::uint64_t stamp_ = 0;
+    mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;
+    mutable Mat4 local_, world_;
     SceneObject* object_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
@@ -139,6 +148,10 @@ public:
     // Enabled and its object active in the hierarchy.
     bool is_active_and_enabled() const { return live_; }
     bool is_started() const { return started_; }
+    // The dense number of the component's class (see detail::class_index), for systems that
+    // keep a table by class; none for a component not added through add_component.
+    bool has_class_index() const { return class_ != nullptr; }
+    std::uint32_t class_index() const { return class_index_; }
 
     template <class T>
     T* get_component() const;

@@ -286,8 +286,13 @@ Canvas* UiRect::canvas() const {
 }
 
 UiRect* UiRect::parent_rect() const {
-    SceneObject* p = object().parent();
-    return p ? p->get_component<UiRect>() : nullptr;
+    const std::uint64_t structure = scene().structure_version();
+    if (parent_structure_ != structure) {
+        SceneObject* p = object().parent();
+        parent_ = p ? p->get_component<UiRect>() : nullptr;
+        parent_structure_ = structure;
+    }
+    return parent_;
 }
 
 Vec2 UiRect::parent_size() const {
@@ -296,7 +301,13 @@ Vec2 UiRect::parent_size() const {
 }
 
 Vec2 UiRect::rect_size() const {
-    return mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
+    const std::uint64_t structure = scene().structure_version();
+    if (size_structure_ != structure || size_at_epoch_ != size_epoch_) {
+        size_ = mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
+        size_structure_ = structure;
+        size_at_epoch_ = size_epoch_;
+    }
+    return size_;
 }
 
 Vec2 UiRect::local_min() const {
@@ -352,12 +363,14 @@ void UiRect::layout() {
 void UiRect::set_anchor_min(Vec2 v) {
     adopt_transform();
     anchor_min_ = v;
+    sizes_changed();
     apply_layout();
 }
 
 void UiRect::set_anchor_max(Vec2 v) {
     adopt_transform();
     anchor_max_ = v;
+    sizes_changed();
     apply_layout();
 }
 
@@ -365,6 +378,7 @@ void UiRect::set_anchors(Vec2 min, Vec2 max) {
     adopt_transform();
     anchor_min_ = min;
     anchor_max_ = max;
+    sizes_changed();
     apply_layout();
 }
 
@@ -382,12 +396,14 @@ void UiRect::set_anchored_position(Vec2 v) {
 void UiRect::set_size_delta(Vec2 v) {
     adopt_transform();
     size_delta_ = v;
+    sizes_changed();
     apply_layout();
 }
 
 void UiRect::set_size(Vec2 size) {
     adopt_transform();
     size_delta_ = size - mul(anchor_max_ - anchor_min_, parent_size());
+    sizes_changed();
     apply_layout();
 }
 
@@ -402,12 +418,14 @@ Vec2 UiRect::offset_max() const {
 void UiRect::set_offsets(Vec2 min, Vec2 max) {
     size_delta_ = max - min;
     anchored_position_ = min + mul(size_delta_, pivot_);
+    sizes_changed();
     apply_layout();
 }
 
 void UiRect::stretch_to_parent() {
     anchor_min_ = {0, 0};
     anchor_max_ = {1, 1};
+    sizes_changed();
     set_offsets({0, 0}, {0, 0});
 }
 

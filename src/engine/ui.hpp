@@ -191,6 +191,14 @@ private:
     Vec2 written_ref_{};
     const Transform* written_parent_ = nullptr;
     bool laid_out_ = false;
+    // The size and parent rect as last worked out. A size depends on every rect above it, so
+    // any size-changing setter anywhere moves one shared count; the tree's shape moves the
+    // scene's structure version.
+    void sizes_changed() { ++size_epoch_; }
+    inline static std::uint64_t size_epoch_ = 1;
+    mutable Vec2 size_{};
+    mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
+    mutable UiRect* parent_{};
 };
 
 struct PointerEvent {

@@ -129,24 +129,35 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
     }
     const Rgba8 flat{v0.r, v0.g, v0.b, v0.a};
 
+    // Edges sorted once into those that bound a row on the left, on the right, and the level
+    // ones, so the row loop below runs without asking each edge which it is.
+    const Edge* left[3];
+    const Edge* right[3];
+    const Edge* level[3];
+    int nl = 0, nr = 0, nh = 0;
+    for (const Edge& E : e) {
+        if (E.a == 0)
+            level[nh++] = &E;
+        else if (E.a > 0)
+            left[nl++] = &E;
+        else
+            right[nr++] = &E;
+    }
+
     for (int y = y0; y < y1; ++y) {
         float yc = static_cast<float>(y) + 0.5f;
         // Covered: lo <= centre < hi. Left and top edges own the centres on them (closed),
         // right and bottom edges do not, so neighbours sharing an edge never overlap.
         float lo = -1e30f, hi = 1e30f;
         bool empty = false;
-        for (const Edge& E : e) {
-            float rest = E.b * yc + E.c;
-            if (E.a == 0) {
-                if (rest < 0 || (rest == 0 && E.b < 0)) empty = true;
-                continue;
-            }
-            float x = -rest * E.inv_a;
-            if (E.a > 0)
-                lo = std::max(lo, x);
-            else
-                hi = std::min(hi, x);
+        for (int i = 0; i < nh; ++i) {
+            float rest = level[i]->b * yc + level[i]->c;
+            if (rest < 0 || (rest == 0 && level[i]->b < 0)) empty = true;
         }
+        for (int i = 0; i < nl; ++i)
+            lo = std::max(lo, -(left[i]->b * yc + left[i]->c) * left[i]->inv_a);
+        for (int i = 0; i < nr; ++i)
+            hi = std::min(hi, -(right[i]->b * yc + right[i]->c) * right[i]->inv_a);
         if (empty || !(lo < hi)) continue;
         int xs = std::max(cx0, iceil(std::max(lo, -1e6f) - 0.5f));
         int xe = std::min(cx1, iceil(std::min(hi, 1e6f) - 0.5f));

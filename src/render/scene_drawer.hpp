@@ -84,7 +84,21 @@ enum class Role : std::uint8_t {
     Animation
 };
 
+inline Role role_of_class(const engine::Component& c);
+
+// Asked for every component drawn: one table entry by class number.
 inline Role role_of(const engine::Component& c) {
+    if (!c.has_class_index()) return role_of_class(c);
+    static std::vector<std::uint8_t> known;  // Role + 1, 0 not asked yet
+    const std::uint32_t i = c.class_index();
+    if (i < known.size() && known[i]) return static_cast<Role>(known[i] - 1);
+    Role r = role_of_class(c);
+    if (i >= known.size()) known.resize(i + 1, 0);
+    known[i] = static_cast<std::uint8_t>(static_cast<std::uint8_t>(r) + 1);
+    return r;
+}
+
+inline Role role_of_class(const engine::Component& c) {
     struct Known {
         const std::type_info* type;
         Role role;

@@ -1,0 +1,164 @@
+// The engine's systems one at a time: component look-up, the interface's pointer events with
+// no pointer and with a finger dragging, a physics step over still scenery, and the log of
+// played sounds. Each reports heap allocations per steady iteration.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "engine/null_audio_output.hpp"
+#include "engine/physics.hpp"
+#include "engine/scene.hpp"
+#include "engine/ui.hpp"
+
+#include "count_allocations.hpp"
+
+namespace {
+
+using namespace engine;
+
+template <int N>
+struct Part : Component {};
+
+void allocations_counter(benchmark::State& state, long long before, long long iterations) {
+    state.counters["allocs_per_iteration"] =
+        iterations
+            ? static_cast<double>(g_allocations.load() - before) / static_cast<double>(iterations)
+            : 0.0;
+}
+
+// The last of eight components, found by class: the look-up every game component makes.
+void BM_ComponentLookup(benchmark::State& state) {
+    Scene scene;
+    SceneObject& o = scene.create_object("Holder");
+    o.add_component<Part<0>>();
+    o.add_component<Part<1>>();
+    o.add_component<Part<2>>();
+    o.add_component<Part<3>>();
+    o.add_component<Part<4>>();
+    o.add_component<Part<5>>();
+    o.add_component<Part<6>>();
+    o.add_component<UiImage>();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(o.get_component<UiGraphic>());
+        benchmark::DoNotOptimize(o.get_component<Collider>());  // one that is not there
+    }
+}
+BENCHMARK(BM_ComponentLookup);
+
+// A canvas shaped like the practice screen: 16 panels of 8 images (128 rects), 9 dots on top.
+struct UiScene {
+    Scene scene;
+    UiEventSystem events{scene};
+    Canvas& canvas = Canvas::create(scene);
+    int entered = 0;
+    UiScene() {
+        scene.input.set_screen_size({1080, 1920});
+        for (int p = 0; p < 16; ++p) {
+            SceneObject& panel = scene.create_object("Panel" + std::to_string(p), &canvas.object());
+            panel.add_component<UiRect>().set_size({1000, 100});
+            for (int i = 0; i < 8; ++i) {
+                SceneObject& o = scene.create_object("Image" + std::to_string(i), &panel);
+                o.add_component<UiRect>().set_size({100, 80});
+                o.add_component<UiImage>().raycast_target = i % 2 == 0;
+            }
+        }
+        for (int d = 0; d < 9; ++d) {
+            SceneObject& o = scene.create_object("Dot" + std::to_string(d), &canvas.object());
+            UiRect& r = o.add_component<UiRect>();
+            r.set_size({200, 200});
+            r.set_anchored_position({-290.0f + static_cast<float>(d % 3) * 290,
+                                     -200.0f - static_cast<float>(d / 3) * 290});
+            o.add_component<UiImage>().on_pointer_enter = [this](const PointerEvent&) {
+                ++entered;
+            };
+        }
+        for (int i = 0; i < 3; ++i)
+            frame();
+    }
+    void frame() {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+};
+
+void BM_UiEventsNoPointer(benchmark::State& state) {
+    UiScene ui;
+    const long long before = g_allocations.load();
+    for (auto _ : state)
+        ui.events.run(ui.scene);
+    allocations_counter(state, before, state.iterations());
+}
+BENCHMARK(BM_UiEventsNoPointer);
+
+void BM_UiEventsDragging(benchmark::State& state) {
+    UiScene ui;
+    ui.scene.input.pointer_down_at({250, 1160});
+    ui.frame();
+    float x = 250;
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        x = x > 830 ? 250 : x + 7;
+        ui.scene.input.pointer_move_to({x, 1160});
+        ui.scene.input.begin_frame();
+        ui.events.run(ui.scene);
+    }
+    allocations_counter(state, before, state.iterations());
+    state.counters["dots_entered"] = ui.entered;
+}
+BENCHMARK(BM_UiEventsDragging);
+
+// Forty still ground slabs and four moving bodies: the shape of a level's run.
+void BM_PhysicsStepStillScenery(benchmark::State& state) {
+    Scene scene;
+    PhysicsWorld world(scene);
+    for (int i = 0; i < 40; ++i) {
+        SceneObject& slab = scene.create_object("Slab" + std::to_string(i));
+        slab.transform().set_position({static_cast<float>(i) * 10, -1, 0});
+        slab.add_component<Collider>().set_box({10, 1, 4});
+    }
+    RigidBody* bodies[4];
+    for (int i = 0; i < 4; ++i) {
+        SceneObject& o = scene.create_object("Body" + std::to_string(i));
+        o.transform().set_position({static_cast<float>(i) * 3, 0.5f, 0});
+        o.add_component<Collider>().set_box({1, 1, 1});
+        bodies[i] = &o.add_component<RigidBody>();
+        bodies[i]->is_kinematic = true;
+    }
+    for (int i = 0; i < 3; ++i) {
+        scene.tick(1.0f / 50.0f);
+        scene.end_frame();
+    }
+    float x = 0;
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        x = x > 300 ? 0 : x + 0.1f;
+        for (int i = 0; i < 4; ++i)
+            bodies[i]->move_position({x + static_cast<float>(i) * 3, 0.5f, 0});
+        world.step(scene, 1.0f / 50.0f);
+    }
+    allocations_counter(state, before, state.iterations());
+}
+BENCHMARK(BM_PhysicsStepStillScenery);
+
+// A play and a frame of a null output, long after its log filled: fixed memory, no allocation.
+void BM_PlayLoggedSound(benchmark::State& state) {
+    NullAudioOutput out;
+    auto clip = std::make_shared<AudioClip>();
+    clip->name = "medium_attack_voice_1";
+    clip->samples.assign(400, 0.1f);
+    for (std::size_t i = 0; i < 2 * PlayLog::kCapacity; ++i)
+        out.play(clip, 1, 1, false);
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        out.play(clip, 1, 1, false);
+        out.advance(1.0 / 60);
+    }
+    allocations_counter(state, before, state.iterations());
+    state.counters["log_size"] = static_cast<double>(out.log().size());
+}
+BENCHMARK(BM_PlayLoggedSound);
+
+}  // namespace
+
+BENCHMARK_MAIN();
