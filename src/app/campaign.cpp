@@ -39,6 +39,11 @@ bool showing(Session& s, const std::string& rest) {
 struct TurnCounter : engine::LogSink {
     Session* session = nullptr;
     int rewards = 0, bad = 0, bad_in_fight = 0;
+    std::string last_problem;
+    void write_error(std::string_view line) override {
+        last_problem = line;
+        write(line);
+    }
     void write(std::string_view line) override {
         if (line.rfind("Reward: ", 0) == 0) ++rewards;
         if (line == "Bad Pattern") {
@@ -114,7 +119,10 @@ public:
             const std::uint64_t in_try = frames_ - try_start_;
             if (in_try == 2 &&
                 showing(session_, std::string(content::names::kMainMenu) + "/LevelError")) {
-                out.levels.push_back(unplayed(levels_[at], "the level could not be loaded"));
+                out.levels.push_back(unplayed(levels_[at], counter_.last_problem.empty()
+                                                               ? "the level could not be loaded"
+                                                               : counter_.last_problem));
+                counter_.last_problem.clear();
                 if (++at < levels_.size()) go_to(levels_[at], true);
                 if (at < levels_.size()) run = fresh(levels_[at]);
                 continue;
@@ -172,6 +180,7 @@ private:
         scene_changed();
     }
     void end_try(LevelRun& run, bool won, double seconds) {
+        counter_.last_problem.clear();  // the load that began this try went well
         ++run.tries;
         run.won = won;
         run.seconds = seconds;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/bot.hpp"
 #include "app/campaign.hpp"
@@ -61,6 +62,29 @@ TEST(Bot, TheSameSeedAndSkillPlayTheSameRun) {
     EXPECT_EQ(app::campaign_csv(app::play_campaign(o)), first);
     o.seed = 12;
     EXPECT_NE(app::campaign_csv(app::play_campaign(o)), first) << "another seed, another run";
+}
+
+TEST(Bot, ALevelThatCannotBeLoadedIsReportedAndTheCampaignGoesOn) {
+    const fs::path dir = fs::temp_directory_path() / ("traceblade-bad-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    std::ofstream(dir / "Chapters" / "Chapter 1" / "Level_3.json") << "{\"name\": \"Level_3\", [";
+    app::Options o = campaign("expert");
+    o.content_dir = dir.string();
+    o.level = app::Options::Level{1, 2};
+    const app::CampaignRun run = app::play_campaign(o);
+    ASSERT_GE(run.levels.size(), 3u);
+    EXPECT_TRUE(run.levels[0].won);
+    EXPECT_FALSE(run.levels[1].loaded);
+    const std::string line = app::campaign_line(run.levels[1]);
+    EXPECT_EQ(
+        line.rfind("1:3   not played: level 1:3 could not be loaded: content/Chapters/Chapter "
+                   "1/Level_3.json",
+                   0),
+        0u)
+        << line;
+    EXPECT_TRUE(run.levels[2].won) << "the run goes on";
+    fs::remove_all(dir);
 }
 
 TEST(Bot, SkillsAreReadAsPresetsWithChangedFields) {
