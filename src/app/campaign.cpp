@@ -117,8 +117,7 @@ public:
             game_seconds_ += dt;
             if (scene_changed()) begin_try();
             const std::uint64_t in_try = frames_ - try_start_;
-            if (in_try == 2 &&
-                showing(session_, std::string(content::names::kMainMenu) + "/LevelError")) {
+            if (in_try == 2 && shown(level_error_)) {
                 out.levels.push_back(unplayed(levels_[at], counter_.last_problem.empty()
                                                                ? "the level could not be loaded"
                                                                : counter_.last_problem));
@@ -127,8 +126,8 @@ public:
                 if (at < levels_.size()) run = fresh(levels_[at]);
                 continue;
             }
-            const bool won = showing(session_, content::names::kWin);
-            const bool lost = showing(session_, content::names::kGameOver) || in_try > kTryFrames;
+            const bool won = shown(win_);
+            const bool lost = shown(game_over_) || in_try > kTryFrames;
             if (!won && !lost) continue;
             if (result_seen_) continue;  // waiting for the bot to press on
             result_seen_ = true;
@@ -160,12 +159,20 @@ private:
         r.problem = why;
         return r;
     }
-    // A new scene (the game reloaded it): a try starts.
+    // A new scene (the game reloaded it, and the old one is gone): a try starts, and the
+    // screens it watches are found again.
     bool scene_changed() {
-        engine::SceneObject* hub = session_.scene().find(content::names::kMainCamera);
-        if (hub == hub_.get() && hub_) return false;
-        hub_ = hub;
+        if (hub_) return false;
+        engine::Scene& scene = session_.scene();
+        hub_ = scene.find(content::names::kMainCamera);
+        win_ = scene.find(canvas_path(content::names::kWin));
+        game_over_ = scene.find(canvas_path(content::names::kGameOver));
+        level_error_ =
+            scene.find(canvas_path(std::string(content::names::kMainMenu) + "/LevelError"));
         return true;
+    }
+    static bool shown(const engine::Ref<engine::SceneObject>& o) {
+        return o && o->active_in_hierarchy();
     }
     void begin_try() {
         try_start_ = frames_;
@@ -212,7 +219,7 @@ private:
     Session session_;
     TurnCounter counter_;
     std::string error_;
-    engine::Ref<engine::SceneObject> hub_;
+    engine::Ref<engine::SceneObject> hub_, win_, game_over_, level_error_;
     std::uint64_t frames_ = 0, try_start_ = 0;
     double game_seconds_ = 0;
     bool result_seen_ = false;

@@ -17,14 +17,16 @@ std::shared_ptr<const engine::ControllerDef> controller_def(engine::Scene& scene
         engine::log_error("controller " + std::string(name) + ": no content directory");
         return nullptr;
     }
+    // Known by directory and name first: resolving the path asks the file system each time,
+    // and every scene build adds a controller to dozens of objects.
+    const std::string key = assets->content_dir().string() + '\n' + std::string(name);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
     std::string error;
     auto file = assets->resolve("controllers/" + std::string(name), ".json", error);
     if (!file) {
         engine::log_error(error);
         return nullptr;
     }
-    const std::string key = file->string();
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
     const std::string shown = assets->display_path("controllers/" + std::string(name), ".json");
     std::shared_ptr<const engine::ControllerDef> def;
     if (auto json = engine::read_json_file(*file, shown, error))

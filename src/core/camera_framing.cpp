@@ -92,20 +92,33 @@ void CameraFraming::keep_in_view(Vec2& aim) const {
 float CameraFraming::fitted_depth(Vec3 at, float dt) const {
     const auto* camera = get_component<engine::Camera>();
     if (!camera || fit_top <= 0.5f) return at.z;
+    // The camera's view, worked out once for all the targets.
+    const engine::Quat to_view = transform().rotation().conjugate();
+    const Vec3 eye = transform().position();
+    const float tan_half = std::tan(camera->field_of_view * 0.5f * engine::kDegToRad);
+    const float aspect = camera->aspect();
+    auto viewport = [&](Vec3 world) {
+        const Vec3 v = to_view * (world - eye);
+        const float half_h = std::max(v.z, 1e-4f) * tan_half;
+        return Vec3{0.5f + 0.5f * v.x / (half_h * aspect), 0.5f + 0.5f * v.y / half_h, v.z};
+    };
     float worst = 1, depth = 0;
+    const engine::SceneObject* last = nullptr;
     for (const FramingTarget& t : targets_) {
         const engine::SceneObject* o = t.target.get();
-        const auto* figure = o ? o->get_component<engine::Visual>() : nullptr;
-        if (!figure || figure->kind != engine::Visual::Kind::Figure || t.weight <= 0) continue;
+        if (!o || o == last || t.weight <= 0) continue;  // a target listed twice counts once
+        last = o;
+        const auto* figure = o->get_component<engine::Visual>();
+        if (!figure || figure->kind != engine::Visual::Kind::Figure) continue;
         const Vec3 p = o->transform().position();
         const Vec3 s = o->transform().lossy_scale();
         const float h = figure->size.y * std::fabs(s.y), w = figure->size.x * std::fabs(s.x);
-        const Vec3 top = camera->world_to_viewport({p.x, p.y + h, p.z});
+        const Vec3 top = viewport({p.x, p.y + h, p.z});
         if (top.z <= 0) continue;
         depth = std::max(depth, top.z);
         worst = std::max(worst, (top.y - 0.5f) / (fit_top - 0.5f));
         for (float side : {-0.5f * w, 0.5f * w}) {
-            const Vec3 e = camera->world_to_viewport({p.x + side, p.y + h * 0.5f, p.z});
+            const Vec3 e = viewport({p.x + side, p.y + h * 0.5f, p.z});
             worst = std::max(worst, std::fabs(e.x - 0.5f) / (0.5f - fit_side));
         }
     }
