@@ -15,6 +15,7 @@
 #include <type_traits>
 
 #include "audio/sdl_audio_output.hpp"
+#include "engine/log.hpp"
 #include "render/draw_list.hpp"
 #include "render/offscreen_backend.hpp"
 #include "render/sdl_window_backend.hpp"
@@ -92,8 +93,7 @@ int run_offscreen(const Options& o, Session& session) {
     if (o.dump_ui) std::fputs(dump_ui(session.scene()).c_str(), stdout);
     std::string why;
     if (!target.save_png(o.screenshot, &why)) {
-        std::fprintf(stderr, "traceblade: could not write %s: %s\n", o.screenshot.c_str(),
-                     why.c_str());
+        engine::log_error("could not write " + o.screenshot + ": " + why);
         return 1;
     }
     // A note, not the output: standard output holds only what was asked for.
@@ -129,7 +129,7 @@ int run_window(const Options& o) {
     audio::SdlAudioOutput sound;
     Session session;
     if (auto err = session.init(o, &sound)) {
-        std::fprintf(stderr, "traceblade: %s\n", err->c_str());
+        engine::log_error(*err);
         return 2;
     }
     const bool live = !session.has_script();
