@@ -16,6 +16,7 @@
 
 #include "audio/sdl_audio_output.hpp"
 #include "content/panels.hpp"
+#include "engine/log.hpp"
 #include "render/draw_list.hpp"
 #include "render/offscreen_backend.hpp"
 #include "render/sdl_window_backend.hpp"
@@ -93,8 +94,7 @@ int run_offscreen(const Options& o, Session& session) {
     if (o.dump_ui) std::fputs(dump_ui(session.scene()).c_str(), stdout);
     std::string why;
     if (!target.save_png(o.screenshot, &why)) {
-        std::fprintf(stderr, "traceblade: could not write %s: %s\n", o.screenshot.c_str(),
-                     why.c_str());
+        engine::log_error("could not write " + o.screenshot + ": " + why);
         return 1;
     }
     // A note, not the output: standard output holds only what was asked for.
@@ -130,7 +130,7 @@ int run_window(const Options& o) {
     audio::SdlAudioOutput sound;
     Session session;
     if (auto err = session.init(o, &sound)) {
-        std::fprintf(stderr, "traceblade: %s\n", err->c_str());
+        engine::log_error(*err);
         return 2;
     }
     // The cues' sound is made beside the first frames rather than before them; a silent or

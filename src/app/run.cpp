@@ -124,7 +124,7 @@ int run(const Options& o) {
         engine::NullAudioOutput audio;
         Session session;
         if (auto err = session.init(o, &audio)) {
-            say(*err);
+            engine::log_error(*err);  // standard error, and the log file when there is one
             return 2;
         }
         rc = offscreen ? run_offscreen(o, session) : run_headless(o, session);

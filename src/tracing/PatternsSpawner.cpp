@@ -103,6 +103,7 @@ void PatternsSpawner::open_turn(std::vector<std::string> codes, float width) {
     const int n = static_cast<int>(codes.size());
     _pattern = std::move(codes);
     grids_shown_ = 0;
+    ++show_serial_;
     show_panel(width);
     for (int g = 1; g <= 3; ++g) {
         SceneObject* grid_object = grid(g);
@@ -145,8 +146,10 @@ void PatternsSpawner::Spawn_Pattern_3(const std::string& pattern1, const std::st
 
 // Grid after grid, kShowStep apart, each gets its "show_normal" (which draws its code).
 engine::Sequence PatternsSpawner::ShowGrids(int count) {
+    const unsigned show = show_serial_;
     for (int g = 1; g <= count; ++g) {
         co_await engine::wait(kShowStep);
+        if (show != show_serial_) co_return;
         fire(grid_controller(g), "show_normal");
         grids_shown_ = g;
     }
@@ -249,6 +252,7 @@ void PatternsSpawner::reset_grid(int n) {
 }
 
 void PatternsSpawner::Reset_All() {
+    ++show_serial_;
     if (ui_Background)
         if (auto* c = ui_Background->get_component<AnimationController>()) {
             c->reset_trigger("show");

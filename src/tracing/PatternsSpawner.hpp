@@ -82,4 +82,7 @@ private:
     engine::Ref<PatterDrawerNew> p;
     std::vector<std::string> reported_;
     int grids_shown_ = 0;  // grids of this turn whose show has begun
+    // A show belongs to its turn: a new turn or a reset ends the one still running, which
+    // would otherwise draw grids after they were reset.
+    unsigned show_serial_ = 0;
 };

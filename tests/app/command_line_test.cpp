@@ -278,6 +278,20 @@ TEST_F(CommandLine, DumpUiWorksWithNoFramesAndWithAScreenshot) {
     EXPECT_TRUE(fs::exists(png));
 }
 
+// A problem that stops the run before it starts goes to the log file as well.
+TEST_F(CommandLine, AProblemBeforeTheRunAlsoReachesTheLogFile) {
+    const std::string log = (dir_ / "run.log").string();
+    Result r =
+        run({"--headless", "--data-dir", data(), "--log", log, "--input-script", dir_.string()});
+    EXPECT_EQ(r.status, 2);
+    const std::string line = "cannot read input script " + dir_.string() + ": not a regular file";
+    EXPECT_EQ(lines(r.err), std::vector<std::string>{"traceblade: " + line});
+    std::ifstream in(log);
+    std::stringstream file;
+    file << in.rdbuf();
+    EXPECT_EQ(lines(file.str()), std::vector<std::string>{line});
+}
+
 // A data directory that cannot be saved to: said once, however often the game saves.
 TEST_F(CommandLine, AFailingSaveIsSaidOnce) {
     std::ofstream(dir_ / "data") << "a file where the folder should be";

@@ -772,7 +772,7 @@ TEST_F(TracingScene, DamageFiguresRiseBesideTheFighterAndGoAfterASecond) {
 
 namespace {
 
-// A grid drawn again before its reset (the turn shown once more while its show still runs)
+// A grid drawn again before its reset (a fast trace draws the grids its show has not reached)
 // keeps one line: the drawing owns its line and replaces it, so the reset finds every line.
 TEST_F(TracingScene, AGridDrawnTwiceKeepsOneLineAndTheResetTakesIt) {
     build({"01", "345", "678"});
@@ -782,11 +782,10 @@ TEST_F(TracingScene, AGridDrawnTwiceKeepsOneLineAndTheResetTakesIt) {
             .child_count();
     };
     seconds(1.0f);
-    for (int round = 0; round < 5; ++round) {
-        spawner->ShowPatternAgain();
-        frames(15);
-        spawner->ShowPatternAgain();
-        seconds(1.0f);
+    for (int round = 0; round < 3; ++round) {
+        for (int g = 1; g <= 3; ++g)
+            grid(g)->Draw();
+        frames(1);
         for (int g = 1; g <= 3; ++g)
             EXPECT_EQ(lines(g), 1u) << "grid " << g << ", round " << round;
         trace("12");  // wrong: the prompt resets its grids
@@ -795,6 +794,27 @@ TEST_F(TracingScene, AGridDrawnTwiceKeepsOneLineAndTheResetTakesIt) {
             EXPECT_EQ(lines(g), 0u) << "grid " << g << " after the reset, round " << round;
         next_turn();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A turn failed before its show reached the last grid: the reset ends the show, so no grid is
+// drawn after it and left on the panel.
+TEST_F(TracingScene, AFailedTurnsResetEndsItsShow) {
+    build({"01", "345", "678"});
+    seconds(1.5f);
+    spawner->ShowPatternAgain();
+    frames(2);
+    trace("12");  // wrong, before grids 2 and 3 are shown
+    seconds(0.75f);
+    for (int g = 1; g <= 3; ++g)
+        EXPECT_EQ(panel_obj("PatternPanel/Grid_" + std::to_string(g) + "/Lines")
+                      ->transform()
+                      .child_count(),
+                  0u)
+            << "grid " << g;
 }
 
 }  // namespace
