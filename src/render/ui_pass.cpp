@@ -90,7 +90,18 @@ void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alp
     for (const engine::Transform* child : obj.transform().children()) {
         const engine::SceneObject& co = child->object();
         if (!co.active_in_hierarchy()) continue;
-        visit(co, m * child->local_matrix(), alpha, false);
+        // Most rects only move their children: then the product is m with its origin moved,
+        // a quarter of a full product.
+        if (child->local_rotation() == Quat{} && child->local_scale() == Vec3{1, 1, 1}) {
+            const Vec3 t = child->local_position();
+            Mat4 moved = m;
+            for (int row = 0; row < 3; ++row)
+                moved.m[12 + row] =
+                    m.m[row] * t.x + m.m[4 + row] * t.y + m.m[8 + row] * t.z + m.m[12 + row];
+            visit(co, moved, alpha, false);
+        } else {
+            visit(co, m * child->local_matrix(), alpha, false);
+        }
     }
 }
 
