@@ -11,6 +11,15 @@ packages=(
     libfontconfig-dev fonts-dejavu-core nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev clang-format
 )
+preset="${TRACEBLADE_PRESET:-default}"
+# clang only for the fuzz targets: the game, its tests and ./play build with g++ alone.
+if [[ "$preset" == "fuzz" ]]; then
+    packages+=(clang libclang-rt-dev)
+fi
+# The plotting tool only for the difficulty report.
+if [[ "${TRACEBLADE_WITH_REPORT:-}" == "1" ]]; then
+    packages+=(gnuplot-nox)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -38,7 +47,6 @@ if ((${#missing[@]})); then
 fi
 
 cd "$here"
-preset="${TRACEBLADE_PRESET:-default}"
 if [[ ! -f "build/$preset/CMakeCache.txt" ]]; then
     echo "traceblade: configuring and building for the first time (a minute or two)..."
     cmake --preset "$preset" >/dev/null

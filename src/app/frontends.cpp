@@ -1,4 +1,5 @@
 #include "app/frontends.hpp"
+#include "app/dump.hpp"
 #include "app/window_events.hpp"
 #include "app/window_pacing.hpp"
 
@@ -88,9 +89,12 @@ int run_offscreen(const Options& o, Session& session) {
     render::DrawList list;
     render::build_draw_list(session.scene(), list, frame);
     target.paint(list);
-    if (!target.save_png(o.screenshot)) {
+    // The rectangles of the very frame the picture shows.
+    if (o.dump_ui) std::fputs(dump_ui(session.scene()).c_str(), stdout);
+    std::string why;
+    if (!target.save_png(o.screenshot, &why)) {
         std::fprintf(stderr, "traceblade: could not write %s: %s\n", o.screenshot.c_str(),
-                     SDL_GetError());
+                     why.c_str());
         return 1;
     }
     // A note, not the output: standard output holds only what was asked for.

@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
-#include <sstream>
+#include <system_error>
+
+#include "engine/file_read.hpp"
+#include "engine/json_reader.hpp"
 
 namespace app {
 
@@ -24,6 +26,79 @@ std::vector<std::string_view> split(std::string_view line) {
         i = j;
     }
     return out;
+}
+
+// A '#' starts a comment, except inside a quoted key name.
+std::size_t comment_start(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '\\') {
+            ++i;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '#' && !quoted) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "\"#\"" -> "#": the quoted form of a key name; false when the quotes or escapes are broken.
+bool unquote(std::string_view s, std::string& out) {
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return false;
+    out.clear();
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+        char c = s[i];
+        if (c == '"') return false;
+        if (c != '\\') {
+            out += c;
+            continue;
+        }
+        if (++i + 1 >= s.size()) return false;
+        c = s[i];
+        if (c == '"' || c == '\\') {
+            out += c;
+        } else if (c == 'x' && i + 2 < s.size() - 1 && hex_digit(s[i + 1]) >= 0 &&
+                   hex_digit(s[i + 2]) >= 0) {
+            out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A key name as the format writes it: plain when it reads back as it is, quoted otherwise.
+std::string key_text(const std::string& name) {
+    bool plain = !name.empty() && name.front() != ' ' && name.back() != ' ' &&
+                 name.front() != '\t' && name.back() != '\t';
+    for (unsigned char c : name)
+        if (c == '#' || c == '"' || c == '\\' || c < 0x20 || c == 0x7f) plain = false;
+    if (plain) return name;
+    static const char* hex = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : name) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
 }
 
 bool to_u64(std::string_view s, std::uint64_t& out) {
@@ -48,7 +123,8 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
         std::size_t nl = text.find('\n');
         std::string_view line = text.substr(0, nl);
         text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
-        if (auto hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (auto hash = comment_start(line); hash != std::string_view::npos)
+            line = line.substr(0, hash);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         auto f = split(line);
         if (f.empty()) continue;
@@ -57,8 +133,15 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
             return std::nullopt;
         };
         ScriptEvent e;
-        if (!to_u64(f[0], e.frame))
-            return fail("expected a frame number, got \"" + std::string(f[0]) + "\"");
+        if (!to_u64(f[0], e.frame)) {
+            if (!f[0].empty() && f[0].find_first_not_of("0123456789") == std::string_view::npos)
+                return fail("frame " + engine::quote_text(f[0]) + " is past the last frame " +
+                            std::to_string(kMaxScriptFrame));
+            return fail("expected a frame number, got " + engine::quote_text(f[0]));
+        }
+        if (e.frame > kMaxScriptFrame)
+            return fail("frame " + std::string(f[0]) + " is past the last frame " +
+                        std::to_string(kMaxScriptFrame));
         if (e.frame < last_frame)
             return fail("frame " + std::string(f[0]) + " comes before frame " +
                         std::to_string(last_frame));
@@ -73,10 +156,12 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
             e.event.kind = ev == "down" ? Kind::PointerDown
                                         : (ev == "move" ? Kind::PointerMove : Kind::PointerUp);
             if (!xy(2)) return fail("expected \"" + std::string(ev) + " X Y\"");
-        } else if (ev == "touch-down" || ev == "touch-move" || ev == "touch-up") {
-            e.event.kind = ev == "touch-down"
-                               ? Kind::TouchDown
-                               : (ev == "touch-move" ? Kind::TouchMove : Kind::TouchUp);
+        } else if (ev == "touch-down" || ev == "touch-move" || ev == "touch-up" ||
+                   ev == "touch-cancel") {
+            e.event.kind = ev == "touch-down"   ? Kind::TouchDown
+                           : ev == "touch-move" ? Kind::TouchMove
+                           : ev == "touch-up"   ? Kind::TouchUp
+                                                : Kind::TouchCancel;
             std::uint64_t id = 0;
             if (f.size() != 5 || !to_u64(f[2], id) || !xy(3))
                 return fail("expected \"" + std::string(ev) + " ID X Y\"");
@@ -90,17 +175,24 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
             if (f.size() < 3) return fail("expected \"" + std::string(ev) + " NAME\"");
             // SDL key names may hold spaces ("Left Shift"): the rest of the line is the name.
             std::size_t at = static_cast<std::size_t>(f[2].data() - line.data());
-            std::string name(line.substr(at));
-            while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
-                name.pop_back();
-            e.event.key = name;
+            std::string_view rest = line.substr(at);
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t'))
+                rest.remove_suffix(1);
+            if (rest.front() == '"') {
+                if (!unquote(rest, e.event.key))
+                    return fail("expected \"" + std::string(ev) +
+                                " NAME\" with the quoted name closed and only \\\", \\\\ or "
+                                "\\xHH escapes");
+            } else {
+                e.event.key = std::string(rest);
+            }
         } else if (ev == "quit") {
             e.event.kind = Kind::Quit;
             if (f.size() != 2) return fail("expected nothing after \"quit\"");
         } else {
-            return fail("unknown event \"" + std::string(ev) +
-                        "\" (expected down, move, up, touch-down, touch-move, touch-up, "
-                        "key-down, key-up or quit)");
+            return fail("unknown event " + engine::quote_text(ev) +
+                        " (expected down, move, up, touch-down, touch-move, touch-up, "
+                        "touch-cancel, key-down, key-up or quit)");
         }
         out.push_back(std::move(e));
     }
@@ -109,26 +201,24 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
 
 std::optional<std::vector<ScriptEvent>> load_input_script(const std::string& path,
                                                           std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read input script " + path;
+    // Never a folder, a pipe or a device, and never more than the limit read.
+    engine::FileText read = engine::read_small_file(path, kMaxScriptBytes);
+    if (!read.ok()) {
+        error = "cannot read input script " + path + ": " + read.reason;
         return std::nullopt;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
     std::string e;
-    auto r = parse_input_script(ss.str(), e);
+    auto r = parse_input_script(read.text, e);
     if (!r) error = path + ": " + e;
     return r;
 }
 
 std::string format_script_event(const ScriptEvent& e) {
+    // The shortest text that reads back as the same float: a replay sees the very positions.
     auto num = [](float v) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, "%.1f", v);
-        std::string s = buf;
-        if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
-        return s;
+        char buf[64];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+        return ec == std::errc() ? std::string(buf, end) : std::string("0");
     };
     std::string f = std::to_string(e.frame) + " ";
     const auto& ev = e.event;
@@ -145,12 +235,13 @@ std::string format_script_event(const ScriptEvent& e) {
         case Kind::TouchMove:
             return f + "touch-move " + std::to_string(ev.finger) + " " + xy;
         case Kind::TouchUp:
-        case Kind::TouchCancel:
             return f + "touch-up " + std::to_string(ev.finger) + " " + xy;
+        case Kind::TouchCancel:
+            return f + "touch-cancel " + std::to_string(ev.finger) + " " + xy;
         case Kind::KeyDown:
-            return f + "key-down " + ev.key;
+            return f + "key-down " + key_text(ev.key);
         case Kind::KeyUp:
-            return f + "key-up " + ev.key;
+            return f + "key-up " + key_text(ev.key);
         case Kind::Quit:
             return f + "quit";
     }

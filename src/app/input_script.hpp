@@ -7,9 +7,12 @@
 // y down. Events:
 //   down X Y | move X Y | up X Y                 the primary pointer (mouse or first finger)
 //   touch-down ID X Y | touch-move ID X Y | touch-up ID X Y    further fingers (ID >= 1)
-//   key-down NAME | key-up NAME                  SDL key names ("Escape", "Space", "A")
+//   touch-cancel ID X Y                          a finger taken away by the system
+//   key-down NAME | key-up NAME                  SDL key names ("Escape", "Left Shift", "A");
+//                                                a name holding '#' or '"' is written in
+//                                                quotes, with \" \\ and \xHH escapes
 //   quit
-// Several events may share a frame; they apply in file order.
+// Several events may share a frame; they apply in file order. Frames go up to kMaxScriptFrame.
 
 #include <cstdint>
 #include <optional>
@@ -20,6 +23,12 @@
 #include "engine/input.hpp"
 
 namespace app {
+
+// About four and a half hours at 60 frames a second: a later frame is a typing slip, and
+// replaying to it would run silently for hours.
+inline constexpr std::uint64_t kMaxScriptFrame = 1'000'000;
+// Scripts are text of modest size; a larger file is refused before it is read.
+inline constexpr std::uintmax_t kMaxScriptBytes = 64u << 20;
 
 struct ScriptEvent {
     std::uint64_t frame = 0;

@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "core/pattern_code.hpp"
+#include "engine/json_reader.hpp"
 
 namespace app {
 
@@ -14,15 +15,25 @@ std::string usage() {
            "  --frames N             stop after N frames\n"
            "  --seed S               seed of the random generator (default 1)\n"
            "  --data-dir D           keep preferences in D instead of the user's data directory\n"
+           "                         (one game at a time saves there; a second plays unsaved)\n"
            "  --content DIR          read game content from DIR\n"
            "  --screenshot FILE.png  render offscreen and write frame N (see --frames) as PNG\n"
            "  --log FILE             write the diagnostic lines to FILE\n"
            "  --input-script FILE    replay input from FILE instead of live input\n"
-           "  --record FILE          record the live input of this session to FILE\n"
+           "  --record FILE          record the live input of this session to FILE (not the\n"
+           "                         --input-script file)\n"
            "  --dump-ui              print every interface rectangle as JSON after one frame\n"
+           "                         (--frames 0: as built; --screenshot: the frame it shows)\n"
            "  --practice CODES       trace a turn of one to three codes, e.g. 0148,2467\n"
            "  --level C:L            open chapter C (1-3), level L (1-10); stored as the progress\n"
-           "  --check-content        validate all levels and controllers, then exit\n";
+           "  --check-content        validate all levels and controllers, then exit\n"
+           "  --autoplay[=SKILL]     let the bot play (SKILL: expert, average (default), poor,\n"
+           "                         optionally :field=value,... e.g. average:speed=5,wrong=0.1;\n"
+           "                         fields reaction, speed, wrong, hesitate, rub)\n"
+           "  --campaign             headless: the bot plays every level there is from chapter 1\n"
+           "                         level 1 (or --level C:L) and prints one line per level\n"
+           "  --csv FILE             with --campaign: also write the table as CSV to FILE\n"
+           "  --retries N            with --campaign: tries for a lost level (default 3)\n";
 }
 
 static bool parse_u64(const std::string& s, std::uint64_t& out) {
@@ -70,7 +81,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             std::string v;
             if (!value(v)) return false;
             if (!parse_u64(v, out)) {
-                error = "option " + a + " expects a non-negative integer, got \"" + v + "\"";
+                error =
+                    "option " + a + " expects a non-negative integer, got " + engine::quote_text(v);
                 return false;
             }
             return true;
@@ -110,14 +122,27 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!o.level) {
                 error =
                     "option --level expects CHAPTER:LEVEL with a chapter of 1 to 3 and a level "
-                    "of 1 to 10, got \"" +
-                    v + "\"";
+                    "of 1 to 10, got " +
+                    engine::quote_text(v);
                 return std::nullopt;
             }
         } else if (a == "--practice") {
             if (!value(o.practice)) return std::nullopt;
+        } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
+            o.autoplay = parse_skill(a == "--autoplay" ? "average" : a.substr(11), error);
+            if (!o.autoplay) return std::nullopt;
+        } else if (a == "--campaign") {
+            o.campaign = true;
+        } else if (a == "--csv") {
+            if (!value(o.csv)) return std::nullopt;
+        } else if (a == "--retries") {
+            if (!number(o.retries)) return std::nullopt;
+            if (o.retries < 1 || o.retries > 100) {
+                error = "option --retries expects 1 to 100 tries";
+                return std::nullopt;
+            }
         } else {
-            error = "unknown option \"" + a + "\" (try --help)";
+            error = "unknown option " + engine::quote_text(a) + " (try --help)";
             return std::nullopt;
         }
     }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/bot.hpp"
+
 namespace app {
 
 struct Options {
@@ -28,6 +30,10 @@ struct Options {
     std::optional<Level> level;  // --level C:L, stored as the progress before the scene loads
     bool dump_ui = false;
     bool check_content = false;
+    std::optional<Skill> autoplay;  // --autoplay[=SKILL]: the bot plays
+    bool campaign = false;          // headless run through every level there is
+    std::string csv;                // the campaign's table as CSV
+    std::uint64_t retries = 3;      // tries a campaign gives a lost level
 };
 
 // Parses argv. On a bad or unknown flag returns nullopt and sets `error` to one clear line;

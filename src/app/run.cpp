@@ -1,9 +1,11 @@
 #include "app/run.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string_view>
 
+#include "app/campaign.hpp"
 #include "app/dump.hpp"
 #include "app/frontends.hpp"
 #include "app/session.hpp"
@@ -63,13 +65,11 @@ int run_headless(const Options& o, Session& session) {
         frames = 600;
         engine::log("headless run of 600 frames (use --frames N for another length)");
     }
-    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
+    // --dump-ui shows the scene after its first frame, or as built with --frames 0.
+    if (o.dump_ui) frames = std::min<std::uint64_t>(frames, 1);
+    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i)
         session.step(dt);
-        if (o.dump_ui) {
-            std::fputs(dump_ui(session.scene()).c_str(), stdout);
-            break;
-        }
-    }
+    if (o.dump_ui) std::fputs(dump_ui(session.scene()).c_str(), stdout);
     return 0;
 }
 
@@ -83,7 +83,7 @@ int run(const Options& o) {
         return 0;
     }
     const bool offscreen = !o.screenshot.empty() && !o.check_content;
-    const bool headless = (o.headless || o.dump_ui) && !o.check_content;
+    const bool headless = (o.headless || o.dump_ui) && !o.check_content && !offscreen;
 
     std::FILE* log_file = nullptr;
     std::unique_ptr<FileSink> file_sink;
@@ -111,6 +111,7 @@ int run(const Options& o) {
         }
     } cleanup{&console, file_sink.get(), log_file};
 
+    if (o.campaign) return run_campaign(o);
     if (o.check_content) {
         auto dir =
             o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);

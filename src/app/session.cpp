@@ -121,6 +121,13 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
         script_.emplace(std::move(*events));
     }
     if (!o.record.empty()) {
+        // Opening the record empties its file: it must not be the script being replayed,
+        // under any name or link.
+        std::error_code ec;
+        if (!o.input_script.empty() && std::filesystem::equivalent(o.record, o.input_script, ec))
+            return "--record " + o.record +
+                   " is the --input-script being replayed; record to "
+                   "another file";
         record_ = std::fopen(o.record.c_str(), "w");
         if (!record_) return "cannot write the input record " + o.record;
         std::fputs("# traceblade input record: FRAME EVENT ARGS, canvas pixels\n", record_);
@@ -137,17 +144,6 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
             }
         }
     }
-    if (o.level) {
-        // Like a level select: the stored progress moves there, so the scene opens on it and a
-        // retry or the next start goes on from it.
-        engine::Preferences progress(o.data_dir.empty() ? engine::Preferences::default_directory()
-                                                        : std::filesystem::path(o.data_dir));
-        progress.load();
-        progress.set_int("Chapter", o.level->chapter);
-        progress.set_int("Level", o.level->level);
-        if (!progress.save())
-            return "--level: cannot store the progress in " + progress.directory().string();
-    }
     content::WorldSettings world;
     world.content_dir =
         o.content_dir.empty() ? default_content_dir() : std::filesystem::path(o.content_dir);
@@ -155,8 +151,11 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
     world.seed = o.seed;
     world.audio = audio;
     world.scene = std::move(settings);
+    if (o.level)
+        world.progress = content::WorldSettings::Progress{o.level->chapter, o.level->level};
     if (auto error = world_.init(world)) return error;
     world_.scene().input.set_screen_size(screen_size_);
+    if (o.autoplay) bot_ = std::make_unique<Bot>(*this, *o.autoplay, o.seed);
     return std::nullopt;
 }
 
@@ -214,6 +213,7 @@ void Session::push_input(const engine::InputEvent& e) {
 }
 
 void Session::step(float dt) {
+    if (bot_) bot_->act();
     if (script_) script_->play(frame_, [&](const ScriptEvent& e) { apply(e.event); });
     world_.step(dt);
     ++frame_;

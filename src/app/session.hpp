@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bot.hpp"
 #include "app/input_script.hpp"
 #include "app/options.hpp"
 #include "content/game_world.hpp"
@@ -70,6 +71,9 @@ public:
     bool paused() const;
     void set_paused(bool paused);
 
+    // The bot, when --autoplay let it play.
+    Bot* bot() const { return bot_.get(); }
+
     // Saves the preferences (closing the window, end of a run).
     void shutdown();
 
@@ -78,6 +82,7 @@ private:
 
     content::GameWorld world_;
     std::optional<ScriptPlayer> script_;
+    std::unique_ptr<Bot> bot_;
     std::FILE* record_ = nullptr;
     engine::Vec2 screen_size_{1080, 1920};
     float vw_ = 1080, vh_ = 1920;

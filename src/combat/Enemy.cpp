@@ -6,6 +6,7 @@
 #include "combat/PlayerController.hpp"
 #include "core/camera_framing.hpp"
 #include "engine/log.hpp"
+#include "engine/visual.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "tracing/PatterDrawerNew.hpp"
@@ -84,6 +85,11 @@ float Enemy::keep_apart_distance() const {
     return MainManager::bossfight ? kBossKeepApart : kKeepApart;
 }
 
+float Enemy::facing() const {
+    const auto* v = get_component<engine::Visual>();
+    return v && v->facing < 0 ? -1.0f : 1.0f;
+}
+
 float Enemy::distance_to_hero() const {
     if (!Player) return 0;
     engine::Vec3 d = Player->transform().position() - transform().position();
@@ -103,9 +109,11 @@ void Enemy::update() {
     } else {
         speed = 0;
     }
-    engine::Vec3 f = transform().forward();
-    const float step = speed * scene().time.delta_time;
-    transform().translate({f.x * step, f.y * step, f.z * step});
+    // The fighters are seen from the side and face along x (the figure's facing), not along
+    // their transform's forward axis, which points into the screen: moving along that would
+    // never bring a boss into striking reach.
+    const float step = facing() * speed * scene().time.delta_time;
+    transform().translate({step, 0, 0});
     if (_animator) _animator->set_float("Speed", speed);
 }
 

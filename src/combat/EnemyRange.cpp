@@ -80,15 +80,22 @@ engine::Sequence EnemyRange::CameraTransition(float speed) {
         for (std::size_t i = 0; i < targets.size() && i < 2; ++i)
             targets[i].offset = offset;
     };
+    // Only the depth is driven: pinning the whole position would hold the camera where the
+    // hero ran in for the whole pull-back, with the laughing boss out of the picture, while
+    // the framing is what brings the boss into view.
+    auto set_depth = [&](float z) {
+        const engine::Vec3 now = camera.position();
+        camera.set_position({now.x, now.y, z});
+    };
     float t = 0;
     while (t <= speed) {
         const float f = std::clamp(t / speed, 0.0f, 1.0f);
-        camera.set_position(p0 + (p1 - p0) * f);
+        set_depth(p0.z + (p1.z - p0.z) * f);
         set_offsets(kFightOffset + (kBossOffset - kFightOffset) * f);
         t += scene().time.delta_time;
         co_await engine::next_frame();
     }
-    camera.set_position(p1);
+    set_depth(p1.z);
     set_offsets(kBossOffset);
     if (MainManager* flow = framing->get_component<MainManager>()) {
         for (auto* panel :

@@ -27,7 +27,7 @@ std::optional<std::string> check_group(const std::vector<std::string>& codes) {
     }
     for (std::size_t i = 0; i < codes.size(); ++i)
         if (auto why = core::validate_code(codes[i]))
-            return "[" + std::to_string(i) + "]: \"" + codes[i] + "\": " + *why;
+            return "[" + std::to_string(i) + "]: " + engine::quote_text(codes[i]) + ": " + *why;
     return std::nullopt;
 }
 

@@ -37,21 +37,6 @@ using engine::UiText;
 
 namespace {
 
-// A damage figure: "-" and an amount that pops, rises and fades beside the fighter it follows.
-engine::Template figure_template(const char* name, float size, Color colour) {
-    return engine::Template(name, [=](SceneObject& root) {
-        auto& rect = root.add_component<engine::UiRect>();
-        rect.set_size(320, size * 1.4f);
-        auto& text = root.add_component<UiText>();
-        text.text = "-0";
-        text.font_size = size;
-        text.color = colour;
-        text.bold = true;
-        root.add_component<engine::UiGroup>();
-        add_look(root, "figure");
-    });
-}
-
 // A fighter's bar: the fill is pinned at its left end so the health share scales it from there;
 // the figure of the health and the fighter's name sit on it.
 SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color colour) {

@@ -63,7 +63,8 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
     flow.DrawArea_PanelDummy = fight.placeholder;
     flow.BossFight_Panel = boss.root;
     flow.Boss_DrawArea_Panel = boss.swipe_area;
-    flow.GettingBigger_Bar = boss.swipe_fill ? &boss.swipe_fill->object() : nullptr;
+    flow.GettingBigger_Bar = boss.bar;
+    flow.SwipeManager = &build_duel(world, boss, fight, flow);
     flow.GameoverPanel = results.game_over;
     flow.GO_retry = results.retry;
     flow.CurrentEnemyName = fight.current_enemy_name;

@@ -1,7 +1,9 @@
 #include "content/game_world.hpp"
 
+#include "boss/register.hpp"
 #include "combat/register.hpp"
 #include "content/controllers.hpp"
+#include "core/stored_values.hpp"
 #include "flow/register.hpp"
 #include "presentation/register.hpp"
 #include "tracing/register.hpp"
@@ -24,13 +26,15 @@ void register_game_components(engine::ComponentRegistry& registry) {
                         [name](engine::Component& c, engine::TemplateLoadContext& ctx) {
                             auto def = controller_def(c.scene(), name);
                             if (!def)
-                                ctx.errors.push_back("controller = \"" + name + "\": not loaded");
+                                ctx.errors.push_back("controller = " + engine::quote_text(name) +
+                                                     ": not loaded");
                             static_cast<engine::AnimationController&>(c).set_definition(def);
                         }};
                 });
     tracing::register_components(registry);
     combat::register_components(registry);
     flow::register_components(registry);
+    boss::register_components(registry);
     presentation::register_components(registry);
 }
 
@@ -47,6 +51,17 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     prefs_ = engine::Preferences(
         settings.data_dir.empty() ? engine::Preferences::default_directory() : settings.data_dir);
     prefs_.load();
+    // One instance owns a data directory; a second one plays but saves nothing.
+    prefs_.claim_directory();
+    core::drop_out_of_range(prefs_);
+    if (settings.progress) {
+        // Like a level select: the stored progress moves there, so the scene opens on it and a
+        // retry or the next start goes on from it.
+        prefs_.set_int("Chapter", settings.progress->chapter);
+        prefs_.set_int("Level", settings.progress->level);
+        // A save that fails says so itself; the level opens all the same.
+        if (prefs_.can_save()) prefs_.save();
+    }
     analytics_ = std::make_unique<core::Analytics>(prefs_.directory() / "analytics.jsonl");
     assets_ = engine::Assets(settings.content_dir);
     {

@@ -31,6 +31,11 @@ struct WorldSettings {
     std::uint64_t seed = 1;
     engine::AudioOutput* audio = nullptr;  // none: silent
     SceneSettings scene;
+    struct Progress {
+        int chapter = 1;
+        int level = 1;
+    };
+    std::optional<Progress> progress;  // stored as the progress before the scene is built
 };
 
 // Every game component the data files may name, each subsystem registering its own.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "combat/Enemy.hpp"
+#include "combat/EnemyRange.hpp"
 #include "combat/LevelManagerNew.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 
@@ -14,6 +15,60 @@ void enemies_under(const engine::SceneObject& o, std::vector<const Enemy*>& out)
     if (const Enemy* e = o.get_component<Enemy>()) out.push_back(e);
     for (const engine::Transform* c : o.transform().children())
         enemies_under(c->object(), out);
+}
+
+const engine::StateDef* find_state(const engine::ControllerDef& def, const std::string& name) {
+    for (const engine::LayerDef& layer : def.layers)
+        for (const engine::StateDef& state : layer.states)
+            if (state.name == name) return &state;
+    return nullptr;
+}
+
+int calls(const engine::StateDef& state, const char* operation) {
+    int n = 0;
+    for (const engine::ClipEventDef& e : state.events)
+        if (e.operation == operation) ++n;
+    return n;
+}
+
+bool has_parameter(const engine::ControllerDef& def, const char* name, engine::ParameterType type) {
+    const int i = def.find_parameter(name);
+    return i >= 0 && def.parameters[static_cast<std::size_t>(i)].type == type;
+}
+
+// What the duel and the boss fight ask of a boss: the laugh, the walk, strikes that land, the
+// kick that ends a lost duel, and the fall to the rapid finisher.
+void check_boss(const engine::SceneObject& boss, const std::string& where,
+                std::vector<std::string>& problems) {
+    const EnemyRange* range = nullptr;
+    for (const engine::Transform* c : boss.transform().children())
+        if (const auto* r = c->object().get_component<EnemyRange>()) range = r;
+    if (!range || !range->Boss)
+        problems.push_back(where + ": no child EnemyRange with Boss true: the duel never opens");
+    const auto* anim = boss.get_component<engine::AnimationController>();
+    const engine::ControllerDef* def = anim ? anim->definition().get() : nullptr;
+    if (!def) {
+        problems.push_back(where + ": no animation controller");
+        return;
+    }
+    auto need = [&](const std::string& what) { problems.push_back(where + ": " + what); };
+    using T = engine::ParameterType;
+    if (!has_parameter(*def, "attack", T::Trigger)) need("controller has no trigger \"attack\"");
+    if (!has_parameter(*def, "laugh", T::Trigger)) need("controller has no trigger \"laugh\"");
+    if (!has_parameter(*def, "Speed", T::Float)) need("controller has no float \"Speed\"");
+    const engine::StateDef* kick = find_state(*def, "qvd_Attack_Right_Low_Kick_B_Root");
+    if (!kick || calls(*kick, "Anim_Boss_Kick_Death") != 1)
+        need(
+            "state \"qvd_Attack_Right_Low_Kick_B_Root\" must call Anim_Boss_Kick_Death once: "
+            "a lost duel would never end");
+    bool strikes = false;
+    for (const engine::LayerDef& layer : def->layers)
+        for (const engine::StateDef& state : layer.states)
+            strikes = strikes || calls(state, "Anim_Attack") + calls(state, "Anim_Attack2") > 0;
+    if (!strikes) need("no state calls Anim_Attack or Anim_Attack2: the boss never hits");
+    for (const char* hurt : {"Damage_Front_Small_ver_A", "Damage_Front_Small_ver_B",
+                             "Damage_Front_Small_ver_C", "Damage_Rapid_Combo_ALL_Root"})
+        if (!find_state(*def, hurt)) need(std::string("no state \"") + hurt + "\"");
 }
 
 }  // namespace
@@ -47,6 +102,12 @@ std::vector<std::string> check_level(const engine::SceneObject& root, const std:
         list(roster->Enemies[i], "Enemies[" + std::to_string(i) + "]");
     if (roster->Boss) list(roster->Boss, "Boss");
     if (roster->enemy_count() == 0) report(root.name() + " LevelManagerNew", "lists no enemy");
+    if (roster->Boss) {
+        std::vector<std::string> boss_problems;
+        check_boss(*roster->Boss, roster->Boss->path(), boss_problems);
+        for (const std::string& line : boss_problems)
+            problems.push_back(shown + ": " + line);
+    }
     for (const Enemy* e : all) {
         const std::string where = e->object().path() + " Enemy";
         if (std::find(listed.begin(), listed.end(), e) == listed.end())
@@ -72,18 +133,7 @@ std::vector<std::string> check_level(const engine::SceneObject& root, const std:
 std::vector<std::string> check_hero_controller(const engine::ControllerDef& hero,
                                                const std::string& shown) {
     std::vector<std::string> problems;
-    auto find = [&](const std::string& name) -> const engine::StateDef* {
-        for (const engine::LayerDef& layer : hero.layers)
-            for (const engine::StateDef& state : layer.states)
-                if (state.name == name) return &state;
-        return nullptr;
-    };
-    auto calls = [](const engine::StateDef& state, const char* operation) {
-        int n = 0;
-        for (const engine::ClipEventDef& e : state.events)
-            if (e.operation == operation) ++n;
-        return n;
-    };
+    auto find = [&](const std::string& name) { return find_state(hero, name); };
     auto expect = [&](const std::string& name, int damage, int kills) {
         const engine::StateDef* state = find(name);
         if (!state) {
@@ -107,6 +157,14 @@ std::vector<std::string> check_hero_controller(const engine::ControllerDef& hero
     for (std::size_t i = 0; i < tracing::boss_attacks().size(); ++i)
         expect(tracing::boss_attacks()[i], tracing::combo_hits(true, static_cast<int>(i)), 0);
     expect(tracing::boss_finishing_attack(), 0, 1);
+    // The boss fight's own states and switches.
+    for (const char* state : {"Idle_Change_Katana_ver_A_To_Fighter", "GettingBigger",
+                              "qvd_Rage_Mode_End", "Damage_Die_Root"})
+        if (!find(state))
+            problems.push_back(shown + ": no state \"" + state + "\", which the boss fight plays");
+    for (const char* flag : {"GettingBigger", "Rage"})
+        if (!has_parameter(hero, flag, engine::ParameterType::Bool))
+            problems.push_back(shown + ": no bool \"" + flag + "\", which the boss fight sets");
     return problems;
 }
 

@@ -12,6 +12,7 @@ class PatternsSpawner;
 class PatternDrawerMainMenu;
 class AudioManager;
 class PlayerHealthBar;
+class MainManager;
 
 namespace content {
 
@@ -49,12 +50,22 @@ struct FightPanel {
 };
 FightPanel build_fight(engine::SceneObject& canvas, World& world);
 
+// The boss fight's interface: the duel's pad with its swipe hint and reward figures, and the
+// growth bar.
 struct BossPanel {
     engine::SceneObject* root = nullptr;
-    engine::SceneObject* swipe_area = nullptr;
-    engine::UiImage* swipe_fill = nullptr;
+    engine::SceneObject* swipe_area = nullptr;  // the pad, hidden when the duel ends
+    engine::SceneObject* hint = nullptr;
+    engine::SceneObject* figures = nullptr;   // where the +1 figures land
+    engine::SceneObject* bar = nullptr;       // the growth bar's group
+    engine::SceneObject* bar_fill = nullptr;  // its horizontal scale is the duel's progress
 };
 BossPanel build_boss(engine::SceneObject& canvas);
+
+// The duel itself on its own object under the hub, inactive until the boss's camera transition
+// ends: the swipe detector and the trail behind the finger, wired to the panels.
+engine::SceneObject& build_duel(World& world, const BossPanel& boss, const FightPanel& fight,
+                                MainManager& flow);
 
 // The win screen (with its confetti) and the game-over screen.
 struct ResultPanels {

@@ -1,8 +1,9 @@
-// The boss fight's interface with the swipe duel, and the win and game-over screens.
+// The win and game-over screens.
 
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
+#include "content/tracing_parts.hpp"
 #include "content/ui_build.hpp"
 #include "presentation/ConfettiFall.hpp"
 
@@ -24,28 +25,6 @@ SceneObject& button(SceneObject& parent, const char* name, const char* label) {
 }
 
 }  // namespace
-
-BossPanel build_boss(SceneObject& canvas) {
-    BossPanel out;
-    SceneObject& boss = ui_stretched(canvas, names::kBossFight);
-    out.root = &boss;
-    ui_text(boss, "BossLabel", {540, 172}, {1000, 120}, "BOSS", 110, look::kBoss, true);
-    SceneObject& swipe = ui_stretched(boss, names::kSwipeArea);
-    out.swipe_area = &swipe;
-    ui_text(swipe, "SwipeHint", {540, 1250}, {1000, 100}, "Swipe left and right!", 64, look::kTitle,
-            true);
-    UiImage& bar =
-        ui_image(swipe, names::kSwipeBar, {540, 1400}, {800, 60}, look::kBarBack, "rounded");
-    bar.corner_radius = 30;
-    UiImage& fill = ui_image(bar.object(), "Fill", {400, 30}, {788, 48}, look::kWin, "rounded");
-    fill.corner_radius = 24;
-    fill.fill_method = engine::FillMethod::Horizontal;
-    fill.fill_amount = 0;
-    out.swipe_fill = &fill;
-    swipe.set_active(false);
-    boss.set_active(false);
-    return out;
-}
 
 ResultPanels build_results(SceneObject& canvas) {
     ResultPanels out;
@@ -72,7 +51,9 @@ ResultPanels build_results(SceneObject& canvas) {
     out.confetti->set_active(false);
     SceneObject& over = ui_stretched(canvas, names::kGameOver);
     out.game_over = &over;
-    ui_image(over, "Dim", {540, 960}, {1080, 1920}, look::kGameOver);
+    UiImage& veil = ui_image(over, "Dim", {540, 960}, {1080, 1920}, look::kGameOver);
+    veil.object().add_component<engine::UiGroup>();
+    add_look(veil.object(), "game_over_dim");
     ui_text(over, "GameOverTitle", {540, 700}, {1000, 160}, "Game over", 110, look::kTitle, true);
     out.retry = &button(over, names::kRetry, "Retry");
     over.set_active(false);

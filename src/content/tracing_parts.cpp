@@ -38,6 +38,21 @@ engine::UiLook& add_look(SceneObject& o, const char* controller) {
     return o.add_component<engine::UiLook>();
 }
 
+engine::Template figure_template(const char* name, float size, Color colour, const char* shown,
+                                 const char* look_name) {
+    return engine::Template(name, [=](SceneObject& root) {
+        auto& rect = root.add_component<engine::UiRect>();
+        rect.set_size(320, size * 1.4f);
+        auto& text = root.add_component<engine::UiText>();
+        text.text = shown;
+        text.font_size = size;
+        text.color = colour;
+        text.bold = true;
+        root.add_component<engine::UiGroup>();
+        add_look(root, look_name);
+    });
+}
+
 void follow(SceneObject& o, SceneObject& leader, const char* part) {
     o.add_component<engine::UiGroup>().alpha = 0;
     auto& look = o.add_component<engine::UiLook>();

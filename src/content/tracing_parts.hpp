@@ -19,6 +19,9 @@ engine::Template trail_template(const char* name, float width, engine::Color col
                                 const char* material);
 // A controller from the content files, and the look its states declare on this object.
 engine::UiLook& add_look(engine::SceneObject& o, const char* controller);
+// A figure (a damage amount, a heal, a reward) that pops, rises and fades over its second.
+engine::Template figure_template(const char* name, float size, engine::Color colour,
+                                 const char* shown = "-0", const char* look_name = "figure");
 // An object that shows a named part of another object's controller (a flash over a panel).
 void follow(engine::SceneObject& o, engine::SceneObject& leader, const char* part);
 // Prompt grid n (1 to 3) of a prompt panel; grid 1 draws the code to trace now.

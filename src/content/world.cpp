@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "combat/PlayerController.hpp"
 #include "content/controllers.hpp"
@@ -52,6 +53,20 @@ World build_world(engine::Scene& scene) {
             fx[0] == 'H' ? engine::Color{1, 0.3f, 0.25f, 1} : engine::Color{1, 1, 1, 1};
         burst.count = 16;
         burst.transform().set_local_position({0, 1.1f, 0});
+    }
+    // The duel's sparks: a burst at every rewarded swipe, and a great one at the transformation.
+    const std::tuple<const char*, engine::Color, int, float> duel_fx[] = {
+        {"SwipeFX", engine::Color{1, 0.85f, 0.3f, 1}, 14, 1.8f},
+        {"MorphFX", engine::Color{1, 0.95f, 0.6f, 1}, 40, 3.5f}};
+    for (const auto& [name, colour, count, speed] : duel_fx) {
+        auto& burst = hero.create_child(name).add_component<engine::ParticleEffect>();
+        burst.start_color = colour;
+        burst.count = count;
+        burst.speed = speed;
+        burst.duration = 0.4f;
+        burst.lifetime = 0.6f;
+        burst.start_size = 0.1f;
+        burst.transform().set_local_position({0, 1.0f, 0});
     }
     // The fire of rage mode: sparks streaming off the blade, or off both fists in the duel.
     const std::pair<const char*, engine::Vec3> fires[] = {{"FireTrail", {0.55f, 1.35f, 0}},

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera.hpp"
 #include "engine/log.hpp"
+#include "engine/visual.hpp"
 
 namespace core {
 
@@ -55,7 +57,63 @@ bool CameraFraming::target_point(Vec2& out) const {
     if (wx <= 0 && wy <= 0) return false;
     Vec3 cam = transform().position();
     out = {wx > 0 ? sx / wx : cam.x, wy > 0 ? sy / wy : cam.y};
+    keep_in_view(out);
     return true;
+}
+
+// The weighted centre can leave a far target half out of the picture (a boss stands further
+// off than an ordinary enemy): shift sideways just enough to keep every target's figure in
+// view, when they fit at all.
+void CameraFraming::keep_in_view(Vec2& aim) const {
+    const auto* camera = get_component<engine::Camera>();
+    if (!camera || keep_in_view_margin <= 0) return;
+    const float cam_z = transform().position().z;
+    float lo = 0, hi = 0;
+    bool any = false;
+    for (const FramingTarget& t : targets_) {
+        const engine::SceneObject* o = t.target.get();
+        if (!o || t.influence_h * t.weight <= 0) continue;
+        const Vec3 p = o->transform().position();
+        const float half = camera->frustum_width(p.z - cam_z) * 0.5f - keep_in_view_margin;
+        if (half <= 0) return;
+        // The aim must lie within half a view (less the margin) of every target.
+        const float a = p.x - half, b = p.x + half;
+        lo = any ? std::max(lo, a) : a;
+        hi = any ? std::min(hi, b) : b;
+        any = true;
+    }
+    if (!any || lo > hi) return;  // they cannot all be seen: keep the weighted centre
+    aim.x = std::clamp(aim.x, lo, hi);
+}
+
+// A figure that outgrows the picture (the hero swelling to twice its size in the boss duel)
+// pulls the camera back until it fits again below the top band and inside the sides; the
+// camera never comes forward on its own, so what was framed stays framed.
+float CameraFraming::fitted_depth(Vec3 at, float dt) const {
+    const auto* camera = get_component<engine::Camera>();
+    if (!camera || fit_top <= 0.5f) return at.z;
+    float worst = 1, depth = 0;
+    for (const FramingTarget& t : targets_) {
+        const engine::SceneObject* o = t.target.get();
+        const auto* figure = o ? o->get_component<engine::Visual>() : nullptr;
+        if (!figure || figure->kind != engine::Visual::Kind::Figure || t.weight <= 0) continue;
+        const Vec3 p = o->transform().position();
+        const Vec3 s = o->transform().lossy_scale();
+        const float h = figure->size.y * std::fabs(s.y), w = figure->size.x * std::fabs(s.x);
+        const Vec3 top = camera->world_to_viewport({p.x, p.y + h, p.z});
+        if (top.z <= 0) continue;
+        depth = std::max(depth, top.z);
+        worst = std::max(worst, (top.y - 0.5f) / (fit_top - 0.5f));
+        for (float side : {-0.5f * w, 0.5f * w}) {
+            const Vec3 e = camera->world_to_viewport({p.x + side, p.y + h * 0.5f, p.z});
+            worst = std::max(worst, std::fabs(e.x - 0.5f) / (0.5f - fit_side));
+        }
+    }
+    if (worst <= 1.0001f || depth <= 0) return at.z;
+    // Offsets from the middle of the picture shrink with the depth: back off by that share.
+    const float wanted = at.z - depth * (worst - 1);
+    const float k = 1.0f - std::exp(-follow_rate * dt);
+    return at.z + (wanted - at.z) * k;
 }
 
 void CameraFraming::CenterOnTargets() {
@@ -105,6 +163,7 @@ void CameraFraming::late_update() {
         if (follow_x) p.x += (aim.x - p.x) * k;
         if (follow_y) p.y += (aim.y - p.y) * k;
     }
+    p.z = fitted_depth(p, dt);
     shake_offset_ = {};
     if (shake_) {
         shake_time_ += dt;

@@ -34,6 +34,14 @@ public:
     float follow_rate = 6.0f;
     bool follow_x = true;
     bool follow_y = true;
+    // How far inside the picture's side edges every target's position is kept (world units,
+    // about half a figure), when the targets fit; 0 leaves the weighted centre alone.
+    float keep_in_view_margin = 0.65f;
+    // Where the tops of the targets' figures must stay (viewport height, 1 = the top edge),
+    // clear of the interface's top band, and how far in from the sides their bodies stay;
+    // a figure beyond pulls the camera back. A top of 0.5 or less turns this off.
+    float fit_top = 0.84f;
+    float fit_side = 0.03f;
 
     void AddCameraTarget(engine::Transform& t, float influence_h = 1, float influence_v = 1,
                          float duration = 0, engine::Vec2 offset = {});
@@ -52,6 +60,9 @@ public:
     void late_update() override;
 
 private:
+    void keep_in_view(engine::Vec2& aim) const;
+    float fitted_depth(engine::Vec3 at, float dt) const;
+
     std::vector<FramingTarget> targets_;
     engine::Vec3 shake_offset_{};
     float shake_time_ = 0;

@@ -322,11 +322,16 @@ bool AnimationController::fire_events(int layer, double from, double to, bool in
     const double length = state.length;
     double first = std::max(0.0, std::floor(from / length) - 1);
     const double last = std::floor(to / length);
-    constexpr double kMaxPasses = 64;  // a huge step does not turn into a flood of events
+    constexpr int kMaxPasses = 64;  // a huge step does not turn into a flood of events
     first = std::max(first, last - kMaxPasses);
-    for (double k = first; k <= last; ++k)
+    // Counted in integers: past 2^53 a double pass number no longer steps by one, and a
+    // loop on it would never end.
+    for (int i = 0; i <= kMaxPasses + 1; ++i) {
+        const double k = first + i;
+        if (k > last) break;
         for (const ClipEventDef& e : state.events)
             if (due(k * length + e.time) && !fire(e)) return false;
+    }
     return true;
 }
 

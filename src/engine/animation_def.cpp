@@ -13,7 +13,15 @@ namespace engine {
 
 using json = nlohmann::json;
 
-namespace {}  // namespace
+namespace {
+
+constexpr float kMinClipLength = 0.001f;  // seconds
+constexpr float kMaxClipLength = 3600;
+constexpr float kMaxStateSpeed = 100;
+constexpr const char* kLengthExpected = "a clip length from 0.001 to 3600 seconds";
+constexpr const char* kSpeedExpected = "a speed from 0 to 100";
+
+}  // namespace
 
 const char* parameter_type_name(ParameterType t) {
     switch (t) {
@@ -171,10 +179,13 @@ void resolve(ControllerDef& def, const std::vector<std::string>& prefixes, Probl
                 if (layer.states[j].name == s.name)
                     p.bad(sp + ".name", in_quotes(s.name),
                           "a name not used by " + indexed(pre, "states", j));
-            if (!(std::isfinite(s.length) && s.length > 0))
-                p.bad(sp + ".length", number_text(s.length), "a clip length above 0 seconds");
-            if (!finite_at_least(s.speed, 0))
-                p.bad(sp + ".speed", number_text(s.speed), "a speed of 0 or more");
+            // A clip shorter than a millisecond or played faster than a hundred times would
+            // loop thousands of times a frame: nothing an animator means.
+            if (!(std::isfinite(s.length) && s.length >= kMinClipLength &&
+                  s.length <= kMaxClipLength))
+                p.bad(sp + ".length", number_text(s.length), kLengthExpected);
+            if (!(finite_at_least(s.speed, 0) && s.speed <= kMaxStateSpeed))
+                p.bad(sp + ".speed", number_text(s.speed), kSpeedExpected);
             for (std::size_t e = 0; e < s.events.size() && !p.any(); ++e) {
                 const ClipEventDef& ev = s.events[e];
                 const std::string ep = indexed(sp, ".events", e);
@@ -437,10 +448,9 @@ bool read_state(Reader& r, Problems& p, const json& v, const std::string& path, 
     if (auto look = v.find("look"); look != v.end())
         if (!read_look(r, p, *look, JsonProblems::join(path, "look"), out.look)) return false;
     if (!r.string(v, path, "name", out.name, true, "a non-empty name")) return false;
-    if (!r.number(v, path, "length", out.length, true, "a clip length above 0 seconds"))
-        return false;
+    if (!r.number(v, path, "length", out.length, true, kLengthExpected)) return false;
     if (!r.boolean(v, path, "loop", out.loop)) return false;
-    if (!r.number(v, path, "speed", out.speed, false, "a speed of 0 or more")) return false;
+    if (!r.number(v, path, "speed", out.speed, false, kSpeedExpected)) return false;
     if (const json* events = r.array(v, path, "events")) {
         for (std::size_t i = 0; i < events->size(); ++i) {
             const json& e = (*events)[i];

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 std::optional<fs::path> Assets::resolve(std::string_view asset_path, std::string_view extension,
                                         std::string& error) const {
     auto refuse = [&](const char* why) -> std::optional<fs::path> {
-        error = "asset path \"" + std::string(asset_path) + "\" refused: " + why;
+        error = "asset path " + quote_text(asset_path) + " refused: " + why;
         return std::nullopt;
     };
     if (asset_path.empty()) return refuse("empty");
@@ -238,7 +238,7 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
         }
         out.code_template = templates.get(name);
         if (!out.code_template) {
-            error = here + ".template = \"" + name + "\": no template of that name";
+            error = here + ".template = " + quote_text(name) + ": no template of that name";
             return false;
         }
     }
@@ -258,7 +258,7 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
             std::string type_name = c["type"].get<std::string>();
             const ComponentType* type = components.find(type_name);
             if (!type) {
-                error = cw + ".type = \"" + type_name + "\": no such component type";
+                error = cw + ".type = " + quote_text(type_name) + ": no such component type";
                 return false;
             }
             cw = here + " " + type_name;

@@ -1,8 +1,9 @@
 #include "engine/json_reader.hpp"
 
+#include "engine/file_read.hpp"
+
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
@@ -71,56 +72,71 @@ std::optional<Json> read_json_file(const fs::path& file, const std::string& show
                                    std::string& error, const JsonLimits& limits) {
     // Only a regular file of bounded size: never a device, a pipe or a directory, and never
     // more than the limit read into memory.
-    std::error_code ec;
-    const fs::file_status st = fs::status(file, ec);
-    if (ec || !fs::exists(st)) {
-        error = shown + ": no such file";
+    FileText read = read_small_file(file, limits.max_bytes);
+    if (!read.ok()) {
+        error = shown + ": " +
+                (read.failure == ReadFailure::Io || read.failure == ReadFailure::Permission
+                     ? "cannot be read (" + read.reason + ")"
+                     : read.reason);
         return std::nullopt;
     }
-    if (!fs::is_regular_file(st)) {
-        error = shown + ": not a regular file";
-        return std::nullopt;
-    }
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > limits.max_bytes) {
-        error = shown + ": larger than " + std::to_string(limits.max_bytes >> 10) + " KiB";
-        return std::nullopt;
-    }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = shown + ": cannot be read";
-        return std::nullopt;
-    }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.peek() != std::char_traits<char>::eof()) {
-        error = shown + ": changed while it was read";
-        return std::nullopt;
-    }
-    return parse_json_text(text, shown, error, limits);
+    return parse_json_text(read.text, shown, error, limits);
 }
 
 // ---------------------------------------------------------------- quoting
 
+namespace {
+
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is not one.
+std::size_t utf8_length(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    std::size_t n = 0;
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4;
+    if (n == 0 || s.size() < n) return 0;
+    for (std::size_t i = 1; i < n; ++i)
+        if ((b(i) & 0xC0) != 0x80) return 0;
+    // No overlong forms, surrogates or code points past U+10FFFF.
+    if ((c == 0xE0 && b(1) < 0xA0) || (c == 0xED && b(1) > 0x9F) || (c == 0xF0 && b(1) < 0x90) ||
+        (c == 0xF4 && b(1) > 0x8F))
+        return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string quote_text(std::string_view text, std::size_t max_chars) {
+    static const char* hex = "0123456789abcdef";
     std::string out = "\"";
     std::size_t shown = 0;
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
         if (shown >= max_chars) {
             out += "...";
             break;
         }
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c == 0x7f) {
-            static const char* hex = "0123456789abcdef";
             out += "\\u00";
             out += hex[c >> 4];
             out += hex[c & 15];
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (const std::size_t n = utf8_length(text.substr(i)); n > 0) {
+            out.append(text.substr(i, n));  // well-formed UTF-8 reads as it is
+            i += n - 1;
         } else {
-            out += static_cast<char>(c);  // UTF-8 bytes pass as they are
+            // A raw byte: shown as its value, so the report stays one readable line.
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         }
         ++shown;
     }

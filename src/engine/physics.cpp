@@ -447,9 +447,15 @@ struct PhysicsWorld::SolidPair {
     RigidBody* body_b;
 };
 
-PhysicsWorld::PhysicsWorld() = default;
+struct PhysicsWorld::Scratch {
+    std::vector<Entry> entries;
+    std::vector<Event> events;
+    std::vector<SolidPair> solids;
+};
 
-PhysicsWorld::PhysicsWorld(Scene& scene) {
+PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : scratch_(std::make_unique<Scratch>()) {
     attach(scene);
 }
 
@@ -478,9 +484,9 @@ void PhysicsWorld::step(Scene& scene, float dt) {
 
     // 2. Find the pairs in contact.
     ++step_count_;
-    std::vector<Entry>& entries = entries_;
-    std::vector<Event>& events = events_;
-    std::vector<SolidPair>& solids = solids_;
+    std::vector<Entry>& entries = scratch_->entries;
+    std::vector<Event>& events = scratch_->events;
+    std::vector<SolidPair>& solids = scratch_->solids;
     entries.clear();
     events.clear();
     solids.clear();

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -255,13 +256,13 @@ private:
     std::uint32_t ignore_[32] = {};
     std::map<PairKey, ContactState> contacts_;
     std::uint64_t step_count_ = 0;
-    // Working lists of a step, kept so a steady step allocates nothing.
+    // Working lists of a step, kept so a steady step allocates nothing. Their element types
+    // live in the source file; a vector of an incomplete type is not portable C++.
     struct Entry;
     struct Event;
     struct SolidPair;
-    std::vector<Entry> entries_;
-    std::vector<Event> events_;
-    std::vector<SolidPair> solids_;
+    struct Scratch;
+    std::unique_ptr<Scratch> scratch_;
     std::vector<std::uint32_t> order_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
 };

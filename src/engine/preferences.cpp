@@ -1,6 +1,7 @@
 #include "engine/preferences.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <sstream>
+#include <string_view>
+#include <utility>
 
+#include "engine/file_read.hpp"
+#include "engine/json_reader.hpp"
 #include "engine/log.hpp"
 
 namespace engine {
@@ -38,7 +41,73 @@ fs::path Preferences::default_directory() {
     return fs::current_path() / ".traceblade";
 }
 
+static constexpr std::uintmax_t kMaxFileBytes = 1u << 20;
+
 Preferences::Preferences(fs::path directory) : directory_(std::move(directory)) {}
+
+Preferences::~Preferences() {
+    if (lock_fd_ >= 0) ::close(lock_fd_);
+}
+
+Preferences::Preferences(Preferences&& o) noexcept
+    : directory_(std::move(o.directory_)),
+      values_(std::move(o.values_)),
+      dirty_(o.dirty_),
+      held_elsewhere_(o.held_elsewhere_),
+      unreadable_(o.unreadable_),
+      lock_fd_(std::exchange(o.lock_fd_, -1)),
+      last_failure_(std::move(o.last_failure_)) {}
+
+Preferences& Preferences::operator=(Preferences&& o) noexcept {
+    if (this != &o) {
+        if (lock_fd_ >= 0) ::close(lock_fd_);
+        directory_ = std::move(o.directory_);
+        values_ = std::move(o.values_);
+        dirty_ = o.dirty_;
+        held_elsewhere_ = o.held_elsewhere_;
+        unreadable_ = o.unreadable_;
+        lock_fd_ = std::exchange(o.lock_fd_, -1);
+        last_failure_ = std::move(o.last_failure_);
+    }
+    return *this;
+}
+
+std::optional<std::string> Preferences::claim_directory() {
+    if (lock_fd_ >= 0) return std::nullopt;
+    std::error_code ec;
+    fs::create_directories(directory_, ec);
+    const fs::path file = directory_ / "preferences.lock";
+    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+        // Nothing to lock with (a read-only disk): saving fails there anyway, and says why.
+        return std::nullopt;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lock_fd_ = fd;
+        held_elsewhere_ = false;
+        const std::string pid = std::to_string(::getpid()) + "\n";
+        if (::ftruncate(fd, 0) == 0) {
+            [[maybe_unused]] ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
+        }
+        // Temporary files of saves cut short by a crash: nobody else writes here now.
+        const std::string stale = file_path().filename().string() + ".tmp-";
+        for (auto it = fs::directory_iterator(directory_, ec); !ec && it != fs::end(it);
+             it.increment(ec))
+            if (it->path().filename().string().rfind(stale, 0) == 0) fs::remove(it->path(), ec);
+        return std::nullopt;
+    }
+    char buf[32] = {};
+    const ssize_t n = ::pread(fd, buf, sizeof buf - 1, 0);
+    ::close(fd);
+    int holder = 0;
+    if (n > 0) std::from_chars(buf, buf + n, holder);
+    held_elsewhere_ = true;
+    std::string line = "preferences: " + directory_.string() + " is in use by " +
+                       (holder > 0 ? "process " + std::to_string(holder) : "another process") +
+                       "; this run saves no progress";
+    log_error(line);
+    return line;
+}
 
 bool Preferences::valid_key(std::string_view key) {
     if (key.empty() || key.size() > 64) return false;
@@ -58,7 +127,7 @@ int Preferences::get_int(std::string_view key, int default_value) const {
 
 bool Preferences::set_int(std::string_view key, int value) {
     if (!valid_key(key)) {
-        log_error("preferences: refused key \"" + std::string(key) + "\"");
+        log_error("preferences: refused key " + quote_text(key));
         return false;
     }
     auto it = values_.find(key);
@@ -140,8 +209,8 @@ std::optional<std::map<std::string, int, std::less<>>> Preferences::parse(std::s
         int value = 0;
         auto [q, ec2] = std::from_chars(num.data(), num.data() + num.size(), value);
         if (ec2 != std::errc() || q != num.data() + num.size()) {
-            error = "line " + std::to_string(line_no) + ": \"" + std::string(num) +
-                    "\" is not an integer";
+            error =
+                "line " + std::to_string(line_no) + ": " + quote_text(num) + " is not an integer";
             return std::nullopt;
         }
         out[std::string(key)] = value;
@@ -152,23 +221,22 @@ std::optional<std::map<std::string, int, std::less<>>> Preferences::parse(std::s
 std::optional<std::string> Preferences::load() {
     values_.clear();
     dirty_ = false;
+    unreadable_ = false;
     const fs::path file = file_path();
-    std::error_code ec;
-    if (!fs::exists(file, ec)) return std::nullopt;
-    std::string text;
-    std::string error;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in) {
-            std::ostringstream ss;
-            ss << in.rdbuf();
-            text = ss.str();
-        }
-        if (!in) error = "cannot be read";
+    // Checked before a byte is read: a pipe, a device or a huge file is damage, not data.
+    FileText read = read_small_file(file, kMaxFileBytes);
+    if (read.failure == ReadFailure::Missing) return std::nullopt;
+    std::string error = read.reason;
+    if (read.failure == ReadFailure::Permission || read.failure == ReadFailure::Io) {
+        // Not damaged, only out of reach: left as it is, and never saved over.
+        unreadable_ = true;
+        std::string report = "preferences: " + file.string() + " cannot be read (" + error +
+                             "); playing from defaults without saving";
+        log_error(report);
+        return report;
     }
-    if (error.empty() && text.size() > (1u << 20)) error = "is too large";
-    if (error.empty()) {
-        if (auto parsed = parse(text, error)) {
+    if (read.ok()) {
+        if (auto parsed = parse(read.text, error)) {
             values_ = std::move(*parsed);
             return std::nullopt;
         }
@@ -179,6 +247,7 @@ std::optional<std::string> Preferences::load() {
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", std::gmtime(&now));
     fs::path aside = file;
     aside += std::string(".damaged-") + stamp;
+    std::error_code ec;
     fs::rename(file, aside, ec);
     std::string report = "preferences: " + file.string() + " is damaged (" + error + "); kept as " +
                          aside.filename().string() + ", starting from defaults";
@@ -187,35 +256,54 @@ std::optional<std::string> Preferences::load() {
     return report;
 }
 
+void Preferences::report_save_failure(const std::string& line) {
+    if (line == last_failure_) return;
+    last_failure_ = line;
+    log_error(line);
+}
+
 bool Preferences::save() {
+    const fs::path file = file_path();
+    if (held_elsewhere_ || unreadable_) {
+        // Said once when it was found; the stored file is left as it is.
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(directory_, ec);
-    const fs::path file = file_path();
+    // A name of this process's own: two writers never share a temporary file.
+    static unsigned serial = 0;
     fs::path tmp = file;
-    tmp += ".tmp";
+    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     const std::string text = serialize();
+    int fd = -1;
     auto fail = [&](const char* what) {
-        log_error("preferences: could not save " + file.string() + " (" + what + ": " +
-                  std::strerror(errno) + ")");
+        const int e = errno;
+        if (fd >= 0) ::close(fd);
+        if (fd >= 0 || std::string_view(what) == "rename") ::unlink(tmp.c_str());
+        report_save_failure("preferences: could not save " + file.string() + " (" + what + ": " +
+                            std::strerror(e) + ")");
         return false;
     };
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return fail("open");
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            ::close(fd);
             return fail("write");
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        ::close(fd);
-        return fail("fsync");
+    if (::fsync(fd) != 0) return fail("fsync");
+    const int closing = fd;
+    fd = -1;
+    if (::close(closing) != 0) {
+        const int e = errno;
+        ::unlink(tmp.c_str());
+        errno = e;
+        return fail("close");
     }
-    if (::close(fd) != 0) return fail("close");
     if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("rename");
     // Make the rename itself durable.
     int dfd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -224,6 +312,7 @@ bool Preferences::save() {
         ::close(dfd);
     }
     dirty_ = false;
+    last_failure_.clear();
     return true;
 }
 

@@ -6,8 +6,9 @@
 //   Chapter 2
 //   Level 7
 //   end 1f3a9c02          <- CRC-32 of every byte before this line, in hex
-// A save writes a temporary file, flushes it to disk and renames it over the old one, so a
-// crash leaves either the old file or the new one, never a broken mix.
+// A save writes a temporary file of its own, flushes it to disk and renames it over the old
+// one, so a crash leaves either the old file or the new one, never a broken mix. One process
+// owns a data directory at a time (claim_directory); another one reads it but saves nothing.
 
 #include <filesystem>
 #include <map>
@@ -25,13 +26,27 @@ public:
 
     Preferences() = default;
     explicit Preferences(std::filesystem::path directory);
+    ~Preferences();
+    Preferences(Preferences&& other) noexcept;
+    Preferences& operator=(Preferences&& other) noexcept;
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
 
-    // Reads the file. A missing file means defaults. A damaged or unreadable file is moved
-    // aside (its name gets ".damaged-<time>"), reported in one line, and defaults are used.
+    // Reads the file. A missing file means defaults. A damaged file (not a regular file, too
+    // large, cut short, a wrong checksum) is moved aside (its name gets ".damaged-<time>"),
+    // reported in one line, and defaults are used. A file that cannot be read (permissions)
+    // stays where it is, and this object then never saves over it.
     // Returns the report line, if there was one.
     std::optional<std::string> load();
-    // Writes the file atomically. Returns false (and reports) when it could not.
+    // Writes the file atomically. Returns false (and reports, once per cause) when it could
+    // not, or when the file is another process's or could not be read.
     bool save();
+
+    // Takes the directory for this process until this object goes (a lock the system drops
+    // when the process dies). Returns nullopt when taken; otherwise the one line saying which
+    // process holds it, and from then on saves are refused.
+    std::optional<std::string> claim_directory();
+    bool can_save() const { return !held_elsewhere_ && !unreadable_; }
 
     bool has_key(std::string_view key) const;
     int get_int(std::string_view key, int default_value = 0) const;
@@ -52,9 +67,15 @@ public:
                                                                         std::string& error);
 
 private:
+    void report_save_failure(const std::string& line);
+
     std::filesystem::path directory_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;
+    bool held_elsewhere_ = false;
+    bool unreadable_ = false;
+    int lock_fd_ = -1;
+    std::string last_failure_;  // a failing save is reported once, not at every save
 };
 
 }  // namespace engine

@@ -2,6 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "engine/log.hpp"
 
@@ -30,12 +37,67 @@ void OffscreenBackend::paint(const DrawList& list) {
     SDL_RenderFlush(renderer_);
 }
 
-bool OffscreenBackend::save_png(const std::string& path) const {
-    if (!surface_) return false;
-    if (IMG_SavePNG(surface_, path.c_str()) != 0) {
-        engine::log_error("cannot write " + path + ": " + IMG_GetError());
+namespace {
+
+// Writes the whole buffer or nothing: every write is checked, and a partial regular file is
+// removed (a device such as /dev/full is only written to, never removed).
+bool write_whole_file(const std::string& path, const std::vector<unsigned char>& bytes,
+                      std::string& why) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        why = std::strerror(errno);
         return false;
     }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    auto fail = [&](int e) {
+        why = std::strerror(e);
+        ::close(fd);
+        if (regular) ::unlink(path.c_str());
+        return false;
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return fail(n < 0 ? errno : ENOSPC);
+        done += static_cast<std::size_t>(n);
+    }
+    if (regular && ::fsync(fd) != 0) return fail(errno);
+    if (::close(fd) != 0) {
+        why = std::strerror(errno);
+        if (regular) ::unlink(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OffscreenBackend::save_png(const std::string& path, std::string* error) const {
+    std::string why;
+    auto fail = [&](std::string reason) {
+        if (error) *error = std::move(reason);
+        return false;
+    };
+    if (!surface_) return fail("no picture was made");
+    // Encoded in memory first, so nothing reaches the file unless the whole picture does.
+    // A PNG is never much larger than its raw pixels.
+    std::vector<unsigned char> buffer(static_cast<std::size_t>(surface_->h) *
+                                          static_cast<std::size_t>(surface_->pitch) * 2 +
+                                      (1u << 16));
+    SDL_RWops* mem = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
+    if (!mem) return fail(SDL_GetError());
+    if (IMG_SavePNG_RW(surface_, mem, 0) != 0) {
+        std::string reason = std::string("cannot encode the picture: ") + IMG_GetError();
+        SDL_RWclose(mem);
+        return fail(reason);
+    }
+    const Sint64 size = SDL_RWtell(mem);
+    SDL_RWclose(mem);
+    if (size <= 0) return fail("cannot encode the picture");
+    buffer.resize(static_cast<std::size_t>(size));
+    if (!write_whole_file(path, buffer, why)) return fail(why);
     return true;
 }
 

@@ -26,8 +26,9 @@ public:
     Frame frame() const override { return frame_; }
     void paint(const DrawList& list) override;
 
-    // Writes the last painted picture; false (with one log line) on failure.
-    bool save_png(const std::string& path) const;
+    // Writes the last painted picture as a PNG, whole or not at all; false on failure, with
+    // the reason in `error`.
+    bool save_png(const std::string& path, std::string* error = nullptr) const;
     // The pixel at (x, y) of the last painted picture.
     Rgba8 pixel(int x, int y) const;
     SDL_Surface* surface() const { return surface_; }

@@ -29,6 +29,13 @@ void DrawPattern::GetPatternfromString() {
 }
 
 void DrawPattern::Draw() {
+    // The line drawn before is this drawing's own: a grid drawn again before its reset (the
+    // turn shown once more while its show still runs) replaces it rather than leaving it
+    // where no reset would find it.
+    if (currentTrail) {
+        scene().destroy(currentTrail->object());
+        currentTrail.reset();
+    }
     if (first && parent) {
         std::vector<engine::SceneObject*> old;
         for (engine::Transform* c : parent->transform().children())

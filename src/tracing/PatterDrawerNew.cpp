@@ -167,8 +167,10 @@ void PatterDrawerNew::Good_Pattern() {
             GetPatternfromString();
         }
     } else {
-        Reward();
+        // The countdown stops first: stopping it stops the prompt's sequences, and the reward
+        // starts the prompt's fold, which must run to its end.
         if (Timer && Timer->active_self() && s) s->Disable_Timer();
+        Reward();
     }
 }
 

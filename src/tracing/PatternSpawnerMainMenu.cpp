@@ -17,7 +17,13 @@ std::optional<std::vector<std::string>> load_unlock_patterns(const engine::Asset
                                                              std::string& error) {
     auto j = assets.load_json(kGameFile, error);
     if (!j) return std::nullopt;
-    const std::string shown = assets.display_path(kGameFile, ".json");
+    return parse_unlock_patterns(*j, assets.display_path(kGameFile, ".json"), error);
+}
+
+std::optional<std::vector<std::string>> parse_unlock_patterns(const engine::Json& game,
+                                                              const std::string& shown,
+                                                              std::string& error) {
+    const engine::Json* j = &game;
     const std::string where = shown + ": " + kUnlockKey;
     if (!j->is_object() || !j->contains(kUnlockKey)) {
         error = shown + ": expected an object with a list \"" + kUnlockKey + "\"";

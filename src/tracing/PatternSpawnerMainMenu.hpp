@@ -24,6 +24,10 @@ inline constexpr std::size_t kUnlockPatternCount = 30;
 // the entry and what is wrong.
 std::optional<std::vector<std::string>> load_unlock_patterns(const engine::Assets& assets,
                                                              std::string& error);
+// The same from a document already read; `shown` names it in the report.
+std::optional<std::vector<std::string>> parse_unlock_patterns(const engine::Json& game,
+                                                              const std::string& shown,
+                                                              std::string& error);
 
 // The entry of a stored chapter and level (both 1-based): the shown level number minus one.
 // nullopt when the pair names no level of the game.

@@ -25,8 +25,20 @@ TEST(OptionsTest, BadFlagsGiveOneClearLine) {
     };
     const Case cases[] = {
         {{"--bogus"}, "unknown option \"--bogus\" (try --help)"},
-        // Not offered until the bot plays: accepting it would promise what nothing does.
-        {{"--autoplay"}, "unknown option \"--autoplay\" (try --help)"},
+        {{"--autoplay=genius"},
+         "unknown skill \"genius\": presets expert, average, poor; fields reaction (s, 0-10), "
+         "speed (dots/s, 0.2-60), wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. "
+         "average:speed=5,wrong=0.1"},
+        {{"--autoplay=poor:wrong=1.5"},
+         "bad skill value \"wrong=1.5\": presets expert, average, "
+         "poor; fields reaction (s, 0-10), speed (dots/s, 0.2-60), "
+         "wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. "
+         "average:speed=5,wrong=0.1"},
+        {{"--autoplay=expert:jump=2"},
+         "bad skill field \"jump=2\": presets expert, average, poor; fields reaction (s, 0-10), "
+         "speed (dots/s, 0.2-60), wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. "
+         "average:speed=5,wrong=0.1"},
+        {{"--retries", "0"}, "option --retries expects 1 to 100 tries"},
         {{"--frames"}, "option --frames needs a value"},
         {{"--frames", "-3"}, "option --frames expects a non-negative integer, got \"-3\""},
         {{"--seed", "12x"}, "option --seed expects a non-negative integer, got \"12x\""},
@@ -69,16 +81,76 @@ TEST(InputScriptTest, ParsesEventsAndRejectsMalformedLines) {
         {"5 down 1 2\n3 up 1 2\n", "line 2: frame 3 comes before frame 5"},
         {"1 jump 3 4\n",
          "line 1: unknown event \"jump\" (expected down, move, up, touch-down, touch-move, "
-         "touch-up, key-down, key-up or quit)"},
+         "touch-up, touch-cancel, key-down, key-up or quit)"},
         {"1 touch-down 0 3 4\n",
          "line 1: finger ID must be 1 to 1000 (finger 0 is the primary pointer: use "
          "down/move/up)"},
         {"1 key-down\n", "line 1: expected \"key-down NAME\""},
         {"1 down nan 4\n", "line 1: expected \"down X Y\""},
+        // Frames stop at a stated limit: past it a replay would run for hours, near 2^64 the
+        // run's tail would wrap round.
+        {"1 down 1 2\n1000001 up 1 2\n", "line 2: frame 1000001 is past the last frame 1000000"},
+        {"18446744073709551610 up 1 2\n",
+         "line 1: frame 18446744073709551610 is past the last frame 1000000"},
+        {"99999999999999999999999 up 1 2\n",
+         "line 1: frame \"99999999999999999999999\" is past the last frame 1000000"},
+        {"1 key-down \"A\n",
+         "line 1: expected \"key-down NAME\" with the quoted name closed and "
+         "only \\\", \\\\ or \\xHH escapes"},
+        {"\x01\xff down 1 2\n", "line 1: expected a frame number, got \"\\u0001\\xff\""},
     };
     for (const Case& c : bad) {
         EXPECT_FALSE(app::parse_input_script(c.text, error)) << c.text;
         EXPECT_EQ(error, c.error);
+    }
+}
+
+// A recording replays exactly: every event kind, key names SDL gives with '#', quotes or
+// spaces, cancelled touches, and coordinates of any size or fraction.
+TEST(InputScriptTest, ARecordingReadsBackAsTheSameEvents) {
+    using Kind = engine::InputEvent::Kind;
+    auto event = [](std::uint64_t frame, Kind kind, engine::Vec2 at, int finger = 0,
+                    std::string key = {}) {
+        app::ScriptEvent e;
+        e.frame = frame;
+        e.event.kind = kind;
+        e.event.position = at;
+        e.event.finger = finger;
+        e.event.key = std::move(key);
+        return e;
+    };
+    const std::vector<app::ScriptEvent> recorded = {
+        event(0, Kind::PointerDown, {540.25f, 1480.1f}),
+        event(0, Kind::PointerMove, {3.0e38f, -1.0e-30f}),
+        event(1, Kind::TouchDown, {16777217.0f, 0.1f}, 2),
+        event(2, Kind::TouchCancel, {7, 8}, 2),
+        event(3, Kind::TouchUp, {9, 10}, 3),
+        event(4, Kind::KeyDown, {}, 0, "#"),
+        event(4, Kind::KeyUp, {}, 0, "#"),
+        event(5, Kind::KeyDown, {}, 0, "Left Shift"),
+        event(5, Kind::KeyDown, {}, 0, "say \"hi\" \\ # no comment"),
+        event(6, Kind::KeyDown, {}, 0, " padded\t"),
+        event(6, Kind::PointerUp, {1, 2}),
+        event(7, Kind::Quit, {}),
+    };
+    std::string text;
+    for (const app::ScriptEvent& e : recorded)
+        text += app::format_script_event(e) + "  # a comment after it\n";
+    std::string error;
+    auto back = app::parse_input_script(text, error);
+    ASSERT_TRUE(back) << error << "\n" << text;
+    ASSERT_EQ(back->size(), recorded.size()) << text;
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        SCOPED_TRACE(app::format_script_event(recorded[i]));
+        const auto &a = recorded[i].event, &b = (*back)[i].event;
+        EXPECT_EQ((*back)[i].frame, recorded[i].frame);
+        EXPECT_EQ(b.kind, a.kind);
+        EXPECT_EQ(b.finger, a.finger);
+        EXPECT_EQ(b.key, a.key);
+        if (a.kind != Kind::KeyDown && a.kind != Kind::KeyUp && a.kind != Kind::Quit) {
+            EXPECT_EQ(b.position.x, a.position.x);
+            EXPECT_EQ(b.position.y, a.position.y);
+        }
     }
 }
 

@@ -113,4 +113,35 @@ TEST(CheckContentTest, TheHerosAttacksMustDealWhatTheAttackChoiceCountsOn) {
     fs::remove_all(dir);
 }
 
+TEST(CheckContentTest, ABossThatCannotOpenOrEndItsDuelIsReported) {
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-boss";
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    auto edit = [&](const fs::path& file, const std::string& from, const std::string& to) {
+        std::ifstream in(file);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, from.size(), to);
+        std::ofstream(file) << text;
+    };
+    // The kick no longer knocks the hero out, level 10's boss trigger is an ordinary one, and
+    // the hero has no rage switch for the fight.
+    edit(dir / "controllers" / "boss.json", "\"Anim_Boss_Kick_Death\"", "\"anim_Play_PunchSound\"");
+    edit(dir / "Chapters" / "Chapter 1" / "Level_10.json", "\"Boss\": true", "\"Boss\": false");
+    edit(dir / "controllers" / "hero.json", "{\"name\": \"Rage\", \"type\": \"bool\"",
+         "{\"name\": \"Fury\", \"type\": \"bool\"");
+    testing::internal::CaptureStdout();
+    EXPECT_GE(app::check_content(dir), 3);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* says :
+         {"Level_5.json: Level_5/Boss: state \"qvd_Attack_Right_Low_Kick_B_Root\" must call "
+          "Anim_Boss_Kick_Death once",
+          "Level_10.json: Level_10/Boss: no child EnemyRange with Boss true",
+          "hero.json: no bool \"Rage\""})
+        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+    fs::remove_all(dir);
+}
+
 }  // namespace

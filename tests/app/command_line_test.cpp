@@ -1,7 +1,11 @@
 // The executable's entry as a shell sees it: standard output and standard error apart, and the
 // exit status.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -182,6 +186,107 @@ TEST_F(CommandLine, AMalformedOptionExitsTwoWithALinePerFault) {
         EXPECT_EQ(lines(r.err), c.err) << c.args.back();
     }
     EXPECT_FALSE(fs::exists(data())) << "a refused command line starts nothing";
+}
+
+// Bad files on the command line: one clear line each, the exit status says so, and nothing
+// of the user's is lost or left half-written.
+TEST_F(CommandLine, BadFilesAreRefusedWithOneLineAndLoseNothing) {
+    const fs::path script = dir_ / "tap.txt";
+    const std::string tap = "0 down 540 1480\n5 up 540 1480\n";
+    std::ofstream(script) << tap;
+    fs::create_symlink(script, dir_ / "link.txt");
+    std::ofstream(dir_ / "far.txt") << "0 down 1 1\n10000000000 up 1 1\n";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;  // the one problem line
+    } cases[] = {
+        {{"--input-script", script.string(), "--record", script.string()},
+         2,
+         "traceblade: --record " + script.string() +
+             " is the --input-script being replayed; record to another file"},
+        {{"--input-script", script.string(), "--record", (dir_ / "link.txt").string()},
+         2,
+         "traceblade: --record " + (dir_ / "link.txt").string() +
+             " is the --input-script being replayed; record to another file"},
+        {{"--input-script", dir_.string()},
+         2,
+         "traceblade: cannot read input script " + dir_.string() + ": not a regular file"},
+        {{"--input-script", (dir_ / "far.txt").string()},
+         2,
+         "traceblade: " + (dir_ / "far.txt").string() +
+             ": line 2: frame 10000000000 is past the last frame 1000000"},
+        {{"--screenshot", "/dev/full"},
+         1,
+         "traceblade: could not write /dev/full: No space left on device"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--headless", "--frames", "2", "--data-dir", data()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        Result r = run(args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, "");
+        const auto err = lines(r.err);
+        EXPECT_EQ(std::count(err.begin(), err.end(), c.err), 1) << r.err;
+        for (const std::string& line : err)
+            EXPECT_EQ(line.find("wrote"), std::string::npos) << line;
+        std::ifstream in(script);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), tap) << "kept whole";
+    }
+}
+
+// A full disk part-way through the picture: the partial file goes, and the run says why.
+TEST_F(CommandLine, AScreenshotCutShortLeavesNoPartialFile) {
+    const fs::path png = dir_ / "shot.png";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{4096, 4096};  // files stop growing at 4 KiB, as on a full disk
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int status =
+            app::run_command_line({"--screenshot", png.string(), "--data-dir", data()});
+        _exit(status);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(png));
+}
+
+// --dump-ui with --frames 0 shows the scene as built; with --screenshot, the frame the
+// picture shows, and the picture is written too.
+TEST_F(CommandLine, DumpUiWorksWithNoFramesAndWithAScreenshot) {
+    const fs::path png = dir_ / "shot.png";
+    const std::vector<std::vector<std::string>> runs = {
+        {"--dump-ui", "--frames", "0"},
+        {"--dump-ui", "--screenshot", png.string()},
+        {"--dump-ui", "--headless", "--frames", "5"},
+    };
+    for (const auto& extra : runs) {
+        std::vector<std::string> args = {"--data-dir", data(), "--practice", "0148"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        Result r = run(args);
+        SCOPED_TRACE(extra.back());
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(lines(r.out).empty());
+        for (const std::string& line : lines(r.out))
+            EXPECT_EQ(line.front(), '{') << "JSON lines only: " << line;
+    }
+    EXPECT_TRUE(fs::exists(png));
+}
+
+// A data directory that cannot be saved to: said once, however often the game saves.
+TEST_F(CommandLine, AFailingSaveIsSaidOnce) {
+    std::ofstream(dir_ / "data") << "a file where the folder should be";
+    Result r = run({"--headless", "--frames", "3", "--data-dir", data(), "--level", "1:2"});
+    int saves = 0;
+    for (const std::string& line : lines(r.err))
+        if (line.find("could not save") != std::string::npos) ++saves;
+    EXPECT_EQ(saves, 1) << r.err;
+    expect_all_prefixed(r.err);
 }
 
 // Every turn a document shows: after "--practice " or "e.g. ", or a code alone in backticks.

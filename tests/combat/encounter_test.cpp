@@ -87,7 +87,11 @@ TEST_F(Encounter, ABossIntroductionMovesTheCameraBackAndOpensTheDuel) {
     walk_into(*second->find("Range"));
     auto* framing = hub->get_component<core::CameraFraming>();
     EXPECT_FALSE(flow->SwipeManager->active_self()) << "the transition takes 1.5 s";
-    seconds(1.6f);
+    // Only the depth is pulled back: the framing goes on bringing the boss into the picture.
+    const float x0 = hub->transform().position().x;
+    seconds(0.5f);
+    EXPECT_GT(hub->transform().position().x, x0 + 0.2f);
+    seconds(1.1f);
     EXPECT_FLOAT_EQ(hub->transform().position().z, -13.0f);
     for (std::size_t i = 0; i < framing->CameraTargets().size() && i < 2; ++i)
         EXPECT_FLOAT_EQ(framing->CameraTargets()[i].offset.y, 4.0f);

@@ -73,8 +73,9 @@ struct Fight : ::testing::Test {
         drawer->Player = hero_obj;
 
         enemy_obj = &scene.create_object("Enemy");
-        enemy_obj->transform().set_position({0, 0, -distance});
-        enemy_obj->add_component<engine::Visual>();
+        enemy_obj->transform().set_position({distance, 0, 0});
+        // In front of the hero along the run, facing back at it, as the levels place enemies.
+        enemy_obj->add_component<engine::Visual>().facing = -1;
         enemy_anim = &enemy_obj->add_component<engine::AnimationController>(controller("enemy"));
         enemy = &enemy_obj->add_component<Enemy>();
         enemy->Pattern1 = {"0148"};
@@ -100,7 +101,7 @@ struct Fight : ::testing::Test {
         hero_anim->play(name, 0);
     }
     float distance() const {
-        return hero_obj->transform().position().z - enemy_obj->transform().position().z;
+        return enemy_obj->transform().position().x - hero_obj->transform().position().x;
     }
 };
 
@@ -257,7 +258,7 @@ TEST_F(KeepApart, AfterAStrikeTheEnemyBacksOffToTheKeepApartDistance) {
     for (const Case& c : {Case{false, 1.0f, 1.725f}, Case{true, 2.5f, 3.0f}}) {
         SCOPED_TRACE(c.boss ? "boss" : "ordinary");
         MainManager::bossfight = c.boss;
-        enemy_obj->transform().set_position({0, 0, -c.start});
+        enemy_obj->transform().set_position({c.start, 0, 0});
         enemy->FinishedAttacking();
         EXPECT_TRUE(enemy->getback);
         seconds(1.0f);
@@ -271,13 +272,13 @@ TEST_F(KeepApart, AfterAStrikeTheEnemyBacksOffToTheKeepApartDistance) {
 
 TEST_F(KeepApart, ABossStrikesInItsWindowWalksInFromAfarAndStandsOffWhenClose) {
     MainManager::bossfight = true;
-    enemy_obj->transform().set_position({0, 0, -3.05f});
+    enemy_obj->transform().set_position({3.05f, 0, 0});
     enemy->Attack();
     frames(1);
     EXPECT_EQ(enemy_anim->current_state(), "Attack");
     seconds(1.5f);
 
-    enemy_obj->transform().set_position({0, 0, -3.5f});
+    enemy_obj->transform().set_position({3.5f, 0, 0});
     enemy->Attack();
     frames(1);
     EXPECT_TRUE(enemy->getclose);
@@ -289,7 +290,7 @@ TEST_F(KeepApart, ABossStrikesInItsWindowWalksInFromAfarAndStandsOffWhenClose) {
     seconds(2.5f);  // the strike's end backs it off to 3.0 again
     EXPECT_GE(distance(), 3.0f);
 
-    enemy_obj->transform().set_position({0, 0, -2.5f});
+    enemy_obj->transform().set_position({2.5f, 0, 0});
     enemy->Attack();
     seconds(1.0f);
     EXPECT_GE(distance(), 3.0f);

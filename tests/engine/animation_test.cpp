@@ -522,7 +522,13 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
          "states[0].look.color[0] = [0,[...]]: expected [time from 0 to 1, [r, g, b(, a)] from 0 "
          "to 1], times rising"},
         {with_states(R"({"name": "Idle"})"),
-         "states[0].length: missing; expected a clip length above 0 seconds"},
+         "states[0].length: missing; expected a clip length from 0.001 to 3600 seconds"},
+        // A loop of a few nanoseconds, or a speed of millions, passes no check an animator
+        // would make and would loop without end.
+        {with_states(R"({"name": "Idle", "length": 1e-9, "loop": true})"),
+         "states[0].length = 1e-09: expected a clip length from 0.001 to 3600 seconds"},
+        {with_states(R"({"name": "Idle", "length": 1, "loop": true, "speed": 1e30})"),
+         "states[0].speed = 1e+30: expected a speed from 0 to 100"},
         {with_states(idle, R"("default_state": "Walk",)"),
          "default_state = \"Walk\": expected the name of a state of this layer"},
         {R"({"parameters": [{"name": "x", "type": "double"}], "states": [{"name": "I", "length": 1}]})",
@@ -570,7 +576,38 @@ TEST(AnimFiles, BuilderIsCheckedByTheSameRules) {
     c.state("Idle", 1, true).transition("Strike");
     c.state("Strike", 0);
     EXPECT_FALSE(c.build(error));
-    EXPECT_EQ(error, "enemy: states[1].length = 0: expected a clip length above 0 seconds");
+    EXPECT_EQ(error,
+              "enemy: states[1].length = 0: expected a clip length from 0.001 to 3600 seconds");
+}
+
+// However a definition came to be, one evaluation fires a bounded number of passes and
+// returns, also once the pass count is past where a double counts in ones.
+TEST(AnimFiles, ALoopFiresABoundedNumberOfPassesPerFrame) {
+    auto def = std::make_shared<ControllerDef>();
+    def->name = "tiny";
+    LayerDef layer;
+    StateDef tiny;
+    tiny.name = "Tiny";
+    tiny.length = 1e-30f;
+    tiny.loop = true;
+    tiny.events.push_back({0, "Tick", 0});
+    layer.states.push_back(tiny);
+    def->layers.push_back(layer);
+    Scene scene;
+    SceneObject& o = scene.create_object("o");
+    struct Counter : Component {
+        int ticks = 0;
+        Counter() {
+            register_operation("Tick", [this] { ++ticks; });
+        }
+    };
+    auto& counter = o.add_component<Counter>();
+    auto& anim = o.add_component<AnimationController>();
+    anim.set_definition(def);
+    for (int frame = 0; frame < 3; ++frame)
+        anim.evaluate(1.0f / 60.0f);
+    EXPECT_GT(counter.ticks, 0);
+    EXPECT_LE(counter.ticks, 3 * 70);
 }
 
 }  // namespace

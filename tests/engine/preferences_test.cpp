@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
@@ -44,9 +47,11 @@ TEST(PreferencesTest, RoundTripAndDefaults) {
 }
 
 TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
+    // Either the file's text, or what stands in the file's place.
     struct Case {
         const char* what;
         std::string text;
+        void (*make)(const fs::path& file) = nullptr;
     };
     Preferences good(fs::path("unused"));
     good.set_int("Level", 4);
@@ -58,10 +63,24 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
         {"cut short", valid.substr(0, valid.size() - 12)},
         {"bit flipped", flipped},
         {"empty", ""},
+        // Refused before a byte is read: a pipe would block, /dev/zero would never end, a
+        // huge (sparse) file would cost its size in memory.
+        {"pipe", "", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"endless", "", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
+        {"huge", "",
+         [](const fs::path& f) {
+             std::ofstream(f, std::ios::binary) << "x";
+             ASSERT_EQ(::truncate(f.c_str(), off_t{2} << 30), 0);
+         }},
+        {"folder", "", [](const fs::path& f) { fs::create_directory(f); }},
     };
     for (const Case& c : cases) {
         TempDir dir;
-        { std::ofstream(dir.path / "preferences.txt", std::ios::binary) << c.text; }
+        const fs::path file = dir.path / "preferences.txt";
+        if (c.make)
+            c.make(file);
+        else
+            std::ofstream(file, std::ios::binary) << c.text;
         LogCapture log;
         Preferences p(dir.path);
         auto report = p.load();
@@ -73,6 +92,7 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
         for (auto& e : fs::directory_iterator(dir.path))
             if (e.path().filename().string().find(".damaged-") != std::string::npos) {
                 ++aside;
+                if (c.make) continue;
                 std::ifstream in(e.path(), std::ios::binary);
                 std::string kept((std::istreambuf_iterator<char>(in)), {});
                 EXPECT_EQ(kept, c.text) << "the damaged file is kept as it was";
@@ -84,6 +104,10 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
     }
 }
 
+// A child that owns the directory saves again and again and tells the parent after each save
+// that returned; it is killed at a random moment of a save, a hundred times. The file then
+// holds the last save told of or the one under way, never a mix and never an older one, and
+// the next child can take the directory at once.
 TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
     TempDir dir;
     {
@@ -91,33 +115,196 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
         p.set_int("Level", 0);
         ASSERT_TRUE(p.save());
     }
-    for (int round = 0; round < 20; ++round) {
+    std::srand(7);
+    int told = 0;  // the last value a child said it saved
+    for (int round = 0; round < 100; ++round) {
+        int acks[2];
+        ASSERT_EQ(pipe(acks), 0);
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            close(acks[0]);
             Preferences p(dir.path);
-            p.load();
-            for (int v = 1;; ++v) {
+            if (p.load() || p.claim_directory()) _exit(1);
+            for (int v = p.get_int("Level") + 1;; ++v) {
                 p.set_int("Level", v);
                 // Lots of keys make the write long enough to be cut.
                 for (int k = 0; k < 200; ++k)
                     p.set_int("k" + std::to_string(k), v);
-                p.save();
+                if (!p.save()) _exit(2);
+                if (write(acks[1], &v, sizeof v) != sizeof v) _exit(3);
             }
         }
-        usleep(2000 + 1500 * round);
+        close(acks[1]);
+        usleep(300 + static_cast<useconds_t>(std::rand() % 3000));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Killed, not stopped by anything else (a failed save, a sanitizer's abort).
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "round " << round << ": the child failed, status " << WEXITSTATUS(status);
+        for (int v = 0; read(acks[0], &v, sizeof v) == sizeof v;)
+            told = v;
+        close(acks[0]);
         Preferences q(dir.path);
         LogCapture log;
-        EXPECT_FALSE(q.load()) << "round " << round << ": the file must never be damaged";
-        int level = q.get_int("Level", -1);
-        EXPECT_GE(level, 0);
+        ASSERT_FALSE(q.load()) << "round " << round << ": the file must never be damaged";
+        const int level = q.get_int("Level", -1);
+        EXPECT_TRUE(level == told || level == told + 1)
+            << "round " << round << ": holds " << level << ", the last save told of was " << told;
         if (q.has_key("k0")) {
             EXPECT_EQ(q.get_int("k199"), level) << "one whole save, not a mix";
         }
+        told = level;
     }
+    // The next owner clears what the killed saves left behind.
+    Preferences last(dir.path);
+    EXPECT_FALSE(last.claim_directory());
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+            << e.path().filename();
+}
+
+// Read access refused by permissions is not damage: the file stays, and is not saved over.
+TEST(PreferencesTest, AFileUnreadableByPermissionStaysAndIsNotSavedOver) {
+    TempDir dir;
+    {
+        Preferences p(dir.path);
+        p.set_int("Level", 6);
+        ASSERT_TRUE(p.save());
+    }
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod((dir.path / "preferences.txt").c_str(), 0), 0);
+    // Root reads anything: the check runs as an ordinary user in a child.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && ::setuid(65534) != 0) _exit(90);
+        LogCapture log;
+        Preferences p(dir.path);
+        auto report = p.load();
+        if (!report || report->find("cannot be read (Permission denied)") == std::string::npos)
+            _exit(91);
+        if (p.get_int("Level", 1) != 1) _exit(92);
+        p.set_int("Level", 2);
+        if (p.save()) _exit(93);
+        if (log.lines.size() != 1) _exit(94);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::chmod((dir.path / "preferences.txt").c_str(), 0644);
+    Preferences q(dir.path);
+    EXPECT_FALSE(q.load());
+    EXPECT_EQ(q.get_int("Level"), 6) << "left as it was, never moved aside";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(PreferencesTest, AFailedSaveIsReportedOnceAndLeavesNoTemporaryFile) {
+    TempDir dir;
+    // The rename cannot replace a folder that holds something.
+    fs::create_directories(dir.path / "preferences.txt" / "x");
+    LogCapture log;
+    Preferences p(dir.path);
+    p.set_int("Level", 3);
+    EXPECT_FALSE(p.save());
+    p.set_int("Level", 4);
+    EXPECT_FALSE(p.save());
+    EXPECT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines.at(0).find("could not save"), std::string::npos) << log.lines.at(0);
+    for (auto& e : fs::directory_iterator(dir.path))
+        EXPECT_EQ(e.path().filename(), "preferences.txt") << "left behind";
+}
+
+// A second instance on the same data directory reads it, names the owner once and saves
+// nothing; the owner's saves go on, and once it is gone the directory can be taken.
+TEST(PreferencesTest, OneProcessOwnsADataDirectoryAtATime) {
+    TempDir dir;
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t owner = fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0) {
+        Preferences p(dir.path);
+        p.load();
+        if (p.claim_directory()) _exit(1);
+        p.set_int("Level", 5);
+        if (!p.save()) _exit(2);
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1) _exit(3);
+        if (read(done[0], &c, 1) != 1) _exit(4);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    {
+        LogCapture log;
+        Preferences second(dir.path);
+        second.load();
+        EXPECT_EQ(second.get_int("Level"), 5);
+        auto held = second.claim_directory();
+        ASSERT_TRUE(held);
+        EXPECT_NE(held->find("in use by process " + std::to_string(owner)), std::string::npos)
+            << *held;
+        second.set_int("Level", 9);
+        EXPECT_FALSE(second.save());
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+    ASSERT_EQ(write(done[1], &c, 1), 1);
+    int status = 0;
+    waitpid(owner, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Preferences after(dir.path);
+    EXPECT_FALSE(after.load());
+    EXPECT_EQ(after.get_int("Level"), 5) << "the second instance wrote nothing";
+    EXPECT_FALSE(after.claim_directory());
+    after.set_int("Level", 6);
+    EXPECT_TRUE(after.save());
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
+}
+
+// Two writers that both save (say, an older build that takes no lock) each use a temporary
+// file of their own, so neither ever publishes the other's half-written one.
+TEST(PreferencesTest, TwoWritersNeverTearTheFile) {
+    TempDir dir;
+    pid_t writers[2];
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            Preferences p(dir.path);
+            for (int v = 1;; ++v) {
+                for (int k = 0; k < 200; ++k)
+                    p.set_int("k" + std::to_string(k), v * 2 + w);
+                if (!p.save()) _exit(1);
+            }
+        }
+    }
+    int torn = 0, read_ok = 0;
+    for (int i = 0; i < 400; ++i) {
+        usleep(500);
+        Preferences q(dir.path);
+        LogCapture log;
+        if (!fs::exists(q.file_path())) continue;
+        if (q.load()) {
+            ++torn;
+            continue;
+        }
+        ++read_ok;
+        EXPECT_EQ(q.get_int("k0"), q.get_int("k199")) << "one whole save, not a mix";
+    }
+    for (pid_t w : writers) {
+        kill(w, SIGKILL);
+        int status = 0;
+        waitpid(w, &status, 0);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "a writer's save failed";
+    }
+    EXPECT_EQ(torn, 0);
+    EXPECT_GT(read_ok, 0);
 }
 
 }  // namespace

@@ -256,8 +256,10 @@ TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
          [](GameScreen&, SceneObject& c) {
              activate(c, "BossFight");
              activate(c, "BossFight/SwipeArea");
+             activate(c, "BossFight/SwipeBar");
          },
-         {"BossFight/BossLabel", "BossFight/SwipeArea/SwipeHint"}},
+         {"BossFight/BossLabel", "BossFight/SwipeArea/SwipeHint/Swipe",
+          "BossFight/SwipeArea/SwipeHint/HowTo", "BossFight/SwipeBar/Label"}},
         {"win",
          {"0148"},
          [](GameScreen&, SceneObject& c) { activate(c, "Win"); },

@@ -306,12 +306,10 @@ TEST_F(TracingScene, TurnOfThreeWithTheSecondWrongStartsAgainFromTheFirst) {
     trace("678");
     EXPECT_EQ(log_.count("Good Pattern"), 4);
     EXPECT_EQ(drawer->patterns_done, 0);
-    // Won while the third code was timed: stopping the countdown also stopped the hiding, so
-    // the grids wait in the inactive look for the next turn.
+    // Won while the third code was timed: the prompt still folds away.
     seconds(0.3f);
-    EXPECT_TRUE(grid(3)->object().active_self());
+    EXPECT_FALSE(grid(3)->object().active_self());
     EXPECT_FALSE(grid(3)->DonePanel->active_self());
-    EXPECT_FLOAT_EQ(grid(3)->canvasGroup->alpha, 0.4f);
     EXPECT_EQ(PatterDrawerNew::attack_name, "qvd_Attack_4Combo_3");
     EXPECT_TRUE(log_.contains("Reward: no enemy, ordinary attack"));
     engine::Preferences stored(dir_);
@@ -694,6 +692,19 @@ TEST_F(TracingScene, RightAndWrongLookAndSoundApart) {
               panel_obj("PatternPanel/Grid_2")->transform().local_position().x);
 }
 
+TEST_F(TracingScene, AWonTurnWhoseLastCodeWasTimedFoldsThePromptAway) {
+    // Stopping the countdown of the last code must not cut short the prompt's own fold: after
+    // a kill nothing draws the prompt again, and a stale code would stand over the run.
+    build({"01", "345"});
+    seconds(0.8f);
+    trace("01");
+    seconds(0.5f);
+    trace("345");
+    seconds(0.5f);  // the fold's pause, well before the practice answers
+    EXPECT_FALSE(panel_obj("PatternPanel/Grid_1")->active_self());
+    EXPECT_FALSE(panel_obj("PatternPanel/Grid_2")->active_self());
+}
+
 TEST_F(TracingScene, LastCodeShowsItsDoneMarkAndATimeOutIsCalled) {
     build({"01", "345"});
     seconds(0.8f);
@@ -755,6 +766,35 @@ TEST_F(TracingScene, DamageFiguresRiseBesideTheFighterAndGoAfterASecond) {
     EXPECT_GT(hit.transform().local_position().y, y0) << "it rises";
     seconds(0.6f);
     EXPECT_EQ(cpw->transform().child_count(), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A grid drawn again before its reset (the turn shown once more while its show still runs)
+// keeps one line: the drawing owns its line and replaces it, so the reset finds every line.
+TEST_F(TracingScene, AGridDrawnTwiceKeepsOneLineAndTheResetTakesIt) {
+    build({"01", "345", "678"});
+    auto lines = [&](int g) {
+        return panel_obj("PatternPanel/Grid_" + std::to_string(g) + "/Lines")
+            ->transform()
+            .child_count();
+    };
+    seconds(1.0f);
+    for (int round = 0; round < 5; ++round) {
+        spawner->ShowPatternAgain();
+        frames(15);
+        spawner->ShowPatternAgain();
+        seconds(1.0f);
+        for (int g = 1; g <= 3; ++g)
+            EXPECT_EQ(lines(g), 1u) << "grid " << g << ", round " << round;
+        trace("12");  // wrong: the prompt resets its grids
+        seconds(0.6f);
+        for (int g = 1; g <= 3; ++g)
+            EXPECT_EQ(lines(g), 0u) << "grid " << g << " after the reset, round " << round;
+        next_turn();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// The ranges of the integers the game keeps in the preferences store. The file's checksum
+// proves only that it is whole; a value outside its range (an edited store) would index past
+// a table or stop a rotation, so it is reported once and the default takes its place.
+
+#include <string_view>
+
+#include "engine/preferences.hpp"
+
+namespace core {
+
+struct StoredRange {
+    std::string_view key;
+    int min;
+    int max;
+    int default_value;
+};
+
+// "Level" 1..10, "Chapter" 1..3, the attack counters between rewards.
+const StoredRange* stored_range(std::string_view key);
+
+// Drops every known key whose value is out of its range, one report line each; the game then
+// reads the default as it does for an absent key. Returns the number dropped.
+int drop_out_of_range(engine::Preferences& prefs);
+
+}  // namespace core

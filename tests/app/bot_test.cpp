@@ -1,0 +1,126 @@
+// The bot plays the real game through the screen and the input path: it wins what an ordinary
+// player wins, a careless one loses somewhere, and a seed replays a run exactly.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/bot.hpp"
+#include "app/campaign.hpp"
+#include "app/session.hpp"
+#include "engine/null_audio_output.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+app::Options campaign(const char* skill) {
+    app::Options o;
+    std::string error;
+    o.autoplay = app::parse_skill(skill, error);
+    EXPECT_TRUE(o.autoplay) << error;
+    o.campaign = true;
+    return o;
+}
+
+TEST(Bot, AnAveragePlayerWinsEveryLevelThereIsWithinItsTries) {
+    const app::CampaignRun run = app::play_campaign(campaign("average"));
+    ASSERT_GE(run.levels.size(), 6u) << "chapter 1: levels 1 to 5 and 10";
+    for (const app::LevelRun& level : run.levels) {
+        SCOPED_TRACE(app::campaign_line(level));
+        EXPECT_TRUE(level.loaded);
+        EXPECT_TRUE(level.won);
+        EXPECT_LE(level.tries, 3);
+        EXPECT_GT(level.turns, 0);
+        EXPECT_EQ(level.duel_low.has_value(), level.level == 5 || level.level == 10);
+    }
+}
+
+TEST(Bot, ACarelessPlayerLosesSomewhereAndTheTableSaysSo) {
+    const app::CampaignRun run = app::play_campaign(campaign("poor"));
+    int lost = 0, wrong = 0;
+    for (const app::LevelRun& level : run.levels) {
+        lost += !level.won;
+        wrong += level.wrong;
+        if (!level.won) {
+            EXPECT_EQ(level.tries, 3) << app::campaign_line(level);
+        }
+    }
+    EXPECT_GE(lost, 1);
+    EXPECT_GT(wrong, 0);
+    const std::string csv = app::campaign_csv(run);
+    EXPECT_EQ(csv.rfind("chapter,level,played,won,tries,", 0), 0u);
+    EXPECT_NE(app::campaign_summary(run).find(std::to_string(lost) + " lost"), std::string::npos);
+}
+
+TEST(Bot, TheSameSeedAndSkillPlayTheSameRun) {
+    app::Options o = campaign("average:wrong=0.2,hesitate=0.2");
+    o.level = app::Options::Level{1, 4};
+    o.seed = 11;
+    const std::string first = app::campaign_csv(app::play_campaign(o));
+    EXPECT_EQ(app::campaign_csv(app::play_campaign(o)), first);
+    o.seed = 12;
+    EXPECT_NE(app::campaign_csv(app::play_campaign(o)), first) << "another seed, another run";
+}
+
+TEST(Bot, ALevelThatCannotBeLoadedIsReportedAndTheCampaignGoesOn) {
+    const fs::path dir = fs::temp_directory_path() / ("traceblade-bad-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    std::ofstream(dir / "Chapters" / "Chapter 1" / "Level_3.json") << "{\"name\": \"Level_3\", [";
+    app::Options o = campaign("expert");
+    o.content_dir = dir.string();
+    o.level = app::Options::Level{1, 2};
+    const app::CampaignRun run = app::play_campaign(o);
+    ASSERT_GE(run.levels.size(), 3u);
+    EXPECT_TRUE(run.levels[0].won);
+    EXPECT_FALSE(run.levels[1].loaded);
+    const std::string line = app::campaign_line(run.levels[1]);
+    EXPECT_EQ(
+        line.rfind("1:3   not played: level 1:3 could not be loaded: content/Chapters/Chapter "
+                   "1/Level_3.json",
+                   0),
+        0u)
+        << line;
+    EXPECT_TRUE(run.levels[2].won) << "the run goes on";
+    fs::remove_all(dir);
+}
+
+TEST(Bot, SkillsAreReadAsPresetsWithChangedFields) {
+    std::string error;
+    const auto expert = app::parse_skill("expert", error);
+    const auto tuned = app::parse_skill("poor:speed=5,wrong=0", error);
+    const auto fields = app::parse_skill("reaction=0.3", error);
+    ASSERT_TRUE(expert && tuned && fields) << error;
+    EXPECT_GT(expert->speed, app::parse_skill("poor", error)->speed);
+    EXPECT_FLOAT_EQ(tuned->speed, 5);
+    EXPECT_FLOAT_EQ(tuned->wrong, 0);
+    EXPECT_FLOAT_EQ(tuned->reaction, app::parse_skill("poor", error)->reaction);
+    EXPECT_FLOAT_EQ(fields->reaction, 0.3f);
+    EXPECT_FLOAT_EQ(fields->speed, app::Skill{}.speed) << "fields alone change the average";
+}
+
+TEST(Bot, AutoplayWinsLevelOneFromTheMenuAndPressesOn) {
+    const fs::path dir = fs::temp_directory_path() / ("traceblade-bot-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    engine::NullAudioOutput audio;
+    app::Session session;
+    app::Options o;
+    o.data_dir = dir.string();
+    o.autoplay = app::Skill{};
+    ASSERT_FALSE(session.init(o, &audio));
+    for (int i = 0; i < 60 * 120 && session.preferences().get_int("Level", 1) == 1; ++i)
+        session.step(1.0f / 60.0f);
+    ASSERT_EQ(session.preferences().get_int("Level", 1), 2) << "level 1 won";
+    // The bot presses Next: level 2's menu comes up and is traced again.
+    for (int i = 0; i < 60 * 10; ++i)
+        session.step(1.0f / 60.0f);
+    const auto* label = session.scene().find("Main Camera/Canvas/InGame/LevelLabel");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->get_component<engine::UiText>()->text, "LEVEL 2");
+    session.shutdown();
+    fs::remove_all(dir);
+}
+
+}  // namespace

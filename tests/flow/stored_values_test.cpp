@@ -1,0 +1,41 @@
+// Stored values the checksum cannot vouch for: an edited store with a counter or a level out
+// of its range starts the game on the default, says so once, and keeps what is in range.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "support/game_fixture.hpp"
+
+namespace {
+
+class StoredValues : public support::GameFixture {};
+
+TEST_F(StoredValues, OutOfRangeValuesAreReportedOnceAndReadAsTheirDefault) {
+    struct Case {
+        const char* key;
+        int stored;
+        int read;  // what the game reads
+    };
+    const Case cases[] = {
+        {"at2", INT_MAX, 0}, {"at2", 7, 0},     {"at2", -5, 0},     {"at2", 4, 4},
+        {"at", 5, 0},        {"at", 4, 4},      {"at3", 6, 0},      {"at3", 5, 5},
+        {"Level", -3, 1},    {"Level", 10, 10}, {"Chapter", 99, 1}, {"Chapter", 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
+        std::filesystem::remove(dir_ / "preferences.txt");
+        store_before_build(c.key, c.stored);
+        log_.lines.clear();
+        build_world();
+        frames(2);
+        const bool outside = c.read != c.stored;
+        int reports = 0;
+        for (const std::string& line : log_.lines)
+            if (line.find("stored \"" + std::string(c.key) + "\"") != std::string::npos) ++reports;
+        EXPECT_EQ(reports, outside ? 1 : 0);
+        const int fallback = std::string(c.key).rfind("at", 0) == 0 ? 0 : 1;
+        EXPECT_EQ(prefs().get_int(c.key, fallback), c.read);
+    }
+}
+
+}  // namespace
