@@ -28,6 +28,24 @@ Mat4 Transform::world_matrix() const {
     return world_;
 }
 
+bool Transform::matrix_to(const Transform& ancestor, Mat4& out) const {
+    if (to_ancestor_of_ == &ancestor && chain_stamp() <= to_ancestor_clock_) {
+        out = to_ancestor_;
+        return true;
+    }
+    Mat4 m;
+    for (const Transform* at = this; at; at = at->parent_) {
+        if (at == &ancestor) {
+            to_ancestor_ = out = m;
+            to_ancestor_of_ = &ancestor;
+            to_ancestor_clock_ = clock_;
+            return true;
+        }
+        m = at->local_matrix() * m;
+    }
+    return false;
+}
+
 Vec3 Transform::position() const {
     if (!parent_) return local_position_;
     return parent_->world_matrix().transform_point(local_position_);

@@ -84,6 +84,9 @@ public:
         return local_;
     }
     Mat4 world_matrix() const;
+    // From this transform's space into `ancestor`'s (the product of the local matrices below
+    // it), kept until a placement on the way changes; false when `ancestor` is not above.
+    bool matrix_to(const Transform& ancestor, Mat4& out) const;
     Vec3 transform_point(Vec3 local) const { return world_matrix().transform_point(local); }
     Vec3 inverse_transform_point(Vec3 world) const {
         return world_matrix().inverse_affine().transform_point(world);
@@ -122,7 +125,9 @@ private:
     inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
     std::uint64_t stamp_ = 0;
     mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;
-    mutable Mat4 local_, world_;
+    mutable Mat4 local_, world_, to_ancestor_;
+    mutable const Transform* to_ancestor_of_ = nullptr;
+    mutable std::uint64_t to_ancestor_clock_ = 0;
     SceneObject* object_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;

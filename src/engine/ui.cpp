@@ -218,10 +218,7 @@ Vec2 Canvas::screen_to_canvas_local(Vec2 screen) const {
 Mat4 Canvas::canvas_matrix(const Transform& t) const {
     const Transform& root = transform();
     Mat4 m;
-    for (const Transform* at = &t; at; at = at->parent()) {
-        if (at == &root) return m;
-        m = at->local_matrix() * m;
-    }
+    if (t.matrix_to(root, m)) return m;
     // Not below this canvas: go through the world.
     return root.world_matrix().inverse_affine() * t.world_matrix();
 }

@@ -274,7 +274,8 @@ private:
     static float group_alpha(const engine::SceneObject& obj);
 
     // `m` maps the object's local space into canvas local space; `alpha` includes its groups.
-    void visit(const engine::SceneObject& obj, const Mat4& m, float alpha);
+    // `alpha` is the fade from above; with groups_applied it already holds the object's own.
+    void visit(const engine::SceneObject& obj, const Mat4& m, float alpha, bool groups_applied);
 
     void sorted_stops(const engine::UiGradient& g);
 

@@ -20,7 +20,7 @@ void SceneDrawer::draw_canvas(const engine::Canvas& canvas, bool world) {
     float alpha = 1;
     for (const engine::Transform* t = &root.transform(); t; t = t->parent())
         alpha *= group_alpha(t->object());
-    visit(root, Mat4{}, alpha);
+    visit(root, Mat4{}, alpha, true);
     map_ = nullptr;
 }
 
@@ -31,8 +31,12 @@ float SceneDrawer::group_alpha(const engine::SceneObject& obj) {
     return a;
 }
 
-void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alpha) {
+void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alpha,
+                        bool groups_applied) {
     if (!obj.active_in_hierarchy()) return;
+    // The object's own groups fade it and everything below (read in the same pass as the
+    // rest of its components).
+    float groups = 1;
     const engine::UiImage* image = nullptr;
     const engine::UiText* text = nullptr;
     const engine::UiGradient* gradient = nullptr;
@@ -43,6 +47,10 @@ void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alp
         Role role = role_of(*c);
         if (role == Role::Rect) {
             rect = as<engine::UiRect>(c);
+            continue;
+        }
+        if (role == Role::Group) {
+            if (c->enabled()) groups *= as<engine::UiGroup>(c)->alpha;
             continue;
         }
         if (!c->is_active_and_enabled()) continue;
@@ -64,6 +72,7 @@ void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alp
                 break;
         }
     }
+    if (!groups_applied) alpha *= groups;
     if (alpha > 0.002f && rect) {
         if (image) draw_image(*image, *rect, m, alpha, gradient);
         if (text) draw_text(*text, *rect, m, alpha, gradient);
@@ -81,7 +90,18 @@ void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alp
     for (const engine::Transform* child : obj.transform().children()) {
         const engine::SceneObject& co = child->object();
         if (!co.active_in_hierarchy()) continue;
-        visit(co, m * child->local_matrix(), alpha * group_alpha(co));
+        // Most rects only move their children: then the product is m with its origin moved,
+        // a quarter of a full product.
+        if (child->local_rotation() == Quat{} && child->local_scale() == Vec3{1, 1, 1}) {
+            const Vec3 t = child->local_position();
+            Mat4 moved = m;
+            for (int row = 0; row < 3; ++row)
+                moved.m[12 + row] =
+                    m.m[row] * t.x + m.m[4 + row] * t.y + m.m[8 + row] * t.z + m.m[12 + row];
+            visit(co, moved, alpha, false);
+        } else {
+            visit(co, m * child->local_matrix(), alpha, false);
+        }
     }
 }
 

@@ -100,6 +100,31 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
         {az, ax, ay, 0.7f, false},        // back
     };
     float depth = proj_.view(c).z;
+    // A box wholly in front of the eye and wholly off the target (with room for soft edges
+    // and the lip's width) draws nothing: its faces are not worked out one by one.
+    {
+        Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+        float nearest = 1e30f;
+        bool in_front = true;
+        for (int k = 0; k < 8 && in_front; ++k) {
+            Vec3 corner = c + ax * (k & 1 ? 1.0f : -1.0f) + ay * (k & 2 ? 1.0f : -1.0f) +
+                          az * (k & 4 ? 1.0f : -1.0f);
+            Vec3 cv = proj_.view(corner);
+            if (cv.z < proj_.near_clip * 2) in_front = false;
+            nearest = std::min(nearest, cv.z);
+            Vec2 p = proj_.screen(cv);
+            lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+            hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
+        }
+        if (in_front) {
+            float margin = 4;
+            if (platform)
+                margin += std::max(1.5f, 0.06f * proj_.pixels_per_unit(std::max(nearest, 0.5f)));
+            if (hi.x < -margin || hi.y < -margin || lo.x > frame_.target_size.x + margin ||
+                lo.y > frame_.target_size.y + margin)
+                return;
+        }
+    }
     for (const Face& f : faces) {
         Vec3 fc = c + f.n;
         if (dot(f.n, fc - proj_.eye) >= 0) continue;  // facing away
@@ -149,9 +174,22 @@ void SceneDrawer::polygon_world(const Vec3* pts, int n, Color col) {
         if (ina != inb) clipped[m++] = engine::lerp(a, b, (near - a.z) / (b.z - a.z));
     }
     if (m < 3) return;
+    // Scenery runs far past both sides of the picture: a face wholly outside the target (with
+    // room for its soft edge) paints nothing, so it is not listed.
+    Vec2 screen[8];
+    Vec2 lo{1e30f, 1e30f}, hi{-1e30f, -1e30f};
+    for (int i = 0; i < m; ++i) {
+        screen[i] = proj_.screen(clipped[i]);
+        lo = {std::min(lo.x, screen[i].x), std::min(lo.y, screen[i].y)};
+        hi = {std::max(hi.x, screen[i].x), std::max(hi.y, screen[i].y)};
+    }
+    constexpr float kEdge = 2;
+    if (hi.x < -kEdge || hi.y < -kEdge || lo.x > frame_.target_size.x + kEdge ||
+        lo.y > frame_.target_size.y + kEdge)
+        return;
     out_.begin_polygon();
     for (int i = 0; i < m; ++i)
-        out_.add_point(proj_.screen(clipped[i]), col);
+        out_.add_point(screen[i], col);
     out_.end_shape();
 }
 

@@ -196,6 +196,38 @@ TEST(WorldPass, BoxShowsTheFacesTurnedToTheCamera) {
     EXPECT_NEAR(b.y1, lo.y, 0.5f);
 }
 
+// Ground runs far past both sides of the picture. What lies wholly off it is left out of the
+// list, but a slab that reaches in by a little, or whose soft edge or lip does, still shows.
+TEST(WorldPass, OnlyScenerySeenOnTheTargetIsListed) {
+    struct Case {
+        const char* what;
+        float x;  // centre of a 4-wide platform at depth 15, in world units
+        bool listed;
+    };
+    WorldScene probe;
+    // Where the picture's right edge lies at the slab's back, 26 away: off to one side, the
+    // back corners are the ones nearest the middle of the picture.
+    const Camera& cam = *probe.camera;
+    const float half_width = cam.viewport_to_world({1, 0.5f, 26}).x;
+    const Case cases[] = {
+        {"in the middle", 0, true},
+        {"reaching in from the left by a pixel", -half_width - 1.97f, true},
+        {"reaching in from the right by a pixel", half_width + 1.97f, true},
+        {"far off to the left", -half_width - 40, false},
+        {"far off to the right", half_width + 40, false},
+    };
+    for (const Case& c : cases) {
+        WorldScene w;
+        Visual& slab = w.visual("Slab", Visual::Kind::Platform, {c.x, -1, 15}, {4, 1, 2},
+                                {0.4f, 0.3f, 0.2f, 1});
+        slab.secondary_color = {0.2f, 0.8f, 0.2f, 1};
+        DrawList list;
+        render::build_draw_list(w.scene, list, kPortrait);
+        EXPECT_EQ(!of_kind(list, CommandKind::Polygon).empty(), c.listed) << c.what;
+        EXPECT_EQ(!of_kind(list, CommandKind::Polyline).empty(), c.listed) << c.what << ": lip";
+    }
+}
+
 TEST(WorldPass, GroundReachingBehindTheCameraIsClipped) {
     WorldScene w;
     w.visual("Long", Visual::Kind::Box, {0, -1, -10}, {10, 1, 40}, {1, 1, 1, 1});
