@@ -113,7 +113,8 @@ void Enemy::update() {
     // their transform's forward axis, which points into the screen: moving along that would
     // never bring a boss into striking reach.
     const float step = facing() * speed * scene().time.delta_time;
-    transform().translate({step, 0, 0});
+    // Standing still moves nothing: its placement, and all that hangs on it, stays as it was.
+    if (step != 0) transform().translate({step, 0, 0});
     if (_animator) _animator->set_float("Speed", speed);
 }
 
