@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <string>
 
 #include "app/session.hpp"
 #include "engine/null_audio_output.hpp"
@@ -115,8 +116,8 @@ BENCHMARK(BM_FightFrameDragging);
 // Start-up as a headless run has it: the game world built and the practice scene loaded, up to
 // the first frame. Nothing here may make a sound nobody hears.
 void BM_StartHeadless(benchmark::State& state) {
-    char tmpl[] = "/tmp/tb-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tb-bench-XXXXXX").string();
+    std::filesystem::path dir = mkdtemp(tmpl.data());
     app::Options o;
     o.data_dir = (dir / "data").string();
     o.practice = "0148,2478";

@@ -81,8 +81,8 @@ struct Tracer {
 int main(int argc, char** argv) {
     const long total = argc > 1 ? std::atol(argv[1]) : 1000000;
     const long first = total / 10;
-    char tmpl[] = "/tmp/tb-bench-XXXXXX";
-    std::filesystem::path dir = mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tb-bench-XXXXXX").string();
+    std::filesystem::path dir = mkdtemp(tmpl.data());
     app::Options o;
     o.data_dir = (dir / "data").string();
     o.practice = "0148,2478";

@@ -267,7 +267,12 @@ Collider& Collider::set_sphere(float sphere_radius, Vec3 sphere_center) {
 }
 
 RigidBody* Collider::attached_rigid_body() const {
-    return object().get_component_in_parent<RigidBody>();
+    const std::uint64_t version = scene().structure_version();
+    if (body_version_ != version) {
+        body_ = object().get_component_in_parent<RigidBody>();
+        body_version_ = version;
+    }
+    return body_;
 }
 
 Vec3 Collider::world_center() const {

@@ -114,6 +114,10 @@ private:
         bool valid = false;
     };
     mutable ShapeCache cache_;
+    // The attached body as of a structure version of the scene (bodies come and go only with
+    // components and parents).
+    mutable RigidBody* body_ = nullptr;
+    mutable std::uint64_t body_version_ = 0;
 };
 
 enum class ForceMode {

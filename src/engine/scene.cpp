@@ -52,9 +52,8 @@ Vec3 Transform::position() const {
 }
 
 void Transform::set_position(Vec3 world) {
-    local_position_ =
-        parent_ ? parent_->world_matrix().inverse_affine().transform_point(world) : world;
-    touch();
+    assign(local_position_,
+           parent_ ? parent_->world_matrix().inverse_affine().transform_point(world) : world);
 }
 
 Quat Transform::rotation() const {
@@ -65,9 +64,8 @@ Quat Transform::rotation() const {
 }
 
 void Transform::set_rotation(Quat world) {
-    local_rotation_ =
-        parent_ ? (parent_->rotation().conjugate() * world).normalized() : world.normalized();
-    touch();
+    assign(local_rotation_,
+           parent_ ? (parent_->rotation().conjugate() * world).normalized() : world.normalized());
 }
 
 Vec3 Transform::lossy_scale() const {

@@ -8,6 +8,7 @@
 //   and Scene::end_frame runs the deferred destroys and a requested scene load.
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,25 +43,15 @@ public:
     SceneObject& object() const { return *object_; }
 
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) {
-        local_position_ = p;
-        touch();
-    }
+    // Setting a placement to exactly what it is changes nothing, so what was worked out from
+    // it stays (many components write their placement every frame).
+    void set_local_position(Vec3 p) { assign(local_position_, p); }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) {
-        local_rotation_ = q.normalized();
-        touch();
-    }
+    void set_local_rotation(Quat q) { assign(local_rotation_, q.normalized()); }
     Vec3 local_euler_angles() const { return local_rotation_.to_euler(); }
-    void set_local_euler_angles(Vec3 degrees) {
-        local_rotation_ = Quat::euler(degrees);
-        touch();
-    }
+    void set_local_euler_angles(Vec3 degrees) { assign(local_rotation_, Quat::euler(degrees)); }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) {
-        local_scale_ = s;
-        touch();
-    }
+    void set_local_scale(Vec3 s) { assign(local_scale_, s); }
 
     Vec3 position() const;
     void set_position(Vec3 world);
@@ -122,6 +113,13 @@ private:
     friend class Scene;
     const std::vector<Transform*>& children_of_parent() const;
     void touch() { stamp_ = ++clock_; }
+    // Bit for bit, so a sign of zero or a NaN is still written.
+    template <class V>
+    void assign(V& field, const V& value) {
+        if (std::memcmp(&field, &value, sizeof(V)) == 0) return;
+        field = value;
+        touch();
+    }
     inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
     std::uint64_t stamp_ = 0;
     mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;

@@ -237,11 +237,14 @@ std::vector<UiGraphic*> Canvas::raycast(Vec2 screen) const {
 static bool catches(const Canvas& canvas, const UiGraphic& g, Vec2 p) {
     if (!g.raycast_target) return false;
     UiRect* r = g.rect();
-    if (!r || !groups_block_raycasts(g.object())) return false;
+    if (!r) return false;
+    // Where the point lies first: most graphics are elsewhere, and the groups above are then
+    // never asked.
     Vec2 local;
     if (!unproject(canvas.canvas_matrix(r->transform()), p, local)) return false;
     Vec2 lo = r->local_min(), hi = r->local_max();
-    return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
+    if (!(local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y)) return false;
+    return groups_block_raycasts(g.object());
 }
 
 std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {

@@ -207,7 +207,8 @@ inline bool place_rect(const CanvasMap& map, const Mat4& m, Vec2 lo, Vec2 hi, Pl
     Vec2 across = br - bl, up = tl - bl;
     out.size = {across.length(), up.length()};
     out.center = bl + across * 0.5f + up * 0.5f;
-    out.rotation = std::atan2(across.y, across.x);
+    // Most rects are not turned: atan2(+-0, x > 0) is +-0, without the call.
+    out.rotation = across.y == 0 && across.x > 0 ? across.y : std::atan2(across.y, across.x);
     float w = hi.x - lo.x, h = hi.y - lo.y;
     out.scale = h > 1e-4f ? out.size.y / h : (w > 1e-4f ? out.size.x / w : 0);
     return true;

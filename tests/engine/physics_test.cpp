@@ -464,4 +464,28 @@ TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
     }
 }
 
+// Which body a collider moves with is kept between steps: a body added to its parent later, or
+// removed, must count from the next step.
+TEST_F(PhysicsTest, ABodyAddedOrRemovedAboveAColliderCountsFromTheNextStep) {
+    std::vector<std::string> log;
+    auto& holder = scene.create_object("Holder");
+    auto& shape = holder.create_child("Shape");
+    shape.add_component<Collider>().set_box({1, 1, 1});
+    shape.add_component<Listener>().shared_log = &log;
+    box("Gate", {0, 0, 0}, {1, 1, 1}, true);
+    frame(2);
+    EXPECT_TRUE(log.empty()) << "static scenery never reports";
+    RigidBody& b = body(holder, true);
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"Shape<-Gate"}) << "the new body carries the shape";
+    scene.destroy(b);
+    frame();
+    holder.transform().set_position({50, 0, 0});
+    frame();
+    holder.transform().set_position({0, 0, 0});
+    log.clear();
+    frame(2);
+    EXPECT_TRUE(log.empty()) << "without its body the shape is scenery again";
+}
+
 }  // namespace
