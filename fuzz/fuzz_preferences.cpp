@@ -12,16 +12,6 @@
 
 namespace {
 
-std::uint32_t crc32(std::string_view data) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char ch : data) {
-        crc ^= ch;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
 void check(std::string_view text) {
     std::string error;
     auto values = engine::Preferences::parse(text, error);
@@ -44,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(text);
     std::string body = "traceblade-preferences 1\n" + std::string(text);
     char tail[32];
-    std::snprintf(tail, sizeof tail, "end %08x\n", crc32(body));
+    std::snprintf(tail, sizeof tail, "end %08x\n", engine::preferences_checksum(body));
     check(body + tail);
     return 0;
 }

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 static constexpr std::string_view kHeader = "traceblade-preferences 1";
 
-static std::uint32_t crc32(std::string_view data) {
+std::uint32_t preferences_checksum(std::string_view data) {
     std::uint32_t crc = 0xFFFFFFFFu;
     for (unsigned char ch : data) {
         crc ^= ch;
@@ -160,7 +160,7 @@ std::string Preferences::serialize() const {
     for (const auto& [k, v] : values_)
         body += k + ' ' + std::to_string(v) + '\n';
     char tail[32];
-    std::snprintf(tail, sizeof tail, "end %08x\n", crc32(body));
+    std::snprintf(tail, sizeof tail, "end %08x\n", preferences_checksum(body));
     return body + tail;
 }
 
@@ -188,7 +188,7 @@ std::optional<std::map<std::string, int, std::less<>>> Preferences::parse(std::s
         return std::nullopt;
     }
     std::string_view body = text.substr(0, end_pos);
-    if (crc32(body) != stored) {
+    if (preferences_checksum(body) != stored) {
         error = "checksum mismatch";
         return std::nullopt;
     }

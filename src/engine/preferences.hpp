@@ -10,6 +10,7 @@
 // one, so a crash leaves either the old file or the new one, never a broken mix. One process
 // owns a data directory at a time (claim_directory); another one reads it but saves nothing.
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,6 +18,9 @@
 #include <string_view>
 
 namespace engine {
+
+// The checksum on the last line of a preferences file (CRC-32 of everything before it).
+std::uint32_t preferences_checksum(std::string_view body);
 
 class Preferences {
 public:
