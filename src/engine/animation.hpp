@@ -144,6 +144,7 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
     std::uint64_t serial_counter_ = 0;
+    std::uint64_t def_serial_ = 0;  // bumped whenever def_ points elsewhere
     mutable std::unordered_set<std::string> reported_;
 };
 
