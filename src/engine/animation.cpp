@@ -159,10 +159,6 @@ bool AnimationController::valid_layer(int layer, const char* what) const {
     return false;
 }
 
-int AnimationController::layer_count() const {
-    return static_cast<int>(layers_.size());
-}
-
 bool AnimationController::has_state(std::string_view name) const {
     if (!def_) return false;
     for (const LayerDef& l : def_->layers)
@@ -170,13 +166,9 @@ bool AnimationController::has_state(std::string_view name) const {
     return false;
 }
 
-const StateDef* AnimationController::state_def(int layer) const {
-    if (layer < 0 || layer >= layer_count()) {
-        valid_layer(layer, "state query");
-        return nullptr;
-    }
-    int s = layers_[layer].state;
-    return s >= 0 ? &def_->layers[layer].states[s] : nullptr;
+const StateDef* AnimationController::no_such_layer(int layer) const {
+    valid_layer(layer, "state query");
+    return nullptr;
 }
 
 const std::string& AnimationController::current_state(int layer) const {
@@ -205,12 +197,6 @@ float AnimationController::pose_time(int layer) const {
     double n = layers_[layer].time / s->length;
     if (!s->loop) return static_cast<float>(std::min(n, 1.0));
     return static_cast<float>(n - std::floor(n));
-}
-
-const StateLook& AnimationController::current_look(int layer) const {
-    static const StateLook none;
-    const StateDef* s = state_def(layer);
-    return s ? s->look : none;
 }
 
 void AnimationController::play(std::string_view name, int layer, float normalized_time) {
