@@ -33,6 +33,7 @@ bool AnimationController::has_behaviour(std::string_view name) {
 }
 
 void AnimationController::set_definition(std::shared_ptr<const ControllerDef> def) {
+    if (def.get() != def_.get()) ++def_serial_;
     def_ = std::move(def);
     behaviours_.clear();
     if (def_) {
@@ -158,10 +159,6 @@ bool AnimationController::valid_layer(int layer, const char* what) const {
     return false;
 }
 
-int AnimationController::layer_count() const {
-    return static_cast<int>(layers_.size());
-}
-
 bool AnimationController::has_state(std::string_view name) const {
     if (!def_) return false;
     for (const LayerDef& l : def_->layers)
@@ -169,10 +166,9 @@ bool AnimationController::has_state(std::string_view name) const {
     return false;
 }
 
-const StateDef* AnimationController::state_def(int layer) const {
-    if (!valid_layer(layer, "state query")) return nullptr;
-    int s = layers_[layer].state;
-    return s >= 0 ? &def_->layers[layer].states[s] : nullptr;
+const StateDef* AnimationController::no_such_layer(int layer) const {
+    valid_layer(layer, "state query");
+    return nullptr;
 }
 
 const std::string& AnimationController::current_state(int layer) const {
@@ -201,12 +197,6 @@ float AnimationController::pose_time(int layer) const {
     double n = layers_[layer].time / s->length;
     if (!s->loop) return static_cast<float>(std::min(n, 1.0));
     return static_cast<float>(n - std::floor(n));
-}
-
-const StateLook& AnimationController::current_look(int layer) const {
-    static const StateLook none;
-    const StateDef* s = state_def(layer);
-    return s ? s->look : none;
 }
 
 void AnimationController::play(std::string_view name, int layer, float normalized_time) {
@@ -278,9 +268,10 @@ void AnimationController::animate() {
 
 void AnimationController::evaluate(float delta_time) {
     if (!def_ || !(delta_time > 0)) return;  // frozen time changes nothing
-    auto keep = def_;
+    // A serial rather than a shared copy: every controller runs this each frame.
+    const std::uint64_t keep = def_serial_;
     const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
-    for (int layer = 0; layer < layer_count() && def_ == keep; ++layer)
+    for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer)
         evaluate_layer(layer, delta);
 }
 
@@ -302,10 +293,10 @@ void AnimationController::evaluate_layer(int layer, double delta) {
 }
 
 bool AnimationController::fire_events(int layer, double from, double to, bool inclusive) {
-    auto def = def_;
+    if (def_->layers[layer].states[layers_[layer].state].events.empty()) return true;
+    auto def = def_;  // an event may replace the definition the state lives in
     const std::uint64_t serial = layers_[layer].serial;
     const StateDef& state = def->layers[layer].states[layers_[layer].state];
-    if (state.events.empty()) return true;
     auto due = [&](double at) { return (inclusive ? at >= from : at > from) && at <= to; };
     // Returns false once an event moved the layer: later events belong to a pass that was left.
     auto fire = [&](const ClipEventDef& e) {
@@ -393,8 +384,8 @@ bool AnimationController::transition_holds(const TransitionDef& t, const StateDe
 }
 
 bool AnimationController::check_transitions(int layer, double from, double to, bool inclusive) {
-    auto def = def_;
-    const LayerDef& l = def->layers[layer];
+    // Testing runs no callbacks; take_transition keeps the definition alive for its own.
+    const LayerDef& l = def_->layers[layer];
     const int current = layers_[layer].state;
     const StateDef& state = l.states[current];
     for (const TransitionDef& t : l.any_state) {

@@ -85,7 +85,7 @@ public:
     void play(std::string_view state, int layer = 0, float normalized_time = 0);
     void rebind();
     bool has_state(std::string_view name) const;  // in any layer
-    int layer_count() const;
+    int layer_count() const { return static_cast<int>(layers_.size()); }
     // Empty when there is no definition or no such layer.
     const std::string& current_state(int layer = 0) const;
     bool is_in_state(std::string_view name, int layer = 0) const {
@@ -98,7 +98,11 @@ public:
     // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
     float pose_time(int layer = 0) const;
     // The look of the current state (empty when it declares none); sample it at pose_time().
-    const StateLook& current_look(int layer = 0) const;
+    const StateLook& current_look(int layer = 0) const {
+        static const StateLook none;
+        const StateDef* s = state_def(layer);
+        return s ? s->look : none;
+    }
     float state_length(int layer = 0) const;
 
     // Multiplies the delta of every layer; negative counts as 0.
@@ -126,7 +130,13 @@ private:
     int parameter(std::string_view name, ParameterType type, const char* verb) const;
     void report_once(const std::string& key, const std::string& line) const;
     std::string describe() const;
-    const StateDef* state_def(int layer) const;
+    // Inline: the interface and the figures ask for the current state every frame.
+    const StateDef* state_def(int layer) const {
+        if (layer < 0 || layer >= layer_count()) return no_such_layer(layer);
+        const int s = layers_[layer].state;
+        return s >= 0 ? &def_->layers[layer].states[s] : nullptr;
+    }
+    const StateDef* no_such_layer(int layer) const;  // reports it; nullptr
     bool valid_layer(int layer, const char* what) const;
     void reset_runtime();
     void evaluate_layer(int layer, double delta);
@@ -144,6 +154,7 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
     std::uint64_t serial_counter_ = 0;
+    std::uint64_t def_serial_ = 0;  // bumped whenever def_ points elsewhere
     mutable std::unordered_set<std::string> reported_;
 };
 

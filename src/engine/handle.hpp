@@ -21,7 +21,11 @@ class Handled;
 // One table for every handled thing. The game runs on one thread, so it is a plain global.
 class HandleTable {
 public:
-    static HandleTable& instance();
+    // Inline: every Ref read goes through here.
+    static HandleTable& instance() {
+        static HandleTable table;
+        return table;
+    }
     Handle add(Handled* target);
     void remove(Handle h);
     Handled* get(Handle h) const {

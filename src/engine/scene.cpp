@@ -657,6 +657,7 @@ void Scene::kill_component(Component& c, bool call_hooks) {
     if (call_hooks && c.created_) c.on_destroy();
     c.dead_ = true;
     needs_compact_ = true;
+    to_compact_.push_back(c.object_);
 }
 
 void Scene::destroy_now(SceneObject& object) {
@@ -677,6 +678,7 @@ void Scene::destroy_now(SceneObject& object) {
         for (auto& c : o->components_)
             kill_component(*c, true);
         o->dead_ = true;
+        to_compact_.push_back(o);
     }
     if (Transform* p = object.transform_.parent_) {
         auto& ch = p->children_;
@@ -695,17 +697,24 @@ void Scene::compact() {
         list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());
     start_queue_.erase(std::remove_if(start_queue_.begin(), start_queue_.end(), dead_component),
                        start_queue_.end());
-    for (auto& o : objects_) {
-        if (!o) continue;
-        if (o->dead_) {
-            o.reset();
-            continue;
-        }
+    std::vector<SceneObject*>& listed = compact_scratch_;
+    listed.swap(to_compact_);
+    std::sort(listed.begin(), listed.end());
+    listed.erase(std::unique(listed.begin(), listed.end()), listed.end());
+    for (SceneObject* o : listed) {
+        if (o->dead_) continue;  // freed below, components and all
         auto& comps = o->components_;
         comps.erase(std::remove_if(comps.begin(), comps.end(),
                                    [](const std::unique_ptr<Component>& c) { return c->dead_; }),
                     comps.end());
     }
+    // Only listed objects can be dead: the rest are told apart by address, not by a visit.
+    if (!listed.empty())
+        for (auto& o : objects_)
+            if (o && std::binary_search(listed.begin(), listed.end(), o.get()) && o->dead_)
+                o.reset();
+    listed.clear();
+    to_compact_.clear();  // nothing listed while freeing may outlive it
     objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     needs_compact_ = false;
 }

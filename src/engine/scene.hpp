@@ -449,6 +449,9 @@ private:
     int loaded_scene_ = -1;
     bool needs_compact_ = false;
     bool in_sequences_ = false;
+    // Objects that died or lost a component since the last compact: only they are visited.
+    std::vector<SceneObject*> to_compact_;
+    std::vector<SceneObject*> compact_scratch_;
 };
 
 // ---- templates

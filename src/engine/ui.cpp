@@ -76,21 +76,59 @@ void collect_graphics(const Transform& t, const Canvas& self, std::vector<UiGrap
         collect_graphics(*c, self, out);
 }
 
-void collect_canvases(const Transform& t, std::vector<Canvas*>& out) {
-    const SceneObject& o = t.object();
-    if (o.is_destroyed() || !o.active_in_hierarchy()) return;
-    o.each_component<Canvas>([&](Canvas& c) {
-        if (c.is_active_and_enabled()) out.push_back(&c);
-    });
-    for (const Transform* c : t.children())
-        collect_canvases(*c, out);
+int depth_of(const Transform* t) {
+    int d = 0;
+    for (; t->parent(); t = t->parent())
+        ++d;
+    return d;
+}
+
+int index_in(const std::vector<Transform*>& v, const Transform* t) {
+    return static_cast<int>(std::find(v.begin(), v.end(), t) - v.begin());
+}
+
+// Whether canvas a comes before canvas b in a depth-first walk of the scene (an object's own
+// components before its children, components in the order they were added).
+bool walked_before(const Scene& scene, const Canvas* a, const Canvas* b) {
+    const Transform* ta = &a->transform();
+    const Transform* tb = &b->transform();
+    if (ta == tb) {
+        for (const auto& c : a->object().components())
+            if (c.get() == a || c.get() == b) return c.get() == a;
+        return false;
+    }
+    int da = depth_of(ta), db = depth_of(tb);
+    for (; da > db; --da) {
+        ta = ta->parent();
+        if (ta == tb) return false;  // b is an ancestor of a
+    }
+    for (; db > da; --db) {
+        tb = tb->parent();
+        if (tb == ta) return true;  // a is an ancestor of b
+    }
+    while (ta->parent() != tb->parent()) {
+        ta = ta->parent();
+        tb = tb->parent();
+    }
+    if (const Transform* p = ta->parent())
+        return index_in(p->children(), ta) < index_in(p->children(), tb);
+    const std::vector<SceneObject*>& roots = scene.roots();
+    return std::find(roots.begin(), roots.end(), &ta->object()) <
+           std::find(roots.begin(), roots.end(), &tb->object());
 }
 
 // Canvases from the bottom of the pile to the top.
 void canvases_of(const Scene& scene, std::vector<Canvas*>& out) {
     out.clear();
-    for (SceneObject* root : scene.roots())
-        collect_canvases(root->transform(), out);
+    for (Canvas* c : Canvas::registry()) {
+        if (!c->is_active_and_enabled()) continue;  // and so never one not yet attached
+        const SceneObject& o = c->object();
+        if (&c->scene() == &scene && !o.is_destroyed() && o.active_in_hierarchy()) out.push_back(c);
+    }
+    // Into scene order first, which breaks ties of sort order.
+    for (std::size_t i = 1; i < out.size(); ++i)
+        for (std::size_t j = i; j > 0 && walked_before(scene, out[j], out[j - 1]); --j)
+            std::swap(out[j], out[j - 1]);
     // A stable insertion sort: few canvases, and std::stable_sort would allocate every frame.
     for (std::size_t i = 1; i < out.size(); ++i)
         for (std::size_t j = i; j > 0 && out[j]->sort_order < out[j - 1]->sort_order; --j)
@@ -128,6 +166,27 @@ Canvas& Canvas::create(Scene& scene, std::string name, SceneObject* parent) {
     SceneObject& o = scene.create_object(std::move(name), parent);
     o.add_component<UiRect>().set_size_delta(kReferenceSize);
     return o.add_component<Canvas>();
+}
+
+namespace {
+std::vector<Canvas*>& canvas_registry() {
+    // Never freed: components may outlive static destruction in a global scene.
+    static auto* canvases = new std::vector<Canvas*>;
+    return *canvases;
+}
+}  // namespace
+
+Canvas::Canvas() {
+    canvas_registry().push_back(this);
+}
+
+Canvas::~Canvas() {
+    auto& r = canvas_registry();
+    r.erase(std::find(r.begin(), r.end(), this));
+}
+
+const std::vector<Canvas*>& Canvas::registry() {
+    return canvas_registry();
 }
 
 void Canvas::on_create() {

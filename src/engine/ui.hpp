@@ -109,6 +109,12 @@ public:
     void on_create() override;
     void late_update() override { apply_placement(); }
 
+    Canvas();
+    ~Canvas() override;
+    // Every canvas alive, of every scene, in no particular order: finding the canvases of a
+    // scene need not walk its whole tree.
+    static const std::vector<Canvas*>& registry();
+
 private:
     mutable std::vector<UiGraphic*> graphics_;
     mutable std::uint64_t graphics_version_ = 0;

@@ -578,6 +578,47 @@ TEST_F(UiEventTest, HigherSortOrderCanvasIsOnTop) {
     EXPECT_EQ(UiEventSystem::raycast_top(scene, screen({0, 0}))->object().name(), "Dot");
 }
 
+TEST_F(UiEventTest, CanvasesOfOneSortOrderStackInSceneOrderAsTheTreeChanges) {
+    // Each canvas holds an image over the same point: the canvas last in a depth-first walk
+    // of the scene is on top, an ancestor below its descendants.
+    Canvas& a = Canvas::create(scene, "A");
+    Canvas& b = Canvas::create(scene, "B");
+    Canvas& inner = Canvas::create(scene, "Inner", &a.object());
+    for (Canvas* c : {&a, &b, &inner})
+        image(c->object(), c->object().name() + "Image", {200, 200});
+    auto top = [&] {
+        move({0, 0});
+        const std::vector<SceneObject*> hovered = events.hovered(0);
+        return hovered.empty() ? std::string() : hovered.front()->name();
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* top;
+    };
+    const Step steps[] = {
+        {"as made", [] {}, "BImage"},
+        {"the last root moved first", [&] { b.transform().set_as_first_sibling(); }, "InnerImage"},
+        {"the nested canvas's parent moved first", [&] { a.transform().set_as_first_sibling(); },
+         "BImage"},
+        {"the nested canvas made a root", [&] { inner.transform().set_parent(nullptr); },
+         "InnerImage"},
+        {"a canvas under the one after it", [&] { b.transform().set_parent(&inner.transform()); },
+         "BImage"},
+        {"its new parent switched off", [&] { inner.object().set_active(false); }, "AImage"},
+        {"it back on, the first canvas off",
+         [&] {
+             inner.object().set_active(true);
+             a.set_enabled(false);
+         },
+         "BImage"},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(top(), step.top) << step.what;
+    }
+}
+
 // ------------------------------------------------------------------ groups and gradients
 
 TEST_F(UiFixture, EffectiveAlphaMultipliesEnabledGroupsUpTheHierarchy) {
