@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/log.hpp"
+
 namespace fuzz {
 
 inline void check_report(const std::string& error, std::string_view source) {
@@ -22,6 +24,15 @@ inline void require(bool holds, const char* what) {
         std::fprintf(stderr, "broken: %s\n", what);
         std::abort();
     }
+}
+
+// Loaders log what they refuse; a fuzz run of millions of inputs keeps quiet. Call once.
+inline void silence_log() {
+    static struct Quiet : engine::LogSink {
+        void write(std::string_view) override {}
+        bool shows_errors() const override { return true; }
+    } quiet;
+    engine::add_log_sink(&quiet);
 }
 
 }  // namespace fuzz

@@ -9,15 +9,8 @@
 #include "engine/scene.hpp"
 #include "fuzz_common.hpp"
 
-namespace {
-struct Quiet : engine::LogSink {
-    void write(std::string_view) override {}
-    bool shows_errors() const override { return true; }
-} quiet;
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool once = (engine::add_log_sink(&quiet), true);
+    static bool once = (fuzz::silence_log(), true);
     (void)once;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::string source = "content/controllers/fuzz.json";

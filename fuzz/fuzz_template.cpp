@@ -11,16 +11,9 @@
 #include "engine/templates.hpp"
 #include "fuzz_common.hpp"
 
-namespace {
-struct Quiet : engine::LogSink {
-    void write(std::string_view) override {}
-    bool shows_errors() const override { return true; }
-} quiet;
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static engine::ComponentRegistry* components = [] {
-        engine::add_log_sink(&quiet);
+        fuzz::silence_log();
         auto* r = new engine::ComponentRegistry;
         content::register_game_components(*r);
         return r;
