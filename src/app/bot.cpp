@@ -51,10 +51,6 @@ std::optional<engine::Vec2> shown_at(const engine::SceneObject* o) {
     return rect->rect_in_canvas().center();
 }
 
-std::string canvas_path(const std::string& rest) {
-    return std::string(names::kMainCamera) + "/" + names::kCanvas + "/" + rest;
-}
-
 // The 3x3 neighbours of a dot.
 std::vector<int> neighbours(int dot) {
     std::vector<int> out;
@@ -141,23 +137,23 @@ void Bot::push(std::uint64_t frame, Kind kind, engine::Vec2 at) {
 
 void Bot::open_eyes() {
     engine::Scene& scene = session_.scene();
-    auto find = [&](const std::string& rest) { return scene.find(canvas_path(rest)); };
+    auto find = [&](const std::string& rest) { return scene.find(names::canvas_path(rest)); };
     const std::string menu = names::kMainMenu, fight = names::kInGame;
-    eyes_.next = find(std::string(names::kWin) + "/NextButton");
+    eyes_.next = find(std::string(names::kWin) + "/" + names::kNextButton);
     eyes_.retry = find(std::string(names::kGameOver) + "/" + names::kRetry);
     eyes_.duel_pad = find(std::string(names::kBossFight) + "/" + names::kSwipeArea);
-    eyes_.bar_fill = find(std::string(names::kBossFight) + "/" + names::kSwipeBar + "/Back/Fill");
-    eyes_.menu_area = find(menu + "/MenuDrawArea");
-    eyes_.menu_grid = find(menu + "/UnlockCard/Grid_1");
+    eyes_.bar_fill = find(std::string(names::kBossFight) + "/" + names::kSwipeFill);
+    eyes_.menu_area = find(menu + "/" + names::kMenuDrawArea);
+    eyes_.menu_grid = find(menu + "/" + names::kUnlockCard + "/Grid_1");
     eyes_.fight_area = find(fight + "/" + names::kDrawArea);
     eyes_.timer = find(fight + "/" + names::kTimer);
-    eyes_.times_up = find(fight + "/TimesUp");
+    eyes_.times_up = find(fight + "/" + names::kTimesUp);
     for (int g = 0; g < 3; ++g)
         eyes_.grids[g] =
             find(fight + "/" + names::kPatternPanel + "/Grid_" + std::to_string(g + 1));
     for (int i = 0; i < 9; ++i) {
         const std::string dot = "/Dot_" + std::to_string(i + 1);
-        eyes_.menu_dots[i] = find(menu + "/MenuDrawArea" + dot);
+        eyes_.menu_dots[i] = find(menu + "/" + names::kMenuDrawArea + dot);
         eyes_.fight_dots[i] = find(fight + "/" + names::kDrawArea + dot);
     }
 }

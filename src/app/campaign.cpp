@@ -25,12 +25,8 @@ namespace {
 // A try ends at the win or game-over screen; a stuck one ends here, as lost.
 constexpr std::uint64_t kTryFrames = 60 * 60 * 10;
 
-std::string canvas_path(const std::string& rest) {
-    return std::string(content::names::kMainCamera) + "/" + content::names::kCanvas + "/" + rest;
-}
-
 bool showing(Session& s, const std::string& rest) {
-    const engine::SceneObject* o = s.scene().find(canvas_path(rest));
+    const engine::SceneObject* o = s.scene().find(content::names::canvas_path(rest));
     return o && o->active_in_hierarchy();
 }
 
@@ -165,10 +161,10 @@ private:
         if (hub_) return false;
         engine::Scene& scene = session_.scene();
         hub_ = scene.find(content::names::kMainCamera);
-        win_ = scene.find(canvas_path(content::names::kWin));
-        game_over_ = scene.find(canvas_path(content::names::kGameOver));
-        level_error_ =
-            scene.find(canvas_path(std::string(content::names::kMainMenu) + "/LevelError"));
+        win_ = scene.find(content::names::canvas_path(content::names::kWin));
+        game_over_ = scene.find(content::names::canvas_path(content::names::kGameOver));
+        level_error_ = scene.find(content::names::canvas_path(
+            std::string(content::names::kMainMenu) + "/" + content::names::kLevelError));
         return true;
     }
     static bool shown(const engine::Ref<engine::SceneObject>& o) {

@@ -13,8 +13,6 @@ engine::Vec3 CommentPanelWorldPosition::worldToUISpace(const engine::Canvas& par
 
 void CommentPanelWorldPosition::late_update() {
     if (!Enemy_to_Follow || !canvas) return;
-    const engine::Vec3 at = worldToUISpace(*canvas, Enemy_to_Follow->transform().position());
-    // Only a move is written: an unchanged place keeps the figures' cached placement.
-    const engine::Vec3 now = transform().position();
-    if (at.x != now.x || at.y != now.y || at.z != now.z) transform().set_position(at);
+    // An unchanged place writes nothing: the transform keeps its cached placement itself.
+    transform().set_position(worldToUISpace(*canvas, Enemy_to_Follow->transform().position()));
 }

@@ -194,8 +194,8 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     comment.TimerProgressBar = bar_rect;
     comment.playerHealthbar = &hero_bar;
     comment.rageManager = &rage;
-    UiText& timesup =
-        ui_text(in_game, "TimesUp", {540, 540}, {900, 110}, "Time's up!", 84, look::kMiss, true);
+    UiText& timesup = ui_text(in_game, names::kTimesUp, {540, 540}, {900, 110}, "Time's up!", 84,
+                              look::kMiss, true);
     prompt.timesup_notice = &timesup.object().add_component<TimedNotice>();
     timesup.object().set_active(false);
     SceneObject& figures = ui_object(in_game, "CPW", {540, 700}, {10, 10});

@@ -27,14 +27,14 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
             look::kTitle);
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
-        ui_image(menu, "UnlockCard", {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
+        ui_image(menu, names::kUnlockCard, {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
     card.corner_radius = 30;
     engine::SceneObject& grid = prompt_grid(card.object(), 1);
     grid.set_active(true);
     ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
              look::kDrawAreaBg, "rounded")
         .corner_radius = 60;
-    engine::SceneObject& area = dot_grid(menu, "MenuDrawArea", {540, look::kDrawAreaCenterY},
+    engine::SceneObject& area = dot_grid(menu, names::kMenuDrawArea, {540, look::kDrawAreaCenterY},
                                          look::kDotSpacing, look::kDotSize, look::kDotChild, true);
     out.draw_area = &area;
     auto& spawner = area.add_component<PatternSpawnerMainMenu>();
@@ -48,7 +48,7 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();
-    engine::UiText& notice = ui_text(menu, "LevelError", {540, 800}, {1000, 100},
+    engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 800}, {1000, 100},
                                      "This level could not be loaded", 56, look::kMiss, true);
     notice.object().set_active(false);
     out.level_error = &notice.object();

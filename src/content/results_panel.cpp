@@ -32,7 +32,7 @@ ResultPanels build_results(SceneObject& canvas) {
     out.win = &win;
     ui_image(win, "Dim", {540, 960}, {1080, 1920}, Color{0, 0, 0, 0.35f});
     ui_text(win, "WinTitle", {540, 700}, {1000, 160}, "Level complete!", 100, look::kWin, true);
-    out.next = &button(win, "NextButton", "Next");
+    out.next = &button(win, names::kNextButton, "Next");
     win.set_active(false);
     out.confetti = &ui_stretched(canvas, names::kConfetti);
     // Paper strips in the game's bright colours; the fall places them when the win shows.
