@@ -85,11 +85,6 @@ float Enemy::keep_apart_distance() const {
     return MainManager::bossfight ? kBossKeepApart : kKeepApart;
 }
 
-float Enemy::facing() const {
-    const auto* v = get_component<engine::Visual>();
-    return v && v->facing < 0 ? -1.0f : 1.0f;
-}
-
 float Enemy::distance_to_hero() const {
     if (!Player) return 0;
     engine::Vec3 d = Player->transform().position() - transform().position();
@@ -112,7 +107,7 @@ void Enemy::update() {
     // The fighters are seen from the side and face along x (the figure's facing), not along
     // their transform's forward axis, which points into the screen: moving along that would
     // never bring a boss into striking reach.
-    const float step = facing() * speed * scene().time.delta_time;
+    const float step = engine::facing_of(object()) * speed * scene().time.delta_time;
     // Standing still moves nothing: its placement, and all that hangs on it, stays as it was.
     if (step != 0) transform().translate({step, 0, 0});
     if (_animator) _animator->set_float("Speed", speed);

@@ -68,8 +68,6 @@ public:
     static std::string death_state_for(const std::string& attack);
     float keep_apart_distance() const;
     float distance_to_hero() const;
-    // +1 or -1: the way the fighter faces along x (enemies face the hero, -1).
-    float facing() const;
     PlayerController* hero() const;
 
     // The group of the current turn.

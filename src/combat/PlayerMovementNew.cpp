@@ -39,11 +39,6 @@ float PlayerMovementNew::distance_to(const Enemy& e) const {
     return (e.transform().position() - transform().position()).length();
 }
 
-float PlayerMovementNew::facing() const {
-    const auto* v = get_component<engine::Visual>();
-    return v && v->facing < 0 ? -1.0f : 1.0f;
-}
-
 void PlayerMovementNew::update() {
     if (run) {
         speed = run_speed;
@@ -74,7 +69,7 @@ void PlayerMovementNew::update() {
     step = std::clamp(step, -kMostStep, kMostStep);
     if (step != 0) {
         engine::Vec3 p = transform().position();
-        p.x += facing() * step;
+        p.x += engine::facing_of(object()) * step;
         transform().set_position(p);
     }
     if (auto* anim = get_component<engine::AnimationController>())

@@ -43,6 +43,5 @@ private:
     MainManager* main_manager() const;
     Enemy* current_enemy() const;
     float distance_to(const Enemy& e) const;
-    float facing() const;
     float speed = 0;
 };

@@ -34,4 +34,10 @@ public:
     int sort_order = 0;
 };
 
+// +1 or -1: the way an object's figure faces along x (+1 when it has none).
+inline float facing_of(const SceneObject& object) {
+    const Visual* v = object.get_component<Visual>();
+    return v && v->facing < 0 ? -1.0f : 1.0f;
+}
+
 }  // namespace engine
