@@ -65,8 +65,9 @@ void PlayerMovementNew::update() {
     } else {
         speed = 0;
     }
-    float step = speed * scene().time.delta_time;
-    step = std::clamp(step, -kMostStep, kMostStep);
+    // The engine bounds a long frame's delta, so even the longest step stays well inside an
+    // encounter trigger and the boss's window.
+    const float step = speed * scene().time.delta_time;
     if (step != 0) {
         engine::Vec3 p = transform().position();
         p.x += engine::facing_of(object()) * step;

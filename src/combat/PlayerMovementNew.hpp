@@ -22,9 +22,6 @@ public:
     static constexpr float kKeepApart = 1.725f;
     static constexpr float kBossNear = 3.0f;
     static constexpr float kBossFar = 3.1f;
-    // The most the hero moves in one frame: a long frame must neither carry it through an
-    // encounter trigger nor over the boss's 0.1-wide window.
-    static constexpr float kMostStep = 0.05f;
 
     PlayerMovementNew();
     void start() override;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "combat/Enemy.hpp"
+#include "combat/EnemyRange.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerMovementNew.hpp"
 #include "flow/MainManager.hpp"
@@ -96,6 +97,35 @@ TEST_F(Advance, TheBossAnswersOnlyFromItsWindowEvenAfterALongFrame) {
     EXPECT_LE(gap(), PlayerMovementNew::kBossFar);
     EXPECT_EQ(enemy->Current_Pattern, 1);
     MainManager::bossfight = false;
+}
+
+TEST_F(Advance, TheHeroRunsItsTunedSpeedAtAnyFrameRate) {
+    // One second of running at each display rate covers the tuned speed: the step of a
+    // frame is bounded only when the frame itself is too long.
+    for (float hz : {30.0f, 60.0f, 144.0f}) {
+        place(200, 260);
+        movement->run = true;
+        for (int i = 0; i < static_cast<int>(hz); ++i)
+            world_->step(1.0f / hz);
+        movement->run = false;
+        EXPECT_NEAR(hero->transform().position().x - 200, movement->run_speed, 0.01f)
+            << hz << " Hz";
+    }
+}
+
+TEST_F(Advance, ALongHitchCannotCarryTheHeroThroughAnEncounter) {
+    // The level's first enemy stands ahead: a run of one-second frames still meets it.
+    SceneObject* level = scene().find_with_tag("Level");
+    ASSERT_NE(level, nullptr);
+    auto* first = level->get_component_in_children<EnemyRange>(true);
+    ASSERT_NE(first, nullptr);
+    const float trigger_x = first->transform().position().x;
+    hero->transform().set_position({trigger_x - 3, 0, 0});
+    movement->run = true;
+    for (int i = 0; i < 100 && movement->run; ++i)
+        world_->step(1.0f);
+    EXPECT_FALSE(movement->run) << "the encounter stopped the hero";
+    EXPECT_LT(hero->transform().position().x, trigger_x + 0.5f);
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
     auto def = parse_controller_def(nlohmann::json::parse(kPanel), "panel.json", error);
     ASSERT_TRUE(def) << error;
     Scene scene;
+    scene.time.maximum_delta_time = 1;  // quarter-second frames step through the clip's keys
     FrameLoop loop(scene);
     SceneObject& panel = scene.create_object("Panel");
     panel.add_component<UiRect>();
