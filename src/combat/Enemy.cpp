@@ -164,13 +164,11 @@ void Enemy::Getting_Hit() {
 
 void Enemy::ReduceHealth() {
     PatterDrawerNew* d = drawer();
-    if (Player && Player->rage) {
-        if (d) d->Show_Damage_Rage(kRageHitDamage);
-        hp -= kRageHitDamage;
-    } else {
-        if (d) d->Show_Damage(kHitDamage);
-        hp -= kHitDamage;
-    }
+    const bool rage = Player && Player->rage;
+    const int damage = hit_damage(rage);
+    if (d && rage) d->Show_Damage_Rage(damage);
+    if (d && !rage) d->Show_Damage(damage);
+    hp -= damage;
     if (d) d->UpdateEnemy_Health();
 }
 

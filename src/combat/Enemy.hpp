@@ -37,8 +37,8 @@ public:
 
     // 30 health per group that holds codes.
     static constexpr int kHealthPerGroup = 30;
-    static constexpr int kHitDamage = 10;
-    static constexpr int kRageHitDamage = 15;
+    // What one of the hero's hits takes; the attack choice foresees a combo's damage with it.
+    static constexpr int hit_damage(bool rage) { return rage ? 15 : 10; }
     // Least distance to the hero at a turn change; a boss stands further off.
     static constexpr float kKeepApart = 1.725f;
     static constexpr float kBossKeepApart = 3.0f;

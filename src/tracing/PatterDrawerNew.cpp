@@ -74,8 +74,7 @@ int combo_hits(bool bossfight, int at3) {
 
 AttackChoice choose_attack(AttackCounters& c, bool bossfight, bool rage,
                            std::optional<int> enemy_hp) {
-    // Each hit deals 10, 15 in rage.
-    const int estimate = combo_hits(bossfight, c.at3) * (rage ? 15 : 10);
+    const int estimate = combo_hits(bossfight, c.at3) * Enemy::hit_damage(rage);
     auto pick = [](const auto& list, int value) -> std::optional<std::string> {
         const int n = static_cast<int>(std::size(list));
         if (value < 1 || value > n) return std::nullopt;

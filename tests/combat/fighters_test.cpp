@@ -191,6 +191,22 @@ TEST_F(Fight, AnOrdinaryAttackHitsThreeTimesAndNeverKills) {
         }
 }
 
+TEST_F(Fight, TheAttackChoiceForeseesExactlyWhatACombosHitsTake) {
+    // The choice calls a combo finishing when its hits would take the enemy's health: what the
+    // hits of an ordinary combo really take, in and out of rage, is the line between the two.
+    for (bool rage : {false, true}) {
+        SCOPED_TRACE(rage ? "in rage" : "calm");
+        hero->rage = rage;
+        enemy->hp = 1000;
+        attack(kOrdinary.front());
+        seconds(1.4f);
+        const int taken = 1000 - enemy->hp;
+        tracing::AttackCounters counters;
+        EXPECT_TRUE(tracing::choose_attack(counters, false, rage, taken).finishing);
+        EXPECT_FALSE(tracing::choose_attack(counters, false, rage, taken + 1).finishing);
+    }
+}
+
 TEST_F(Fight, TheEnemyStrikeHurtsPerImpactAndReopensTheTurnUnlessTheHeroFell) {
     enemy->Attack();
     seconds(0.4f);
