@@ -18,7 +18,8 @@ std::string usage() {
            "                         (one game at a time saves there; a second plays unsaved)\n"
            "  --content DIR          read game content from DIR\n"
            "  --screenshot FILE.png  render offscreen and write frame N (see --frames) as PNG\n"
-           "  --log FILE             write the diagnostic lines to FILE\n"
+           "  --log FILE             write the notices and diagnostic lines to FILE\n"
+           "  --verbose              also print the game's diagnostic lines on standard error\n"
            "  --input-script FILE    replay input from FILE instead of live input\n"
            "  --record FILE          record the live input of this session to FILE (not the\n"
            "                         --input-script file)\n"
@@ -93,6 +94,8 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             o.version = true;
         } else if (a == "--headless") {
             o.headless = true;
+        } else if (a == "--verbose") {
+            o.verbose = true;
         } else if (a == "--dump-ui") {
             o.dump_ui = true;
         } else if (a == "--check-content") {

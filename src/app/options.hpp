@@ -14,6 +14,7 @@ struct Options {
     bool help = false;
     bool version = false;
     bool headless = false;
+    bool verbose = false;                 // the game's diagnostic lines on standard error too
     std::optional<std::uint64_t> frames;  // stop after this many frames
     std::uint64_t seed = 1;
     std::string data_dir;  // empty: the user's data directory

@@ -22,17 +22,22 @@ void say(std::string_view line) {
     std::fprintf(stderr, "traceblade: %.*s\n", static_cast<int>(line.size()), line.data());
 }
 
-// Standard error: the problems always, the diagnostics only when no log file takes them.
+// Standard error: the problems always, the notices unless a log file takes them, the game's
+// diagnostics only when asked for (a campaign would print a thousand of them).
 class ConsoleSink : public engine::LogSink {
 public:
-    explicit ConsoleSink(bool diagnostics) : diagnostics_(diagnostics) {}
+    ConsoleSink(bool notices, bool diagnostics) : notices_(notices), diagnostics_(diagnostics) {}
     void write(std::string_view line) override {
         if (diagnostics_) say(line);
+    }
+    void write_notice(std::string_view line) override {
+        if (notices_ || diagnostics_) say(line);
     }
     void write_error(std::string_view line) override { say(line); }
     bool shows_errors() const override { return true; }
 
 private:
+    bool notices_;
     bool diagnostics_;
 };
 
@@ -63,7 +68,7 @@ int run_headless(const Options& o, Session& session) {
         frames = session.script_last_frame() + kScriptTail;
     } else {
         frames = 600;
-        engine::log("headless run of 600 frames (use --frames N for another length)");
+        engine::log_notice("headless run of 600 frames (use --frames N for another length)");
     }
     // --dump-ui shows the scene after its first frame, or as built with --frames 0.
     if (o.dump_ui) frames = std::min<std::uint64_t>(frames, 1);
@@ -95,9 +100,8 @@ int run(const Options& o) {
         }
         file_sink = std::make_unique<FileSink>(log_file);
     }
-    // Headless and offscreen runs show their diagnostics unless a log file takes them; the
-    // window keeps the terminal for problems, and --dump-ui keeps it for nothing else.
-    ConsoleSink console(!file_sink && (headless || offscreen) && !o.dump_ui);
+    // --dump-ui keeps the terminal for the dump and its problems.
+    ConsoleSink console(!file_sink && !o.dump_ui, o.verbose && !o.dump_ui);
     engine::add_log_sink(&console);
     if (file_sink) engine::add_log_sink(file_sink.get());
     struct Cleanup {

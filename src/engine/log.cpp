@@ -24,6 +24,11 @@ void log(std::string_view line) {
         s->write(line);
 }
 
+void log_notice(std::string_view line) {
+    for (LogSink* s : sinks())
+        s->write_notice(line);
+}
+
 void log_error(std::string_view line) {
     bool shown = false;
     for (LogSink* s : sinks()) {

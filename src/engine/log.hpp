@@ -15,6 +15,8 @@ public:
     virtual void write(std::string_view line) = 0;
     // A problem (log_error); written like any other line unless the sink sets it apart.
     virtual void write_error(std::string_view line) { write(line); }
+    // A notice for the person running the game (log_notice), such as how long a run goes.
+    virtual void write_notice(std::string_view line) { write(line); }
     // A sink that shows the problems on standard error. While one is installed, log_error
     // leaves them to it, so each is printed once.
     virtual bool shows_errors() const { return false; }
@@ -33,6 +35,9 @@ void log_line(const Args&... args) {
     (out << ... << args);
     log(out.str());
 }
+
+// Something the person running the game should hear of, though nothing is wrong.
+void log_notice(std::string_view line);
 
 // Problems of the program or its data (not game diagnostics): go to every sink, and to
 // standard error as they are when no sink shows them there.

@@ -117,9 +117,24 @@ TEST_F(CommandLine, StandardOutputHoldsOnlyWhatWasAskedFor) {
                         "length)"),
               err.end())
         << headless.err;
-    EXPECT_NE(std::find(err.begin(), err.end(), "traceblade: pos :0"), err.end())
-        << "the diagnostics, on standard error";
+    EXPECT_EQ(std::find(err.begin(), err.end(), "traceblade: pos :0"), err.end())
+        << "the game's diagnostics only when asked for:\n"
+        << headless.err;
     expect_all_prefixed(headless.err);
+
+    Result verbose = run(
+        {"--headless", "--verbose", "--frames", "3", "--data-dir", data(), "--practice", "0148"});
+    const auto said = lines(verbose.err);
+    EXPECT_NE(std::find(said.begin(), said.end(), "traceblade: pos :0"), said.end())
+        << "--verbose adds them";
+    expect_all_prefixed(verbose.err);
+
+    // A played campaign prints its table and nothing on standard error.
+    Result campaign = run(
+        {"--headless", "--campaign", "--autoplay=expert", "--level", "1:10", "--data-dir", data()});
+    EXPECT_EQ(campaign.status, 0) << campaign.out;
+    EXPECT_NE(campaign.out.find("1:10  won"), std::string::npos) << campaign.out;
+    EXPECT_EQ(campaign.err, "");
 }
 
 TEST_F(CommandLine, AProblemIsPrintedOnceAndTheLogFileKeepsPlainLines) {
