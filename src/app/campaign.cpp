@@ -3,13 +3,17 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
 #include "app/session.hpp"
+#include "app/stop_signal.hpp"
 #include "combat/PlayerController.hpp"
 #include "content/names.hpp"
 #include "engine/log.hpp"
@@ -108,6 +112,7 @@ public:
         LevelRun run = fresh(levels_[0]);
         begin_try();
         while (at < levels_.size()) {
+            if ((out.stopped_by = stop_signal())) break;  // the table so far, and the cleanup
             session_.step(dt);
             ++frames_;
             game_seconds_ += dt;
@@ -229,11 +234,29 @@ CampaignRun play_campaign(const Options& o) {
     const auto started = std::chrono::steady_clock::now();
     const fs::path content =
         o.content_dir.empty() ? default_content_dir() : fs::path(o.content_dir);
+    auto give_up = [&](std::string why, int status) {
+        out.problem = std::move(why);
+        out.problem_status = status;
+        return out;
+    };
+    {
+        std::error_code ec;
+        if (!fs::is_directory(content, ec))
+            return give_up("content directory " + content.string() + " not found", 2);
+    }
     // A throw-away data directory unless one is given: the campaign leaves no progress behind.
+    // It is made new, with a name nobody can foresee and for its owner only, as the scratch
+    // root may be shared with other users.
     const bool own_dir = o.data_dir.empty();
-    const fs::path data =
-        own_dir ? scratch_root() / ("traceblade-campaign-" + std::to_string(::getpid()))
-                : fs::path(o.data_dir);
+    fs::path data = o.data_dir;
+    if (own_dir) {
+        std::string name = (scratch_root() / "traceblade-campaign-XXXXXX").string();
+        if (!::mkdtemp(name.data()))
+            return give_up("cannot make a scratch folder in " + scratch_root().string() + ": " +
+                               std::strerror(errno),
+                           1);
+        data = name;
+    }
     const std::vector<int> levels = levels_there(o, content);
     if (!levels.empty()) {
         auto campaign = std::make_unique<Campaign>(o, data, levels);
@@ -294,20 +317,30 @@ std::string campaign_csv(const CampaignRun& c) {
 
 int run_campaign(const Options& o) {
     const CampaignRun c = play_campaign(o);
+    if (!c.problem.empty()) {
+        engine::log_error(c.problem);
+        return c.problem_status;
+    }
     for (const LevelRun& r : c.levels)
         std::printf("%s\n", campaign_line(r).c_str());
     std::printf("%s\n", campaign_summary(c).c_str());
+    int status = 0;
     if (!o.csv.empty()) {
         std::FILE* f = std::fopen(o.csv.c_str(), "w");
         const std::string text = campaign_csv(c);
-        const bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (f && std::fclose(f) != 0) return 1;
+        bool ok =
+            f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0;
+        const int e = errno;
+        if (f && std::fclose(f) != 0) ok = false;
         if (!ok) {
-            std::fprintf(stderr, "traceblade: cannot write %s\n", o.csv.c_str());
-            return 1;
+            engine::log_error("cannot write " + o.csv + ": " + std::strerror(e ? e : errno));
+            status = 1;
         }
     }
-    return 0;
+    if (c.stopped_by) return stopped_status(c.stopped_by);
+    const bool all_won = !c.levels.empty() && std::all_of(c.levels.begin(), c.levels.end(),
+                                                          [](const LevelRun& r) { return r.won; });
+    return all_won ? status : 1;
 }
 
 }  // namespace app

@@ -30,6 +30,11 @@ struct CampaignRun {
     double game_seconds = 0;  // all tries of all levels
     double wall_seconds = 0;
     std::size_t peak_rss_kib = 0;
+    // Why no level could be played at all (no content, no scratch folder), and the exit
+    // status that goes with it.
+    std::string problem;
+    int problem_status = 0;
+    int stopped_by = 0;  // the signal that ended the run early, if one did
 };
 
 // Plays from o.level (default 1:1) through chapter 3 level 10, skipping levels whose file
@@ -40,7 +45,8 @@ std::string campaign_line(const LevelRun& run);
 std::string campaign_summary(const CampaignRun& run);
 std::string campaign_csv(const CampaignRun& run);
 
-// --campaign: prints the table, writes --csv; 0 when it ran (lost levels included).
+// --campaign: prints the table, writes --csv; 0 when every level was won, 1 when one was lost
+// or not played or a write failed, 2 when the content cannot be found.
 int run_campaign(const Options& o);
 
 }  // namespace app

@@ -187,8 +187,7 @@ int run_window(const Options& o) {
         if (live && !events.shown()) continue;
         pacer.end_frame();
     }
-    session.shutdown();
-    return 0;
+    return session.shutdown() ? 0 : 1;
 }
 
 }  // namespace app

@@ -121,8 +121,9 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
     while (!text.empty()) {
         ++line_no;
         std::size_t nl = text.find('\n');
+        const bool ended = nl != std::string_view::npos;
         std::string_view line = text.substr(0, nl);
-        text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
+        text = ended ? text.substr(nl + 1) : std::string_view{};
         if (auto hash = comment_start(line); hash != std::string_view::npos)
             line = line.substr(0, hash);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -132,6 +133,8 @@ std::optional<std::vector<ScriptEvent>> parse_input_script(std::string_view text
             error = "line " + std::to_string(line_no) + ": " + what;
             return std::nullopt;
         };
+        // A recording cut off mid-line ("120 move 540 9") would replay as another event.
+        if (!ended) return fail("the last line has no end of line: the file may be cut short");
         ScriptEvent e;
         if (!to_u64(f[0], e.frame)) {
             if (!f[0].empty() && f[0].find_first_not_of("0123456789") == std::string_view::npos)

@@ -1,14 +1,18 @@
 #include "app/run.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/campaign.hpp"
 #include "app/dump.hpp"
 #include "app/frontends.hpp"
 #include "app/session.hpp"
+#include "app/stop_signal.hpp"
 #include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
 
@@ -54,6 +58,12 @@ private:
     std::FILE* f_;
 };
 
+// A stream that lost what was written to it (a full disk, a closed pipe) is a failed run.
+bool close_stream(std::FILE* f) {
+    const bool ok = !std::ferror(f) && std::fflush(f) == 0;
+    return std::fclose(f) == 0 && ok;
+}
+
 // Frames a scripted run goes on after its last event, so its effects can play out.
 constexpr std::uint64_t kScriptTail = 120;
 
@@ -72,11 +82,22 @@ int run_headless(const Options& o, Session& session) {
     }
     // --dump-ui shows the scene after its first frame, or as built with --frames 0.
     if (o.dump_ui) frames = std::min<std::uint64_t>(frames, 1);
-    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i)
+    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
+        if (const int signal = stop_signal()) {
+            // The record ends as a closed window's would, so it replays to the same end.
+            engine::InputEvent quit;
+            quit.kind = engine::InputEvent::Kind::Quit;
+            session.push_input(quit);
+            return stopped_status(signal);
+        }
         session.step(dt);
+    }
     if (o.dump_ui) std::fputs(dump_ui(session.scene()).c_str(), stdout);
     return 0;
 }
+
+// The run itself, once the help, the version and the log are dealt with.
+static int run_mode(const Options& o, bool headless, bool offscreen);
 
 int run(const Options& o) {
     if (o.help) {
@@ -107,14 +128,28 @@ int run(const Options& o) {
     struct Cleanup {
         engine::LogSink* console;
         engine::LogSink* file_sink;
-        std::FILE* file;
         ~Cleanup() {
             engine::remove_log_sink(console);
             if (file_sink) engine::remove_log_sink(file_sink);
-            if (file) std::fclose(file);
         }
-    } cleanup{&console, file_sink.get(), log_file};
+    } cleanup{&console, file_sink.get()};
+    // Whatever the run's status, a log that lost lines turns it into a failure.
+    auto finish = [&](int rc) {
+        engine::remove_log_sink(file_sink.get());
+        if (log_file && !close_stream(log_file)) {
+            say("cannot write the log file " + o.log_file + ": " + std::strerror(errno));
+            if (rc == 0) rc = 1;
+        }
+        log_file = nullptr;
+        return rc;
+    };
+    return finish(run_mode(o, headless, offscreen));
+}
 
+static int run_mode(const Options& o, bool headless, bool offscreen) {
+    // Ctrl+C or a kill ends a run without a window between two frames.
+    std::optional<StopSignals> signals;
+    if (headless || offscreen || o.campaign) signals.emplace();
     if (o.campaign) return run_campaign(o);
     if (o.check_content) {
         auto dir =
@@ -132,7 +167,7 @@ int run(const Options& o) {
             return 2;
         }
         rc = offscreen ? run_offscreen(o, session) : run_headless(o, session);
-        session.shutdown();
+        if (!session.shutdown() && rc == 0) rc = 1;
     } else {
         rc = run_window(o);
     }
@@ -140,6 +175,7 @@ int run(const Options& o) {
 }
 
 int run_command_line(const std::vector<std::string>& args) {
+    std::clearerr(stdout);  // a run's own failure only, when several share the process
     std::string error;
     auto options = parse_options(args, error);
     if (!options) {
@@ -151,7 +187,13 @@ int run_command_line(const std::vector<std::string>& args) {
         }
         return 2;
     }
-    return run(*options);
+    int rc = run(*options);
+    // What was asked for must have reached standard output whole.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && rc == 0) {
+        say(std::string("cannot write the standard output: ") + std::strerror(errno));
+        rc = 1;
+    }
+    return rc;
 }
 
 }  // namespace app

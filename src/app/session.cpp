@@ -1,7 +1,9 @@
 #include "app/session.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "content/game_scene.hpp"
@@ -110,7 +112,6 @@ Session::Session() = default;
 
 Session::~Session() {
     shutdown();
-    if (record_) std::fclose(record_);
 }
 
 std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* audio) {
@@ -129,6 +130,7 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
                    " is the --input-script being replayed; record to "
                    "another file";
         record_ = std::fopen(o.record.c_str(), "w");
+        record_path_ = o.record;
         if (!record_) return "cannot write the input record " + o.record;
         std::fputs("# traceblade input record: FRAME EVENT ARGS, canvas pixels\n", record_);
     }
@@ -223,11 +225,23 @@ bool Session::quit_requested() const {
     return quit_ || world_.loop().stopped();
 }
 
-void Session::shutdown() {
-    if (shut_) return;
+bool Session::shutdown() {
+    if (shut_) return record_ok_;
     shut_ = true;
     if (world_.preferences().dirty()) world_.preferences().save();
-    if (record_) std::fflush(record_);
+    if (record_) {
+        // A record that lost lines would replay as another session: a failed write is said.
+        const bool written = !std::ferror(record_) && std::fflush(record_) == 0;
+        const int e = errno;
+        const bool closed = std::fclose(record_) == 0;
+        record_ = nullptr;
+        if (!written || !closed) {
+            record_ok_ = false;
+            engine::log_error("cannot write the input record " + record_path_ + ": " +
+                              std::strerror(written ? errno : e));
+        }
+    }
+    return record_ok_;
 }
 
 }  // namespace app

@@ -74,8 +74,9 @@ public:
     // The bot, when --autoplay let it play.
     Bot* bot() const { return bot_.get(); }
 
-    // Saves the preferences (closing the window, end of a run).
-    void shutdown();
+    // Saves the preferences and closes the input record (closing the window, end of a run).
+    // False when the record could not be written whole: said once, as a problem.
+    bool shutdown();
 
 private:
     void apply(const engine::InputEvent& canvas_event);
@@ -84,11 +85,13 @@ private:
     std::optional<ScriptPlayer> script_;
     std::unique_ptr<Bot> bot_;
     std::FILE* record_ = nullptr;
+    std::string record_path_;
     engine::Vec2 screen_size_{1080, 1920};
     float vw_ = 1080, vh_ = 1920;
     std::uint64_t frame_ = 0;
     bool quit_ = false;
     bool shut_ = false;
+    bool record_ok_ = true;
 };
 
 }  // namespace app

@@ -51,8 +51,9 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     prefs_ = engine::Preferences(
         settings.data_dir.empty() ? engine::Preferences::default_directory() : settings.data_dir);
     prefs_.load();
-    // One instance owns a data directory; a second one plays but saves nothing.
-    prefs_.claim_directory();
+    // One instance owns a data directory; a second one plays but saves nothing, its reports
+    // included (they would interleave with the owner's).
+    const bool held_elsewhere = prefs_.claim_directory().has_value();
     core::drop_out_of_range(prefs_);
     if (settings.progress) {
         // Like a level select: the stored progress moves there, so the scene opens on it and a
@@ -62,7 +63,8 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
         // A save that fails says so itself; the level opens all the same.
         if (prefs_.can_save()) prefs_.save();
     }
-    analytics_ = std::make_unique<core::Analytics>(prefs_.directory() / "analytics.jsonl");
+    analytics_ = std::make_unique<core::Analytics>(
+        held_elsewhere ? std::filesystem::path() : prefs_.directory() / "analytics.jsonl");
     assets_ = engine::Assets(settings.content_dir);
     {
         std::error_code ec;

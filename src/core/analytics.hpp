@@ -3,9 +3,10 @@
 // and fail of a level, with three progression strings) and the publisher's kit (game started
 // and game finished). On the desktop both write one JSON object per line to a file in the data
 // directory, so a person, a test or the bot can read what was reported. Fire-and-forget: a
-// write that fails is reported once and never stops the game.
+// write that fails is reported once and never stops the game. The file only ever holds whole
+// lines: each report goes out in one append, one cut short (a full disk) is taken back, and a
+// torn tail left by an earlier run is cut off before the next report.
 
-#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <string>
@@ -36,8 +37,10 @@ public:
 
 private:
     void record(std::string line);
+    bool open_file();
+    void fail(const std::string& why);
     std::filesystem::path path_;
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
     bool failed_ = false;
     std::deque<std::string> recent_;
 };

@@ -9,7 +9,7 @@
 
 namespace engine {
 
-FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes) {
+FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes, Links links) {
     FileText out;
     auto fail = [&](ReadFailure f, std::string why) {
         out.failure = f;
@@ -18,9 +18,12 @@ FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_b
         return out;
     };
     // Non-blocking, so that opening a pipe with no writer returns at once.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                                            (links == Links::Refuse ? O_NOFOLLOW : 0));
     if (fd < 0) {
         const int e = errno;
+        if (e == ELOOP && links == Links::Refuse)
+            return fail(ReadFailure::NotRegular, "a symbolic link");
         if (e == ENOENT || e == ENOTDIR) return fail(ReadFailure::Missing, "no such file");
         if (e == EACCES || e == EPERM) return fail(ReadFailure::Permission, std::strerror(e));
         return fail(ReadFailure::Io, std::strerror(e));

@@ -19,6 +19,11 @@ struct FileText {
     bool ok() const { return failure == ReadFailure::None; }
 };
 
-FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes);
+enum class Links { Follow, Refuse };
+
+// Links::Refuse: a symbolic link in place of the file is not read (NotRegular, "a symbolic
+// link"), for files of a folder that others may be able to write.
+FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes,
+                         Links links = Links::Follow);
 
 }  // namespace engine

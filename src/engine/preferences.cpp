@@ -224,7 +224,7 @@ std::optional<std::string> Preferences::load() {
     unreadable_ = false;
     const fs::path file = file_path();
     // Checked before a byte is read: a pipe, a device or a huge file is damage, not data.
-    FileText read = read_small_file(file, kMaxFileBytes);
+    FileText read = read_small_file(file, kMaxFileBytes, Links::Refuse);
     if (read.failure == ReadFailure::Missing) return std::nullopt;
     std::string error = read.reason;
     if (read.failure == ReadFailure::Permission || read.failure == ReadFailure::Io) {

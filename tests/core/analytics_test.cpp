@@ -1,9 +1,15 @@
 // The analytics reports: one JSON object per line with the exact strings and flags, and a
 // failing write reported once without stopping anything.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -66,6 +72,83 @@ TEST(AnalyticsTest, AFailingWriteIsReportedOnceAndTheReportsGoOnInMemory) {
     for (int i = 0; i < 300; ++i)
         a.initialize();
     EXPECT_EQ(a.recent().size(), core::Analytics::kRecentKept);
+}
+
+std::string text_of(const fs::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a later run finds must be whole lines only, whatever cut the last one short.
+TEST(AnalyticsTest, TheFileHoldsOnlyWholeLinesAfterATornTailOrAFullDisk) {
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("tb-analytics-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path file = dir / "analytics.jsonl";
+    // A run that died in the middle of a line.
+    std::ofstream(file) << R"({"event":"initialize"})"
+                        << "\n"
+                        << R"({"completed":true,"ev)";
+    {
+        core::Analytics a(file);
+        a.initialize();
+    }
+    auto lines = read_lines(file);
+    ASSERT_EQ(lines.size(), 2u) << text_of(file);
+    EXPECT_EQ(lines[1]["event"], "initialize");
+
+    // A disk that fills part-way through a line: the part written is taken back.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{200, 200};
+        setrlimit(RLIMIT_FSIZE, &small);
+        engine::LogCapture quiet;
+        core::Analytics a(file);
+        for (int i = 0; i < 20; ++i)
+            a.game_finished(true, 0, "Chapter: 1 Level: 1");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string text = text_of(file);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << text;
+    EXPECT_LE(text.size(), 200u);
+    {
+        core::Analytics a(file);
+        a.game_started("Chapter: 1 Level: 2");
+    }
+    lines = read_lines(file);  // every line parses
+    EXPECT_EQ(lines.back()["event"], "game_started");
+    fs::remove_all(dir);
+}
+
+// The data directory may be where another user can write: a link in place of the file is
+// refused, and what it points at is left alone.
+TEST(AnalyticsTest, ALinkInPlaceOfTheFileIsRefused) {
+    const fs::path dir =
+        fs::path(::testing::TempDir()) / ("tb-analytics-link-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const fs::path target = dir / "someone-elses.txt";
+    std::ofstream(target) << "keep\n";
+    fs::create_symlink(target, dir / "analytics.jsonl");
+    engine::LogCapture log;
+    core::Analytics a(dir / "analytics.jsonl");
+    a.initialize();
+    a.initialize();
+    EXPECT_EQ(text_of(target), "keep\n");
+    int reported = 0;
+    for (const std::string& line : log.lines)
+        if (line.find("analytics: cannot write analytics.jsonl (it is a symbolic link)") !=
+            std::string::npos)
+            ++reported;
+    EXPECT_EQ(reported, 1);
+    fs::remove_all(dir);
 }
 
 }  // namespace

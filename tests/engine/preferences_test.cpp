@@ -73,6 +73,14 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
              ASSERT_EQ(::truncate(f.c_str(), off_t{2} << 30), 0);
          }},
         {"folder", "", [](const fs::path& f) { fs::create_directory(f); }},
+        // A link could make the game read, and then move aside, a file that is not its own.
+        {"link", "",
+         [](const fs::path& f) {
+             Preferences elsewhere(fs::path("unused"));
+             elsewhere.set_int("Level", 4);
+             std::ofstream(f.parent_path() / "elsewhere.txt") << elsewhere.serialize();
+             fs::create_symlink(f.parent_path() / "elsewhere.txt", f);
+         }},
     };
     for (const Case& c : cases) {
         TempDir dir;

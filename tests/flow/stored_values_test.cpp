@@ -38,4 +38,16 @@ TEST_F(StoredValues, OutOfRangeValuesAreReportedOnceAndReadAsTheirDefault) {
     }
 }
 
+// A second game on the same data directory saves nothing: neither progress nor reports, which
+// would interleave with the owner's.
+TEST_F(StoredValues, ASecondInstanceWritesNoReports) {
+    engine::Preferences owner(dir_);
+    owner.load();
+    ASSERT_FALSE(owner.claim_directory());
+    build_world();
+    frames(2);
+    EXPECT_FALSE(world_->analytics().recent().empty()) << "the reports are still made";
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "analytics.jsonl"));
+}
+
 }  // namespace
