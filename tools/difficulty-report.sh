@@ -19,8 +19,11 @@ trap 'rm -rf "$work"' EXIT
 presets=(expert average poor)
 for preset in "${presets[@]}"; do
     for ((seed = 1; seed <= seeds; ++seed)); do
+        # A campaign with a lost level exits 1: that is the data here, not a failure.
+        status=0
         "$bin" --campaign --autoplay="$preset" --seed "$seed" --csv "$work/$preset-$seed.csv" \
-            >/dev/null
+            >/dev/null || status=$?
+        ((status <= 1)) || exit "$status"
     done
 done
 

@@ -98,6 +98,9 @@ TEST(InputScriptTest, ParsesEventsAndRejectsMalformedLines) {
          "line 1: expected \"key-down NAME\" with the quoted name closed and "
          "only \\\", \\\\ or \\xHH escapes"},
         {"\x01\xff down 1 2\n", "line 1: expected a frame number, got \"\\u0001\\xff\""},
+        // Cut off mid-line, "120 move 540 960" would replay as a move to (540, 9).
+        {"0 down 540 960\n120 move 540 9",
+         "line 2: the last line has no end of line: the file may be cut short"},
     };
     for (const Case& c : bad) {
         EXPECT_FALSE(app::parse_input_script(c.text, error)) << c.text;

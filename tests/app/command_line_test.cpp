@@ -12,11 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/input_script.hpp"
 #include "app/options.hpp"
 #include "app/run.hpp"
 #include "core/pattern_code.hpp"
@@ -48,10 +50,10 @@ std::string read_all(std::FILE* f) {
 
 // Runs the command line with both standard streams captured at the descriptor level, so
 // anything a library prints is caught too.
-Result run(const std::vector<std::string>& args) {
+Result run(const std::vector<std::string>& args, const char* stdout_to = nullptr) {
     std::fflush(stdout);
     std::fflush(stderr);
-    std::FILE* out = std::tmpfile();
+    std::FILE* out = stdout_to ? std::fopen(stdout_to, "w") : std::tmpfile();
     std::FILE* err = std::tmpfile();
     const int saved_out = dup(1), saved_err = dup(2);
     dup2(fileno(out), 1);
@@ -64,7 +66,7 @@ Result run(const std::vector<std::string>& args) {
     dup2(saved_err, 2);
     close(saved_out);
     close(saved_err);
-    r.out = read_all(out);
+    if (!stdout_to) r.out = read_all(out);
     r.err = read_all(err);
     std::fclose(out);
     std::fclose(err);
@@ -316,6 +318,121 @@ TEST_F(CommandLine, AFailingSaveIsSaidOnce) {
         if (line.find("could not save") != std::string::npos) ++saves;
     EXPECT_EQ(saves, 1) << r.err;
     expect_all_prefixed(r.err);
+}
+
+// A write that fails is a failed run, said in one line; a campaign succeeds only when it won.
+TEST_F(CommandLine, AFailedWriteOrALostCampaignIsNeverASuccess) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* stdout_to;
+        int status;
+        const char* says;  // part of the one line on standard error
+    };
+    const std::string lost = "--autoplay=poor:wrong=1,hesitate=1";
+    const Case cases[] = {
+        {{"--headless", "--frames", "30", "--record", "/dev/full"},
+         nullptr,
+         1,
+         "cannot write the input record /dev/full"},
+        {{"--headless", "--frames", "3", "--log", "/dev/full"},
+         nullptr,
+         1,
+         "cannot write the log file /dev/full"},
+        {{"--dump-ui", "--frames", "0"}, "/dev/full", 1, "cannot write the standard output"},
+        {{"--check-content"}, "/dev/full", 1, "cannot write the standard output"},
+        {{"--campaign", "--autoplay=expert", "--level", "1:10"},
+         "/dev/full",
+         1,
+         "cannot write the standard output"},
+        {{"--campaign", "--autoplay=expert", "--level", "1:10", "--csv", "/dev/full"},
+         nullptr,
+         1,
+         "cannot write /dev/full"},
+        {{"--campaign", "--content", "/nonexistent"},
+         nullptr,
+         2,
+         "content directory /nonexistent not found"},
+        {{"--campaign", lost, "--level", "1:10", "--retries", "1"}, nullptr, 1, nullptr},
+        {{"--campaign", "--autoplay=expert", "--level", "1:10"}, nullptr, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--data-dir", data()});
+        std::string shown;
+        for (const std::string& a : c.args)
+            shown += a + " ";
+        SCOPED_TRACE(shown + (c.stdout_to ? std::string("> ") + c.stdout_to : ""));
+        fs::remove_all(data());
+        const Result r = run(args, c.stdout_to);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const auto err = lines(r.err);
+        if (c.says) {
+            ASSERT_EQ(err.size(), 1u) << r.err;
+            EXPECT_NE(err[0].find(c.says), std::string::npos) << r.err;
+        } else {
+            EXPECT_EQ(r.err, "");
+        }
+        expect_all_prefixed(r.err);
+    }
+}
+
+// Ctrl+C or a kill between frames: the record ends whole on "quit", the campaign prints its
+// table so far and takes its scratch folder with it, and the status tells the signal.
+TEST_F(CommandLine, AStopSignalEndsTheRunWhole) {
+    auto scratch_folders = [] {
+        int n = 0;
+        for (const fs::path& root : {fs::path("/dev/shm"), fs::temp_directory_path()}) {
+            std::error_code ec;
+            for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::end(it);
+                 it.increment(ec))
+                if (it->path().filename().string().rfind("traceblade-campaign-", 0) == 0) ++n;
+        }
+        return n;
+    };
+    struct Case {
+        int signal;
+        std::vector<std::string> args;
+    };
+    const fs::path record = dir_ / "run.rec";
+    const fs::path out = dir_ / "out.txt";
+    const Case cases[] = {
+        {SIGTERM,
+         {"--headless", "--autoplay=expert", "--frames", "1000000", "--record", record.string(),
+          "--data-dir", data()}},
+        {SIGINT, {"--campaign", "--autoplay=poor", "--retries", "100"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        fs::remove(record);
+        const int folders = scratch_folders();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::FILE* f = std::fopen(out.c_str(), "w");
+            dup2(fileno(f), 1);
+            std::FILE* quiet = std::fopen("/dev/null", "w");
+            dup2(fileno(quiet), 2);
+            _exit(app::run_command_line(c.args));
+        }
+        usleep(300 * 1000);  // well into the run
+        kill(child, c.signal);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
+        EXPECT_EQ(scratch_folders(), folders) << "no scratch folder left behind";
+        std::ifstream in(out);
+        const std::string printed(std::istreambuf_iterator<char>(in), {});
+        if (c.signal == SIGINT) {
+            EXPECT_NE(printed.find("campaign: "), std::string::npos) << printed;
+            continue;
+        }
+        std::string error;
+        const auto events = app::load_input_script(record.string(), error);
+        ASSERT_TRUE(events) << error;
+        ASSERT_FALSE(events->empty());
+        EXPECT_EQ(events->back().event.kind, engine::InputEvent::Kind::Quit);
+    }
 }
 
 // Every turn a document shows: after "--practice " or "e.g. ", or a code alone in backticks.
