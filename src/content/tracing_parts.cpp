@@ -86,12 +86,17 @@ SceneObject& prompt_grid(SceneObject& panel, int n) {
     drawing.StartMark = &start.object();
     drawing.parent = &ui_object(grid, "Lines", {70, 70}, {140, 140});
     drawing.canvasGroup = &grid.add_component<engine::UiGroup>();
-    // Grids fade rather than scale: their lines are drawn in world space from the dots'
-    // positions, and a scaled grid would leave them off the dots.
     add_look(grid, "prompt_grid").group = &grid.add_component<engine::UiGroup>();
     drawing.first = n == 1;
-    drawing.trailPrefab =
-        trail_template("PatternLine", 8 * units_per_pixel(), look::kDotLater, "moving");
+    // The line lives in the grid's own space (canvas pixels), so it stays on the dots however
+    // the camera carrying the canvas moves.
+    drawing.trailPrefab = engine::Template("PatternLine", [](SceneObject& root) {
+        auto& t = root.add_component<engine::TrailLine>();
+        t.use_world_space = false;
+        t.start_width = t.end_width = 8;
+        t.start_color = t.end_color = look::kDotLater;
+        t.material = "moving";
+    });
     grid.set_active(false);
     return grid;
 }

@@ -481,11 +481,12 @@ TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
     EXPECT_FALSE(g1->Arrow->active_self());  // still growing
     seconds(0.4f);
     EXPECT_TRUE(g1->Arrow->active_self());
-    ASSERT_EQ(g1->currentTrail->points.size(), 4u);
+    const std::vector<engine::Vec3> line = g1->currentTrail->world_points();
+    ASSERT_EQ(line.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         const engine::Vec3 d = g1->dots[std::string("0124")[i] - '0']->transform().position();
-        EXPECT_NEAR(g1->currentTrail->points[i].x, d.x, 1e-5f);
-        EXPECT_NEAR(g1->currentTrail->points[i].y, d.y, 1e-5f);
+        EXPECT_NEAR(line[i].x, d.x, 1e-5f);
+        EXPECT_NEAR(line[i].y, d.y, 1e-5f);
     }
     // On the centre dot, pointing from the row's third dot down-left to the centre.
     auto* arrow = g1->Arrow->get_component<engine::UiRect>();
