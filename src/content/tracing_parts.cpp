@@ -105,8 +105,9 @@ void wire_tracer(tracing::DotTracer& tracer, SceneObject& area, World& world) {
     const float u = units_per_pixel();
     tracing::DotTracer& drawer = tracer;
     engine::Ref<tracing::DotTracer> drawer_ref(drawer);
-    drawer.trailPrefab = trail_template("CurrentTrail", 0.012f, look::kDotLater, "trail");
-    drawer.trailPrefab2 = trail_template("CursorTrail", 0.009f, Color{1, 0, 0, 0.6f}, "trail");
+    // Widths in the draw area's own units (canvas pixels): the tracer keeps its lines there.
+    drawer.trailPrefab = trail_template("CurrentTrail", 0.012f / u, look::kDotLater, "trail");
+    drawer.trailPrefab2 = trail_template("CursorTrail", 0.009f / u, Color{1, 0, 0, 0.6f}, "trail");
     drawer.trail_Cam = world.camera;
     drawer.distanceFromCamera = look::kCanvasDistance;
     drawer.Player = world.hero;

@@ -1,7 +1,7 @@
-// The pattern prompt as the player reads it while the fight camera moves: every shown grid's
-// line on its own dots, and nothing of a reset grid left beside the card. Played by the expert
-// bot through the session, in a level of two- and three-code turns and in a boss fight after
-// the camera has pulled back.
+// The fight's lines as the player sees them while the camera moves: every shown prompt grid's
+// line on its own dots, nothing of a reset grid left beside the card, and the judged trace on
+// the draw area's dots until it goes. Played by the expert bot through the session, in a level
+// of two- and three-code turns and in a boss fight after the camera has pulled back.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
 #include "tracing/DrawPattern.hpp"
+#include "tracing/PatterDrawerNew.hpp"
 
 namespace fs = std::filesystem;
 
@@ -43,15 +44,26 @@ struct CardRun {
     int frames;
 };
 
-class PromptCard : public ::testing::TestWithParam<CardRun> {
+class FightLines : public ::testing::TestWithParam<CardRun> {
 protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("traceblade-card-" + std::to_string(::getpid()) + "-" +
+        dir_ = fs::temp_directory_path() / ("traceblade-lines-" + std::to_string(::getpid()) + "-" +
                                             std::to_string(GetParam().level));
         fs::remove_all(dir_);
+        app::Options o;
+        o.data_dir = (dir_ / "data").string();
+        o.level = app::Options::Level{1, GetParam().level};
+        std::string error;
+        o.autoplay = app::parse_skill("expert", error);
+        ASSERT_TRUE(o.autoplay) << error;
+        ASSERT_FALSE(session_.init(o, &audio_));
+        session_.set_screen({1080, 1920}, 0, 0, 1080, 1920);
     }
     void TearDown() override { fs::remove_all(dir_); }
+    float camera_x() { return session_.scene().find("Main Camera")->transform().position().x; }
     fs::path dir_;
+    engine::NullAudioOutput audio_;
+    app::Session session_;
 };
 
 // Where the renderer puts a line point on the canvas: through the canvas root as it stands in
@@ -63,18 +75,9 @@ engine::Vec2 on_canvas(const engine::SceneObject& canvas_root, engine::Vec3 worl
             engine::Canvas::kReferenceHeight * 0.5f - local.y};
 }
 
-TEST_P(PromptCard, LinesStayOnTheirDotsAndAResetLeavesNothingBesideTheCard) {
+TEST_P(FightLines, PromptLinesStayOnTheirDotsAndAResetLeavesNothingBesideTheCard) {
     const CardRun run = GetParam();
-    engine::NullAudioOutput audio;
-    app::Session session;
-    app::Options o;
-    o.data_dir = (dir_ / "data").string();
-    o.level = app::Options::Level{1, run.level};
-    std::string error;
-    o.autoplay = app::parse_skill("expert", error);
-    ASSERT_TRUE(o.autoplay) << error;
-    ASSERT_FALSE(session.init(o, &audio));
-    session.set_screen({1080, 1920}, 0, 0, 1080, 1920);
+    app::Session& session = session_;
     engine::Scene& scene = session.scene();
     engine::SceneObject* canvas = scene.find("Main Camera/Canvas");
     engine::SceneObject* panel = scene.find("Main Camera/Canvas/InGame/PatternPanel");
@@ -126,7 +129,7 @@ TEST_P(PromptCard, LinesStayOnTheirDotsAndAResetLeavesNothingBesideTheCard) {
         if (lines == 0) continue;
         if (lines > 1) ++multi_code_frames;
         if (MainManager::bossfight) ++boss_frames;
-        const float x = scene.find("Main Camera")->transform().position().x;
+        const float x = camera_x();
         camera_low = std::min(camera_low, x);
         camera_high = std::max(camera_high, x);
     }
@@ -137,7 +140,47 @@ TEST_P(PromptCard, LinesStayOnTheirDotsAndAResetLeavesNothingBesideTheCard) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ChapterOne, PromptCard,
+// After a correct code the trace stays a moment, white, while the hero strikes and the
+// camera follows.
+TEST_P(FightLines, TheJudgedTraceStaysOnTheDrawAreasDots) {
+    engine::Scene& scene = session_.scene();
+    engine::SceneObject* canvas = scene.find("Main Camera/Canvas");
+    engine::SceneObject* area = scene.find("Main Camera/Canvas/InGame/DrawArea");
+    ASSERT_TRUE(canvas && area);
+    auto* drawer = area->get_component<PatterDrawerNew>();
+    int judged_frames = 0;
+    float camera_low = 1e9f, camera_high = -1e9f;
+    for (int frame = 0; frame < GetParam().frames; ++frame) {
+        session_.step(1.0f / 60.0f);
+        engine::TrailLine* line = drawer->current_trail();
+        if (!area->active_in_hierarchy() || !line || line->points.size() < 2) continue;
+        SCOPED_TRACE("frame " + std::to_string(frame) + ", trace " + drawer->made_pattern);
+        const std::vector<engine::Vec3> world = line->world_points();
+        ASSERT_EQ(world.size(), drawer->made_pattern.size());
+        for (std::size_t i = 0; i < world.size(); ++i) {
+            const int k = drawer->made_pattern[i] - '0';
+            const engine::Vec2 dot =
+                centre(drawer->Dots[k]->get_component<engine::UiRect>()->rect_in_canvas());
+            ASSERT_LT(distance(on_canvas(*canvas, world[i]), dot), 2.0f) << "point " << i;
+        }
+        // While the finger is down the cursor line starts on the last dot taken.
+        if (engine::TrailLine* cursor = drawer->cursor_trail();
+            cursor && cursor->points.size() > 1) {
+            const int k = drawer->made_pattern.back() - '0';
+            const engine::Vec2 dot =
+                centre(drawer->Dots[k]->get_component<engine::UiRect>()->rect_in_canvas());
+            ASSERT_LT(distance(on_canvas(*canvas, cursor->world_points().front()), dot), 2.0f);
+        }
+        if (drawer->can_swipe_now) continue;
+        ++judged_frames;
+        camera_low = std::min(camera_low, camera_x());
+        camera_high = std::max(camera_high, camera_x());
+    }
+    EXPECT_GT(judged_frames, 60);
+    EXPECT_GT(camera_high - camera_low, 1.0f) << "the camera moved while a judged trace showed";
+}
+
+INSTANTIATE_TEST_SUITE_P(ChapterOne, FightLines,
                          ::testing::Values(CardRun{4, 2400}, CardRun{5, 3600}),
                          [](const ::testing::TestParamInfo<CardRun>& info) {
                              return "Level" + std::to_string(info.param.level);
