@@ -130,8 +130,8 @@ void wire_tracer(tracing::DotTracer& tracer, SceneObject& area, World& world) {
             if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot(i);
         };
     }
-    // The panel itself only carries the states: scaling it would shift the judged trail off
-    // its dots; the backdrop shows the motion.
+    // The panel itself only carries the states, so its dots keep still under the finger; the
+    // backdrop shows the motion.
     drawer.drawArea = &add_controller(area, "draw_area");
 }
 
