@@ -171,8 +171,10 @@ bool PlayerController::CheckDeath() {
     return true;
 }
 
-void PlayerController::plustwenty() {
-    figure(PlusTwentyPrefab);
+void PlayerController::plustwenty(int amount) {
+    if (engine::SceneObject* copy = figure(PlusTwentyPrefab))
+        if (auto* text = copy->get_component_in_children<engine::UiText>(true))
+            text->text = "+" + std::to_string(amount);
 }
 
 namespace {

@@ -54,7 +54,8 @@ public:
     void anim_random_hurt();
     void Getting_Death();
     bool CheckDeath();
-    void plustwenty();
+    // The heal figure, reading the health given back.
+    void plustwenty(int amount = 20);
 
     // The enemy of the encounter, held by the draw area under the main camera.
     Enemy* current_enemy() const;

@@ -90,11 +90,13 @@ void PlayerMovementNew::FinishedAttacking() {
         flow->Win();
         return;
     }
-    // A kill with enemies left: heal by 20 up to 100 and run on.
+    // A kill with enemies left: heal by 20 up to 100 and run on. A hero already whole gets
+    // no figure: there is nothing to tell.
     if (auto* hero = get_component<PlayerController>()) {
+        const int before = hero->hp;
         hero->hp = std::min(hero->hp + 20, 100);
         if (hero->playerHealthBar) hero->playerHealthBar->DisplayHP();
-        hero->plustwenty();
+        if (hero->hp > before) hero->plustwenty(hero->hp - before);
     }
     run = true;
 }

@@ -148,7 +148,6 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     UiImage& panel = ui_image(in_game, names::kPatternPanel, {540, 330}, {600, 191.258f},
                               look::kPanel, "rounded");
     panel.corner_radius = 30;
-    // Fades only: the grids' lines are drawn in world space and must stay on their dots.
     panel.object().add_component<engine::UiGroup>();
     add_look(panel.object(), "prompt_panel");
     prompt.ui_Background = panel.object().get_component<engine::UiRect>();

@@ -86,12 +86,17 @@ SceneObject& prompt_grid(SceneObject& panel, int n) {
     drawing.StartMark = &start.object();
     drawing.parent = &ui_object(grid, "Lines", {70, 70}, {140, 140});
     drawing.canvasGroup = &grid.add_component<engine::UiGroup>();
-    // Grids fade rather than scale: their lines are drawn in world space from the dots'
-    // positions, and a scaled grid would leave them off the dots.
     add_look(grid, "prompt_grid").group = &grid.add_component<engine::UiGroup>();
     drawing.first = n == 1;
-    drawing.trailPrefab =
-        trail_template("PatternLine", 8 * units_per_pixel(), look::kDotLater, "moving");
+    // The line lives in the grid's own space (canvas pixels), so it stays on the dots however
+    // the camera carrying the canvas moves.
+    drawing.trailPrefab = engine::Template("PatternLine", [](SceneObject& root) {
+        auto& t = root.add_component<engine::TrailLine>();
+        t.use_world_space = false;
+        t.start_width = t.end_width = 8;
+        t.start_color = t.end_color = look::kDotLater;
+        t.material = "moving";
+    });
     grid.set_active(false);
     return grid;
 }
@@ -100,8 +105,9 @@ void wire_tracer(tracing::DotTracer& tracer, SceneObject& area, World& world) {
     const float u = units_per_pixel();
     tracing::DotTracer& drawer = tracer;
     engine::Ref<tracing::DotTracer> drawer_ref(drawer);
-    drawer.trailPrefab = trail_template("CurrentTrail", 0.012f, look::kDotLater, "trail");
-    drawer.trailPrefab2 = trail_template("CursorTrail", 0.009f, Color{1, 0, 0, 0.6f}, "trail");
+    // Widths in the draw area's own units (canvas pixels): the tracer keeps its lines there.
+    drawer.trailPrefab = trail_template("CurrentTrail", 0.012f / u, look::kDotLater, "trail");
+    drawer.trailPrefab2 = trail_template("CursorTrail", 0.009f / u, Color{1, 0, 0, 0.6f}, "trail");
     drawer.trail_Cam = world.camera;
     drawer.distanceFromCamera = look::kCanvasDistance;
     drawer.Player = world.hero;
@@ -124,8 +130,8 @@ void wire_tracer(tracing::DotTracer& tracer, SceneObject& area, World& world) {
             if (ev.pointer_id == 0 && drawer_ref) drawer_ref->Clicked_Dot(i);
         };
     }
-    // The panel itself only carries the states: scaling it would shift the judged trail off
-    // its dots; the backdrop shows the motion.
+    // The panel itself only carries the states, so its dots keep still under the finger; the
+    // backdrop shows the motion.
     drawer.drawArea = &add_controller(area, "draw_area");
 }
 

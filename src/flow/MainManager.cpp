@@ -176,7 +176,9 @@ void MainManager::Win() {
 
 engine::Sequence MainManager::_win() {
     co_await engine::wait(kWinPanelDelay);
+    // The boss fight's interface lies beside the fight's, not in it: it goes too.
     set_active(InGame_Panel, false);
+    set_active(BossFight_Panel, false);
     set_active(Win_Panel, true);
     co_await engine::wait(kLeadOnDelay);
     set_active(Win_next, true);

@@ -225,24 +225,43 @@ Vec3 DotTracer::finger_world_point(const Vec3& depth_of) const {
     return trail_Cam->screen_to_world({p.x, p.y, depth > 0 ? depth : distanceFromCamera});
 }
 
+Vec3 DotTracer::on_area(const Vec3& world) const {
+    return transform().world_matrix().inverse_affine().transform_point(world);
+}
+
+Vec3 DotTracer::finger_on_area(const Vec3& depth_of) const {
+    return on_area(finger_world_point(transform().world_matrix().transform_point(depth_of)));
+}
+
+engine::TrailLine* DotTracer::create_line(const engine::Template& t) {
+    SceneObject* copy = engine::instantiate(scene(), t, &transform(), false);
+    auto* line = copy ? copy->get_component<engine::TrailLine>() : nullptr;
+    if (!line) return nullptr;
+    // Drawn on the panel: the points are kept in the draw area's space, so a judged trace
+    // left showing while the camera follows the strike stays on its dots.
+    copy->transform().set_local_position({0, 0, 0});
+    copy->transform().set_local_rotation(engine::Quat::identity());
+    copy->transform().set_local_scale({1, 1, 1});
+    line->use_world_space = false;
+    return line;
+}
+
 void DotTracer::CreateCurrentTrail() {
-    SceneObject* copy = engine::instantiate(scene(), trailPrefab, &transform(), true);
-    currentTrail = copy ? copy->get_component<engine::TrailLine>() : nullptr;
+    currentTrail = create_line(trailPrefab);
 }
 
 void DotTracer::CreateCursorTrail() {
-    SceneObject* copy = engine::instantiate(scene(), trailPrefab2, &transform(), true);
-    cursorTrail = copy ? copy->get_component<engine::TrailLine>() : nullptr;
+    cursorTrail = create_line(trailPrefab2);
 }
 
 void DotTracer::AddPoint(SceneObject& point) {
-    const Vec3 at_dot = point.transform().position();
+    const Vec3 at_dot = on_area(point.transform().position());
     points.push_back(at_dot);
     UpdateTrailPoints();
     DestroyCursorTrail();
     CreateCursorTrail();
     cursor_points.push_back(at_dot);
-    cursor_points.push_back(finger_world_point(at_dot));
+    cursor_points.push_back(finger_on_area(at_dot));
 }
 
 void DotTracer::RemovePointLast() {
@@ -251,9 +270,9 @@ void DotTracer::RemovePointLast() {
         DestroyCursorTrail();
         CreateCursorTrail();
         const Vec3 first =
-            Clicked_Dots.front() ? Clicked_Dots.front()->transform().position() : Vec3{};
+            Clicked_Dots.front() ? on_area(Clicked_Dots.front()->transform().position()) : Vec3{};
         cursor_points.push_back(first);
-        cursor_points.push_back(finger_world_point(first));
+        cursor_points.push_back(finger_on_area(first));
         points.push_back(first);
         CreateCurrentTrail();
     } else {
@@ -263,7 +282,7 @@ void DotTracer::RemovePointLast() {
         CreateCursorTrail();
         const Vec3 last = points.back();
         cursor_points.push_back(last);
-        cursor_points.push_back(finger_world_point(last));
+        cursor_points.push_back(finger_on_area(last));
     }
 }
 
@@ -274,7 +293,7 @@ void DotTracer::UpdateTrailPoints() {
 void DotTracer::UpdateCursorTrailPoints() {
     if (!cursorTrail || cursor_points.size() <= 1) return;
     cursorTrail->set_positions(cursor_points);
-    cursor_points.back() = finger_world_point(cursor_points.front());
+    cursor_points.back() = finger_on_area(cursor_points.front());
 }
 
 void DotTracer::DestroyCurrentTrail() {

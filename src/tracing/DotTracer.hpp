@@ -64,7 +64,7 @@ public:
     virtual void Good_Pattern() = 0;
     virtual void Bad_Pattern() = 0;
 
-    // Read-only views for the look and for tests.
+    // Read-only views for the look and for tests; the points are in the draw area's space.
     const std::vector<engine::Vec3>& trail_points() const { return points; }
     const std::vector<engine::Vec3>& cursor_trail_points() const { return cursor_points; }
     engine::TrailLine* current_trail() const { return currentTrail.get(); }
@@ -105,6 +105,10 @@ private:
     void hint_step();
     // The finger's world point at the camera depth of `depth_of` (a dot of the trace).
     engine::Vec3 finger_world_point(const engine::Vec3& depth_of) const;
+    // The trails' points live in the draw area's own space (see create_line).
+    engine::Vec3 on_area(const engine::Vec3& world) const;
+    engine::Vec3 finger_on_area(const engine::Vec3& depth_of) const;
+    engine::TrailLine* create_line(const engine::Template& t);
     void play_pop(float pitch_step_before, float pitch_step_after);
 
     std::vector<engine::Vec3> points;

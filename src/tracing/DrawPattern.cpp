@@ -50,6 +50,15 @@ void DrawPattern::Draw() {
     currentTrail = copy ? copy->get_component<engine::TrailLine>() : nullptr;
     for (int k : Pattern_Sequence)
         if (core::is_dot_index(k) && dots[k]) points.push_back(dots[k]->transform().position());
+    // The line is kept in its own space, which moves with the grid: world points taken now
+    // would stay behind while the camera, and the canvas with it, goes on moving.
+    line_points_.clear();
+    if (currentTrail) {
+        currentTrail->use_world_space = false;
+        const engine::Mat4 to_line = currentTrail->transform().world_matrix().inverse_affine();
+        for (const Vec3& p : points)
+            line_points_.push_back(to_line.transform_point(p));
+    }
     if (first) {
         start_sequence(AnimateLine());
         Activate_Me();
@@ -79,8 +88,8 @@ void DrawPattern::colour_marks(Color start, Color arrow) {
 }
 
 void DrawPattern::ShowLine_WithoutAnimation() {
-    if (currentTrail && points.size() > 1) {
-        currentTrail->set_positions(points);
+    if (currentTrail && line_points_.size() > 1) {
+        currentTrail->set_positions(line_points_);
         if (Arrow) Arrow->set_active(true);
     }
 }
@@ -90,25 +99,29 @@ void DrawPattern::ShowLine_WithAnimation() {
 }
 
 engine::Sequence DrawPattern::AnimateLine() {
-    if (!currentTrail) co_return;
-    const int n = static_cast<int>(points.size());
-    currentTrail->set_position_count(n);
+    // The sequence grows the line it was started for; a line drawn anew takes over.
+    const engine::Ref<engine::TrailLine> trail = currentTrail;
+    const std::vector<Vec3> line = line_points_;
+    if (!trail) co_return;
+    const int n = static_cast<int>(line.size());
+    trail->set_position_count(n);
     const float s = n > 0 ? animationDuration / static_cast<float>(n) : 0;
     for (int i = 0; i + 1 < n; ++i) {
         const double started = scene().time.time;
-        const Vec3 from = points[static_cast<std::size_t>(i)];
-        const Vec3 to = points[static_cast<std::size_t>(i + 1)];
+        const Vec3 from = line[static_cast<std::size_t>(i)];
+        const Vec3 to = line[static_cast<std::size_t>(i + 1)];
         Vec3 tip = from;
-        if (i == 0 && currentTrail) currentTrail->set_position(0, tip);
+        if (i == 0) trail->set_position(0, tip);
         while ((tip - to).sqr_length() >= 1e-10f) {
             const float f =
                 s > 0
                     ? std::clamp(static_cast<float>((scene().time.time - started) / s), 0.0f, 1.0f)
                     : 1.0f;
             tip = from + (to - from) * f;
-            if (!currentTrail) co_return;  // the prompt's reset took the line
+            // The prompt's reset took the line, or the grid was drawn again.
+            if (!trail || currentTrail != trail) co_return;
             for (int j = i + 1; j < n; ++j)
-                currentTrail->set_position(j, tip);
+                trail->set_position(j, tip);
             co_await engine::next_frame();
         }
     }

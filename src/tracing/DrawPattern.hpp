@@ -49,4 +49,5 @@ private:
     void set_line(const std::string& material, engine::Color colour);
     void place_start_mark();
     void colour_marks(engine::Color start, engine::Color arrow);
+    std::vector<engine::Vec3> line_points_;  // `points` in the line's own space
 };

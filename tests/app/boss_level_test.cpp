@@ -130,6 +130,11 @@ TEST_P(BossLevel, IsPlayedFromTheRunInThroughTheDuelToTheWin) {
         ASSERT_FALSE(MainManager::gameover) << "the hero fell at frame " << frame;
     }
     ASSERT_TRUE(win->active_self()) << "no win after " << frame << " frames";
+    // The fight's title goes with the fight: nothing of it stands over the win screen.
+    auto* title = scene.find("Main Camera/Canvas/BossFight/BossLabel");
+    ASSERT_NE(title, nullptr);
+    for (int f = 0; f < 30; ++f, player.step())
+        ASSERT_FALSE(title->active_in_hierarchy()) << f << " frames into the win screen";
     EXPECT_TRUE(laughed);
     EXPECT_TRUE(duel_seen);
     EXPECT_GT(duel_seconds, 2.0f);

@@ -6,6 +6,7 @@
 #include "combat/EnemyRange.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerMovementNew.hpp"
+#include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
 #include "support/game_fixture.hpp"
 #include "tracing/PatterDrawerNew.hpp"
@@ -66,12 +67,30 @@ TEST_F(Advance, AKillHealsAndRunsOnTheLastCountedKillWins) {
     flow->max_enemies = 2;
     flow->current_killed_enemy = 1;
     enemy->dead = true;
-    for (auto [before, after] : {std::pair{85, 100}, std::pair{60, 80}}) {
-        fighter->hp = before;
+    SceneObject* above = scene().find("Main Camera/Canvas/InGame/PlayerCommentPanel");
+    ASSERT_NE(above, nullptr);
+    struct Case {
+        int before, after;
+        const char* figure;  // what the hero's heal figure reads; empty: none shown
+    };
+    for (const Case& c : {Case{85, 100, "+15"}, Case{60, 80, "+20"}, Case{100, 100, ""}}) {
+        SCOPED_TRACE(c.before);
+        seconds(1.2f);  // the last figure is gone
+        ASSERT_EQ(above->transform().child_count(), 0u);
+        fighter->hp = c.before;
         movement->run = false;
         movement->FinishedAttacking();
-        EXPECT_EQ(fighter->hp, after);
+        frames(1);
+        EXPECT_EQ(fighter->hp, c.after);
         EXPECT_TRUE(movement->run);
+        if (*c.figure) {
+            ASSERT_EQ(above->transform().child_count(), 1u);
+            auto* text = above->get_component_in_children<engine::UiText>(true);
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->text, c.figure);
+        } else {
+            EXPECT_EQ(above->transform().child_count(), 0u) << "no figure for a heal of nothing";
+        }
     }
     const float x = hero->transform().position().x;
     frames(10);

@@ -67,6 +67,18 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
     EXPECT_FLOAT_EQ(panel.transform().local_scale().x, 1);
     EXPECT_FLOAT_EQ(flash.transform().local_position().x, 0);
     EXPECT_FLOAT_EQ(group.alpha, 0);
+
+    // The leader put away halfway through: its controller holds the state, its part does not.
+    anim.set_trigger("bad");
+    loop.step(0.25f);
+    loop.step(0.25f);
+    ASSERT_GT(group.alpha, 0.5f);
+    panel.set_active(false);
+    loop.step(0.25f);
+    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_FLOAT_EQ(flash.transform().local_position().x, 0);
+    loop.step(1.0f);
+    EXPECT_FLOAT_EQ(group.alpha, 0);
 }
 
 TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {

@@ -187,15 +187,17 @@ TEST_F(TracingScene, SlidingBackTakesBackDownToTheFirstDot) {
     ASSERT_NE(drawer->cursor_trail(), nullptr);
     ASSERT_EQ(drawer->cursor_trail_points().size(), 2u);
     const engine::Vec3 first = dot(0)->transform().position();
-    EXPECT_NEAR(drawer->cursor_trail_points()[0].x, first.x, 1e-5f);
-    EXPECT_NEAR(drawer->cursor_trail_points()[0].y, first.y, 1e-5f);
+    const engine::Vec3 start =
+        drawer->transform().world_matrix().transform_point(drawer->cursor_trail_points()[0]);
+    EXPECT_NEAR(start.x, first.x, 1e-5f);
+    EXPECT_NEAR(start.y, first.y, 1e-5f);
     EXPECT_EQ(log_.count("Remove me"), 2);
 
     // The cursor trail follows the finger on the canvas plane.
     move_to({700, 1500});
     move_to({700, 1500});
     ASSERT_GE(drawer->cursor_trail()->points.size(), 2u);
-    const engine::Vec3 tip = drawer->cursor_trail()->points.back();
+    const engine::Vec3 tip = drawer->cursor_trail()->world_points().back();
     auto* canvas = scene().find("Main Camera/Canvas")->get_component<engine::Canvas>();
     const engine::Vec2 local = canvas->screen_to_canvas_local({700, 1500});
     const engine::Vec3 expected =
@@ -481,11 +483,12 @@ TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
     EXPECT_FALSE(g1->Arrow->active_self());  // still growing
     seconds(0.4f);
     EXPECT_TRUE(g1->Arrow->active_self());
-    ASSERT_EQ(g1->currentTrail->points.size(), 4u);
+    const std::vector<engine::Vec3> line = g1->currentTrail->world_points();
+    ASSERT_EQ(line.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         const engine::Vec3 d = g1->dots[std::string("0124")[i] - '0']->transform().position();
-        EXPECT_NEAR(g1->currentTrail->points[i].x, d.x, 1e-5f);
-        EXPECT_NEAR(g1->currentTrail->points[i].y, d.y, 1e-5f);
+        EXPECT_NEAR(line[i].x, d.x, 1e-5f);
+        EXPECT_NEAR(line[i].y, d.y, 1e-5f);
     }
     // On the centre dot, pointing from the row's third dot down-left to the centre.
     auto* arrow = g1->Arrow->get_component<engine::UiRect>();
@@ -636,7 +639,7 @@ TEST_F(TracingScene, CursorLineEndsUnderTheFinger) {
         move_to(finger);
         frames(1);
         ASSERT_NE(drawer->cursor_trail(), nullptr);
-        const engine::Vec3 end = drawer->cursor_trail()->points.back();
+        const engine::Vec3 end = drawer->cursor_trail()->world_points().back();
         const engine::Vec3 vp = cam.world_to_viewport(end);
         EXPECT_NEAR(vp.x * 1080, finger.x, 1.0f);
         EXPECT_NEAR((1 - vp.y) * 1920, finger.y, 1.0f);
