@@ -75,7 +75,8 @@ TEST_F(Advance, AKillHealsAndRunsOnTheLastCountedKillWins) {
     };
     for (const Case& c : {Case{85, 100, "+15"}, Case{60, 80, "+20"}, Case{100, 100, ""}}) {
         SCOPED_TRACE(c.before);
-        seconds(1.2f);  // the last figure is gone
+        place(300, 300);  // running on, well clear of the level's own enemies
+        seconds(1.2f);    // the last figure is gone
         ASSERT_EQ(above->transform().child_count(), 0u);
         fighter->hp = c.before;
         movement->run = false;
