@@ -54,9 +54,12 @@ struct TurnCounter : engine::LogSink {
 };
 
 // The throw-away progress lives in memory where the system offers it: every reward saves the
-// attack counters with a sync, and a disk would set the pace of the whole run.
+// attack counters with a sync, and a disk would set the pace of the whole run. A TMPDIR of the
+// user's own choosing comes first.
 fs::path scratch_root() {
     std::error_code ec;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp && fs::is_directory(tmp, ec))
+        return tmp;
     const fs::path shm = "/dev/shm";
     if (fs::is_directory(shm, ec) && ::access(shm.c_str(), W_OK) == 0) return shm;
     return fs::temp_directory_path();

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -379,48 +380,52 @@ TEST_F(CommandLine, AFailedWriteOrALostCampaignIsNeverASuccess) {
 // Ctrl+C or a kill between frames: the record ends whole on "quit", the campaign prints its
 // table so far and takes its scratch folder with it, and the status tells the signal.
 TEST_F(CommandLine, AStopSignalEndsTheRunWhole) {
-    auto scratch_folders = [] {
+    const fs::path scratch = dir_ / "scratch";
+    fs::create_directories(scratch);
+    auto scratch_folders = [&] {
         int n = 0;
-        for (const fs::path& root : {fs::path("/dev/shm"), fs::temp_directory_path()}) {
-            std::error_code ec;
-            for (auto it = fs::directory_iterator(root, ec); !ec && it != fs::end(it);
-                 it.increment(ec))
-                if (it->path().filename().string().rfind("traceblade-campaign-", 0) == 0) ++n;
-        }
+        for (const auto& e : fs::directory_iterator(scratch))
+            if (e.path().filename().string().rfind("traceblade-campaign-", 0) == 0) ++n;
         return n;
-    };
-    struct Case {
-        int signal;
-        std::vector<std::string> args;
     };
     const fs::path record = dir_ / "run.rec";
     const fs::path out = dir_ / "out.txt";
+    struct Case {
+        int signal;
+        std::vector<std::string> args;
+        std::function<bool()> under_way;  // the run has passed its start-up
+    };
     const Case cases[] = {
         {SIGTERM,
          {"--headless", "--autoplay=expert", "--frames", "1000000", "--record", record.string(),
-          "--data-dir", data()}},
-        {SIGINT, {"--campaign", "--autoplay=poor", "--retries", "100"}},
+          "--data-dir", data()},
+         [&] { return fs::exists(record) && fs::file_size(record) > 0; }},
+        {SIGINT,
+         {"--campaign", "--autoplay=poor", "--retries", "100"},
+         [&] { return scratch_folders() == 1; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
         fs::remove(record);
-        const int folders = scratch_folders();
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            setenv("TMPDIR", scratch.c_str(), 1);
             std::FILE* f = std::fopen(out.c_str(), "w");
             dup2(fileno(f), 1);
             std::FILE* quiet = std::fopen("/dev/null", "w");
             dup2(fileno(quiet), 2);
             _exit(app::run_command_line(c.args));
         }
-        usleep(300 * 1000);  // well into the run
+        for (int i = 0; i < 1000 && !c.under_way(); ++i)
+            usleep(10 * 1000);
+        usleep(50 * 1000);
         kill(child, c.signal);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + c.signal);
-        EXPECT_EQ(scratch_folders(), folders) << "no scratch folder left behind";
+        EXPECT_EQ(scratch_folders(), 0) << "no scratch folder left behind";
         std::ifstream in(out);
         const std::string printed(std::istreambuf_iterator<char>(in), {});
         if (c.signal == SIGINT) {
