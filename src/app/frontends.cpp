@@ -85,8 +85,10 @@ int run_offscreen(const Options& o, Session& session) {
     fit_session(session, frame);
     const std::uint64_t frames = o.frames.value_or(1);
     const float dt = session.loop().fixed_delta();
-    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i)
+    for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
+        if (const int signal = stop_signal()) return stopped_status(signal);  // no picture
         session.step(dt);
+    }
     render::DrawList list;
     render::build_draw_list(session.scene(), list, frame);
     target.paint(list);
