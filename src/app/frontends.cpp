@@ -1,5 +1,6 @@
 #include "app/frontends.hpp"
 #include "app/dump.hpp"
+#include "app/stop_signal.hpp"
 #include "app/window_events.hpp"
 #include "app/window_pacing.hpp"
 
