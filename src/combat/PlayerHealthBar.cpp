@@ -27,6 +27,12 @@ void PlayerHealthBar::DisplayHP() {
     if (_Healthbar) _Healthbar->transform().set_local_scale({share, 1, 0});
 }
 
+void PlayerHealthBar::Show() {
+    if (!object().active_self()) object().set_active(true);
+    if (auto* anim = get_component<engine::AnimationController>()) anim->rebind();
+    DisplayHP();
+}
+
 void PlayerHealthBar::ResetHealth() {
     if (txt_hp) txt_hp->text = std::to_string(_maxhp);
     if (_Healthbar) _Healthbar->transform().set_local_scale({1, 1, 0});

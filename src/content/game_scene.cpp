@@ -1,5 +1,6 @@
 #include "content/game_scene.hpp"
 
+#include "boss/SwipeDetector.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/PlayerMovementNew.hpp"
@@ -65,6 +66,8 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
     flow.Boss_DrawArea_Panel = boss.swipe_area;
     flow.GettingBigger_Bar = boss.bar;
     flow.SwipeManager = &build_duel(world, boss, fight, flow);
+    if (auto* duel = flow.SwipeManager->get_component<SwipeDetector>())
+        duel->LostReason = results.lost_duel;
     flow.GameoverPanel = results.game_over;
     flow.GO_retry = results.retry;
     flow.CurrentEnemyName = fight.current_enemy_name;

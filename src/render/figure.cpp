@@ -69,7 +69,7 @@ Pose pose_named(std::string_view name, float pose_time, float state_time) {
         {"idle", PoseKind::Idle, 0},     {"run", PoseKind::Run, 0},
         {"slash", PoseKind::Attack, 0},  {"rising_slash", PoseKind::Attack, 1},
         {"thrust", PoseKind::Attack, 2}, {"hurt", PoseKind::Hurt, 0},
-        {"fall", PoseKind::Fall, 0},
+        {"fall", PoseKind::Fall, 0},     {"kick", PoseKind::Kick, 0},
     };
     Pose p;
     p.t = std::clamp(pose_time, 0.0f, 1.0f);
@@ -166,6 +166,24 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
             upper[0] = -0.12f + 0.9f * k;
             fore[0] = 0.35f + 1.1f * k;
             flash = k;
+            break;
+        }
+        case PoseKind::Kick: {
+            // A front kick with the near leg: chambered, driven out level with the hip, held
+            // through the blow, drawn back; the body leans away from it.
+            const Key out_keys[] = {{0, 0}, {0.22f, 0.45f}, {0.32f, 1}, {0.6f, 1}, {0.8f, 0}};
+            const Key knee_keys[] = {{0, 0}, {0.22f, 1}, {0.32f, 0}, {0.6f, 0}, {0.8f, 0}};
+            const float out = keyed(out_keys, t), bent = keyed(knee_keys, t);
+            thigh[1] = 0.24f + 1.3f * out + 1.0f * bent;
+            shin[1] = thigh[1] - 1.7f * bent;
+            thigh[0] = -0.15f;
+            shin[0] = -0.2f;
+            lean = 0.06f - 0.3f * out;
+            upper[1] = 0.1f;
+            fore[1] = 0.9f;
+            blade = 2.8f;
+            upper[0] = 0.4f;
+            fore[0] = 1.6f;
             break;
         }
         case PoseKind::Fall: {
@@ -338,7 +356,7 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
         if (l > 0.5f) {
             Vec2 u = d / l, n{-u.y, u.x};
             float w = (boss ? 0.05f : 0.035f) * H;
-            Color steel = hero ? Color{0.86f, 0.92f, 1.0f, 1} : mix(trim, {1, 1, 1, 1}, 0.2f);
+            Color steel = hero ? kHeroSteel : mix(trim, {1, 1, 1, 1}, 0.2f);
             out.begin_polygon();
             out.add_point(hand + n * (w * 0.5f), steel);
             out.add_point(tip - u * (w * 1.2f) + n * (w * 0.5f), steel);

@@ -9,7 +9,7 @@
 
 namespace render {
 
-enum class PoseKind { Idle, Run, Attack, Hurt, Fall };
+enum class PoseKind { Idle, Run, Attack, Hurt, Fall, Kick };
 
 struct Pose {
     PoseKind kind = PoseKind::Idle;
@@ -19,8 +19,8 @@ struct Pose {
 };
 
 // The pose a state's look names ("idle", "run", "slash", "rising_slash", "thrust", "hurt",
-// "fall"), at a normalized time of its clip. Nothing is guessed from a state's name: a state
-// whose look names no pose, or a pose unknown here, stands idle.
+// "fall", "kick"), at a normalized time of its clip. Nothing is guessed from a state's name: a
+// state whose look names no pose, or a pose unknown here, stands idle.
 Pose pose_named(std::string_view pose, float pose_time, float state_time);
 
 struct Skeleton {
@@ -36,6 +36,9 @@ struct Skeleton {
 };
 
 Skeleton solve_pose(const Pose& pose, std::string_view style);
+
+// The hero's blade, bright steel whatever the light.
+inline constexpr Color kHeroSteel{0.86f, 0.92f, 1.0f, 1};
 
 struct FigureLook {
     Color body{0.2f, 0.2f, 0.25f, 1};
