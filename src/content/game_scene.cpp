@@ -41,6 +41,18 @@ void open_practice(World& world, MenuPanel& menu, FightPanel& fight,
                           " codes; a turn holds one to three");
 }
 
+// The prompt and its countdown bar fill the top of the picture: the framing backs the camera off
+// so that no fighter's head rises into them (the hero grown twice its size in the boss fight).
+void keep_fighters_under_prompt(World& world, const FightPanel& fight) {
+    auto* framing = world.hub->get_component<core::CameraFraming>();
+    const engine::SceneObject* timer = fight.drawer ? fight.drawer->Timer.get() : nullptr;
+    const auto* rect = timer ? timer->get_component<engine::UiRect>() : nullptr;
+    if (!framing || !rect) return;
+    constexpr float kClearance = 12;  // canvas pixels between the bar and the tallest head
+    const engine::PixelRect bar = rect->rect_in_canvas();
+    framing->fit_top = 1 - (bar.y + bar.h + kClearance) / engine::Canvas::kReferenceHeight;
+}
+
 // A level: the flow manager on the hub loads the stored level into the scene; the hero waits
 // on the menu's trace, and the dots come up at the first encounter.
 void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& boss,
@@ -96,6 +108,7 @@ void build_game_scene(engine::Scene& scene, const SceneSettings& settings) {
     engine::SceneObject& canvas = build_canvas(world);
     MenuPanel menu = build_menu(canvas, world);
     FightPanel fight = build_fight(canvas, world);
+    keep_fighters_under_prompt(world, fight);
     BossPanel boss = build_boss(canvas);
     ResultPanels results = build_results(canvas);
     build_pause_panel(canvas, *fight.root);

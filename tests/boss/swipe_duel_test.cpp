@@ -297,11 +297,14 @@ TEST_F(Duel, AWonDuelTransformsTheHeroAndOpensTheBossTurn) {
 }
 
 TEST_F(Duel, TheGrownHeroStaysUnderThePromptBandForTheWholeFight) {
+    // A brisk rub, six strokes a second, as a player keeps it up.
     touch(InputEvent::Kind::TouchDown, {300, 1400});
     float x = 300;
     for (int i = 0; i < 600 && !duel->over(); ++i) {
         x = x == 300 ? 400 : 300;
         touch(InputEvent::Kind::TouchMove, {x, 1400});
+        for (int k = 0; k < 9 && !duel->over(); ++k)
+            touch(InputEvent::Kind::TouchMove, {x, 1400});
     }
     touch(InputEvent::Kind::TouchUp, {x, 1400});
     ASSERT_TRUE(duel->over());
