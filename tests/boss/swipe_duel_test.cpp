@@ -225,7 +225,7 @@ TEST_F(Duel, ALostDuelIsSeenBeforeRetryComesUp) {
     auto fallen = [&] {
         const engine::AnimationController& a = hero_anim();
         return a.current_state() == "Damage_Die_Root" &&
-               a.current_look().pose_at(a.pose_time()) == "fall";
+               a.current_look().pose_at(a.pose_time()) == "fighter_fall";
     };
     float at_impact = -1;
     bool fall_seen = false;
