@@ -194,10 +194,12 @@ void SwipeDetector::Win() {
 
 void SwipeDetector::Gameover() {
     if (BossDrawArea) BossDrawArea->set_active(false);
+    // The hero's bar comes up with the health it has, so the kick is seen to empty it.
+    if (playerHealthBar) playerHealthBar->Show();
+    if (LostReason) LostReason->set_active(true);
     if (Enemy* boss = patterDrawer ? patterDrawer->enemy.get() : nullptr)
         if (auto* anim = boss->get_component<engine::AnimationController>())
-            if (anim->has_state("qvd_Attack_Right_Low_Kick_B_Root"))
-                anim->play("qvd_Attack_Right_Low_Kick_B_Root", -1);
+            if (anim->has_state(Enemy::kKickState)) anim->play(Enemy::kKickState, -1);
     if (GettingBigger_Progressbar)
         if (engine::Transform* bar = GettingBigger_Progressbar->transform().parent())
             if (engine::Transform* group = bar->parent()) group->object().set_active(false);

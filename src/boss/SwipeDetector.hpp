@@ -32,6 +32,8 @@ public:
     engine::Ref<engine::SceneObject> SwipeTuto;
     engine::Ref<engine::SceneObject> BossDrawArea;
     engine::Ref<PlayerHealthBar> playerHealthBar;
+    // Shown on the game-over screen when the duel is lost: what would have won it.
+    engine::Ref<engine::SceneObject> LostReason;
     // Taken off the bar for every 1/60 s of game time once the duel has started.
     float speed = 0;
 

@@ -23,6 +23,7 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("SwipeTuto", &SwipeDetector::SwipeTuto)
         .object_ref("BossDrawArea", &SwipeDetector::BossDrawArea)
         .component_ref("playerHealthBar", &SwipeDetector::playerHealthBar)
+        .object_ref("LostReason", &SwipeDetector::LostReason)
         .field("speed", &SwipeDetector::speed);
     r.add<SwipeTrail>("SwipeTrail")
         .template_field("trailPrefab", &SwipeTrail::trailPrefab)

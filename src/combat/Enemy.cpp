@@ -92,7 +92,9 @@ float Enemy::distance_to_hero() const {
 }
 
 void Enemy::update() {
-    if (getback) {
+    if (_animator && _animator->current_state() == kKickState) {
+        speed = distance_to_hero() > kKickReach ? kKickRush : 0;
+    } else if (getback) {
         speed = walk_backwards_speed;
         if (distance_to_hero() >= keep_apart_distance()) getback = false;
     } else if (getclose) {

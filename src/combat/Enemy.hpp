@@ -44,6 +44,11 @@ public:
     static constexpr float kBossKeepApart = 3.0f;
     static constexpr float kBossStrikeWindow = 3.1f;
     static constexpr float kStrikeReach = 2.0f;
+    // The kick that ends a lost duel is thrown from where the boss stood: it rushes in at this
+    // speed until the hero is within a leg's reach.
+    static constexpr const char* kKickState = "qvd_Attack_Right_Low_Kick_B_Root";
+    static constexpr float kKickReach = 1.5f;
+    static constexpr float kKickRush = 7.0f;
 
     Enemy();
 

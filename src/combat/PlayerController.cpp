@@ -153,6 +153,14 @@ void PlayerController::anim_random_hurt() {
 
 void PlayerController::Getting_Death() {
     ReduceHealth(hp);
+    // The kick ends the game at once: the bar stays up, jolted and empty at 0, where fading it
+    // out would hide what ended the fight.
+    if (PlayerHealthBar)
+        if (auto* bar = PlayerHealthBar->get_component<::PlayerHealthBar>()) {
+            bar->Show();
+            if (auto* anim = PlayerHealthBar->get_component<engine::AnimationController>())
+                anim->set_trigger("hit");
+        }
     if (_animator) {
         _animator->rebind();
         _animator->play("Damage_Die_Root", 0, 0);

@@ -6,17 +6,13 @@
 #include "combat/RageManager.hpp"
 #include "engine/log.hpp"
 #include "engine/visual.hpp"
+#include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 
 namespace {
 constexpr engine::Color kRageName{1, 0.92156863f, 0.015686275f, 1};
 constexpr engine::Color kRageLight{1, 0.87058824f, 0, 1};
 constexpr engine::Color kWhite{1, 1, 1, 1};
-
-// Whether a boss is being fought: the flow manager's flag, which comes with the game flow.
-bool bossfight() {
-    return false;
-}
 }  // namespace
 
 void PlayerHealthBar::start() {
@@ -29,6 +25,12 @@ void PlayerHealthBar::DisplayHP() {
     const float share =
         _maxhp > 0 ? static_cast<float>(Player->hp) / static_cast<float>(_maxhp) : 0;
     if (_Healthbar) _Healthbar->transform().set_local_scale({share, 1, 0});
+}
+
+void PlayerHealthBar::Show() {
+    if (!object().active_self()) object().set_active(true);
+    if (auto* anim = get_component<engine::AnimationController>()) anim->rebind();
+    DisplayHP();
 }
 
 void PlayerHealthBar::ResetHealth() {
@@ -52,7 +54,7 @@ void PlayerHealthBar::Rage() {
     if (NameBg)
         if (auto* g = NameBg->get_component<engine::UiGradient>()) g->set_enabled(false);
     if (RagePanel) RagePanel->set_active(true);
-    if (!bossfight()) {
+    if (!MainManager::bossfight) {
         if (FireTrail) FireTrail->set_active(true);
     } else {
         if (FireTrail_punch1) FireTrail_punch1->set_active(true);
@@ -69,7 +71,7 @@ void PlayerHealthBar::StopRage() {
     if (NameBg)
         if (auto* g = NameBg->get_component<engine::UiGradient>()) g->set_enabled(true);
     if (RagePanel) RagePanel->set_active(false);
-    if (bossfight()) {
+    if (MainManager::bossfight) {
         if (FireTrail_punch1) FireTrail_punch1->set_active(false);
         if (FireTrail_punch2) FireTrail_punch2->set_active(false);
     } else if (FireTrail) {

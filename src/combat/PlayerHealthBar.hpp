@@ -26,6 +26,8 @@ public:
     void start() override;
 
     void DisplayHP();
+    // Brings the bar back up after a fight's end faded it, showing the current health.
+    void Show();
     void ResetHealth();
     void Rage();
     void StopRage();

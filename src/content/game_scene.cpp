@@ -1,5 +1,6 @@
 #include "content/game_scene.hpp"
 
+#include "boss/SwipeDetector.hpp"
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/PlayerMovementNew.hpp"
@@ -40,6 +41,18 @@ void open_practice(World& world, MenuPanel& menu, FightPanel& fight,
                           " codes; a turn holds one to three");
 }
 
+// The prompt and its countdown bar fill the top of the picture: the framing backs the camera off
+// so that no fighter's head rises into them (the hero grown twice its size in the boss fight).
+void keep_fighters_under_prompt(World& world, const FightPanel& fight) {
+    auto* framing = world.hub->get_component<core::CameraFraming>();
+    const engine::SceneObject* timer = fight.drawer ? fight.drawer->Timer.get() : nullptr;
+    const auto* rect = timer ? timer->get_component<engine::UiRect>() : nullptr;
+    if (!framing || !rect) return;
+    constexpr float kClearance = 12;  // canvas pixels between the bar and the tallest head
+    const engine::PixelRect bar = rect->rect_in_canvas();
+    framing->fit_top = 1 - (bar.y + bar.h + kClearance) / engine::Canvas::kReferenceHeight;
+}
+
 // A level: the flow manager on the hub loads the stored level into the scene; the hero waits
 // on the menu's trace, and the dots come up at the first encounter.
 void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& boss,
@@ -65,6 +78,8 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
     flow.Boss_DrawArea_Panel = boss.swipe_area;
     flow.GettingBigger_Bar = boss.bar;
     flow.SwipeManager = &build_duel(world, boss, fight, flow);
+    if (auto* duel = flow.SwipeManager->get_component<SwipeDetector>())
+        duel->LostReason = results.lost_duel;
     flow.GameoverPanel = results.game_over;
     flow.GO_retry = results.retry;
     flow.CurrentEnemyName = fight.current_enemy_name;
@@ -93,6 +108,7 @@ void build_game_scene(engine::Scene& scene, const SceneSettings& settings) {
     engine::SceneObject& canvas = build_canvas(world);
     MenuPanel menu = build_menu(canvas, world);
     FightPanel fight = build_fight(canvas, world);
+    keep_fighters_under_prompt(world, fight);
     BossPanel boss = build_boss(canvas);
     ResultPanels results = build_results(canvas);
     build_pause_panel(canvas, *fight.root);

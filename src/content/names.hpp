@@ -30,6 +30,7 @@ inline constexpr const char* kNextButton = "NextButton";
 inline constexpr const char* kConfetti = "Confetti";
 inline constexpr const char* kGameOver = "GameOver";
 inline constexpr const char* kRetry = "Retry";
+inline constexpr const char* kLostDuelReason = "Reason";
 inline constexpr const char* kPause = "Pause";
 inline constexpr const char* kSoundSwitch = "SoundSwitch";
 inline constexpr const char* kVibrationSwitch = "VibrationSwitch";

@@ -74,6 +74,7 @@ struct ResultPanels {
     engine::SceneObject* confetti = nullptr;
     engine::SceneObject* game_over = nullptr;
     engine::SceneObject* retry = nullptr;
+    engine::SceneObject* lost_duel = nullptr;  // why a lost duel was lost, shown only then
 };
 ResultPanels build_results(engine::SceneObject& canvas);
 

@@ -12,13 +12,14 @@ namespace content {
 using engine::Color;
 using engine::SceneObject;
 using engine::UiImage;
+using engine::UiText;
 using engine::Vec2;
 
 namespace {
 
 // A large rounded button with its label.
-SceneObject& button(SceneObject& parent, const char* name, const char* label) {
-    UiImage& b = ui_image(parent, name, {540, 1300}, {520, 160}, look::kButton, "rounded", true);
+SceneObject& button(SceneObject& parent, const char* name, const char* label, float y = 1300) {
+    UiImage& b = ui_image(parent, name, {540, y}, {520, 160}, look::kButton, "rounded", true);
     b.corner_radius = 80;
     ui_text(b.object(), "Label", {260, 80}, {500, 140}, label, 72, look::kTitle, true);
     return b.object();
@@ -54,8 +55,14 @@ ResultPanels build_results(SceneObject& canvas) {
     UiImage& veil = ui_image(over, "Dim", {540, 960}, {1080, 1920}, look::kGameOver);
     veil.object().add_component<engine::UiGroup>();
     add_look(veil.object(), "game_over_dim");
-    ui_text(over, "GameOverTitle", {540, 700}, {1000, 160}, "Game over", 110, look::kTitle, true);
-    out.retry = &button(over, names::kRetry, "Retry");
+    // The words sit over the dot panel, clear of the fighters, so the blow and the fall that
+    // ended the fight stay in sight behind the veil.
+    ui_text(over, "GameOverTitle", {540, 1130}, {1000, 160}, "Game over", 110, look::kTitle, true);
+    UiText& reason = ui_text(over, names::kLostDuelReason, {540, 1260}, {1000, 90},
+                             "Rub faster to power up!", 56, look::kTitle, true);
+    reason.object().set_active(false);
+    out.lost_duel = &reason.object();
+    out.retry = &button(over, names::kRetry, "Retry", 1460);
     over.set_active(false);
     return out;
 }

@@ -88,17 +88,17 @@ World build_world(engine::Scene& scene) {
     out.hero = &hero;
 
     // Ground platforms along the run: deep slabs, so the ground fills the screen below the
-    // fighters.
+    // fighters, also with the camera backed off for the grown hero of a boss fight.
     for (int i = 0; i < 12; ++i) {
         SceneObject& g = scene.create_object("Ground_" + std::to_string(i + 1));
         g.set_tag("Ground");
-        g.transform().set_position({-10.0f + 20.0f * static_cast<float>(i), -4.0f, 0});
-        g.add_component<engine::Collider>().set_box({20, 8, 6});
+        g.transform().set_position({-10.0f + 20.0f * static_cast<float>(i), -8.0f, 0});
+        g.add_component<engine::Collider>().set_box({20, 16, 6});
         auto& slab = g.add_component<engine::Visual>();
         slab.kind = engine::Visual::Kind::Platform;
         slab.color = look::kGround;
         slab.secondary_color = look::kGroundTop;
-        slab.size = {20, 8, 6};
+        slab.size = {20, 16, 6};
     }
     return out;
 }

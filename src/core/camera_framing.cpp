@@ -125,7 +125,8 @@ float CameraFraming::fitted_depth(Vec3 at, float dt) const {
     if (worst <= 1.0001f || depth <= 0) return at.z;
     // Offsets from the middle of the picture shrink with the depth: back off by that share.
     const float wanted = at.z - depth * (worst - 1);
-    const float k = 1.0f - std::exp(-follow_rate * dt);
+    // Twice the follow rate: a growing figure must not rise into the interface above it.
+    const float k = 1.0f - std::exp(-2 * follow_rate * dt);
     return at.z + (wanted - at.z) * k;
 }
 

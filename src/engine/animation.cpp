@@ -358,7 +358,11 @@ bool AnimationController::transition_holds(const TransitionDef& t, const StateDe
             if (at > n_to) return false;
         }
     }
-    for (const ConditionDef& c : t.conditions) {
+    return conditions_hold(t.conditions);
+}
+
+bool AnimationController::conditions_hold(const std::vector<ConditionDef>& conditions) const {
+    for (const ConditionDef& c : conditions) {
         const Value& v = values_[c.parameter_index];
         bool ok = false;
         switch (def_->parameters[c.parameter_index].type) {
@@ -381,6 +385,15 @@ bool AnimationController::transition_holds(const TransitionDef& t, const StateDe
         if (!ok) return false;
     }
     return true;
+}
+
+const StateLook& AnimationController::current_look(int layer) const {
+    static const StateLook none;
+    const StateDef* s = state_def(layer);
+    if (!s) return none;
+    for (const LookVariant& v : s->look.when)
+        if (conditions_hold(v.conditions)) return v.look;
+    return s->look;
 }
 
 bool AnimationController::check_transitions(int layer, double from, double to, bool inclusive) {

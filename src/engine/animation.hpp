@@ -98,11 +98,8 @@ public:
     // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
     float pose_time(int layer = 0) const;
     // The look of the current state (empty when it declares none); sample it at pose_time().
-    const StateLook& current_look(int layer = 0) const {
-        static const StateLook none;
-        const StateDef* s = state_def(layer);
-        return s ? s->look : none;
-    }
+    // A look with variants answers the first whose conditions hold now.
+    const StateLook& current_look(int layer = 0) const;
     float state_length(int layer = 0) const;
 
     // Multiplies the delta of every layer; negative counts as 0.
@@ -144,6 +141,7 @@ private:
     bool fire_events(int layer, double from, double to, bool inclusive);
     bool call_behaviours(int layer, int state, bool enter);
     bool check_transitions(int layer, double from, double to, bool inclusive);
+    bool conditions_hold(const std::vector<ConditionDef>& conditions) const;
     bool transition_holds(const TransitionDef& t, const StateDef& state, double from, double to,
                           bool inclusive) const;
     void take_transition(int layer, const TransitionDef& t);

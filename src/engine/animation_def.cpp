@@ -217,6 +217,9 @@ void resolve(ControllerDef& def, const std::vector<std::string>& prefixes, Probl
             for (std::size_t t = 0; t < s.transitions.size() && !p.any(); ++t)
                 resolve_transition(def, layer, s.transitions[t],
                                    indexed(indexed(pre, "states", si), ".transitions", t), p);
+            for (std::size_t w = 0; w < s.look.when.size() && !p.any(); ++w)
+                resolve_conditions(def, s.look.when[w].conditions,
+                                   indexed(indexed(pre, "states", si) + ".look", ".when", w), p);
         }
         for (std::size_t t = 0; t < layer.any_state.size() && !p.any(); ++t)
             resolve_transition(def, layer, layer.any_state[t], indexed(pre, "any_state", t), p);
@@ -394,7 +397,7 @@ bool read_part(Reader& r, Problems& p, const json& v, const std::string& path, P
     if (with_pose
             ? !r.only(v, path,
                       {"pose", "poses", "parts", "scale", "scale_x", "offset_x", "offset_y",
-                       "alpha", "color"})
+                       "alpha", "color", "when"})
             : !r.only(v, path, {"scale", "scale_x", "offset_x", "offset_y", "alpha", "color"}))
         return false;
     return read_curve(r, p, v, path, "scale", out.scale) &&
@@ -405,8 +408,50 @@ bool read_part(Reader& r, Problems& p, const json& v, const std::string& path, P
            read_color_curve(r, p, v, path, out.color);
 }
 
-bool read_look(Reader& r, Problems& p, const json& v, const std::string& path, StateLook& out) {
+bool read_look(Reader& r, Problems& p, const json& v, const std::string& path, StateLook& out,
+               bool with_variants = true);
+
+// [{"conditions": [...], "look": {...}}, ...]: the looks a state takes instead while their
+// conditions hold.
+bool read_variants(Reader& r, Problems& p, const json& v, const std::string& path,
+                   std::vector<LookVariant>& out) {
+    const json* list = r.array(v, path, "when");
+    if (!list) return !p.any();
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const json& item = (*list)[i];
+        const std::string ip = indexed(path, ".when", i);
+        if (!r.object(item, ip) || !r.only(item, ip, {"conditions", "look"})) return false;
+        LookVariant variant;
+        const json* conds = r.array(item, ip, "conditions");
+        if (!conds || conds->empty()) {
+            if (!p.any()) p.missing(ip + ".conditions", "at least one condition");
+            return false;
+        }
+        for (std::size_t k = 0; k < conds->size(); ++k) {
+            variant.conditions.emplace_back();
+            if (!read_condition(r, p, (*conds)[k], indexed(ip, ".conditions", k),
+                                variant.conditions.back()))
+                return false;
+        }
+        auto look = item.find("look");
+        if (look == item.end()) {
+            p.missing(ip + ".look", "the look taken while the conditions hold");
+            return false;
+        }
+        if (!read_look(r, p, *look, ip + ".look", variant.look, false)) return false;
+        out.push_back(std::move(variant));
+    }
+    return !p.any();
+}
+
+bool read_look(Reader& r, Problems& p, const json& v, const std::string& path, StateLook& out,
+               bool with_variants) {
+    if (!with_variants && r.object(v, path) && v.contains("when")) {
+        p.bad(JsonProblems::join(path, "when"), v["when"], "no further variants in a variant");
+        return false;
+    }
     if (!read_part(r, p, v, path, out.own, true)) return false;
+    if (with_variants && !read_variants(r, p, v, path, out.when)) return false;
     if (!r.string(v, path, "pose", out.pose, false, "the name of a pose")) return false;
     if (const json* poses = r.array(v, path, "poses")) {
         float last = -1;

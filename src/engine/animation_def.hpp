@@ -82,6 +82,8 @@ struct PartLook {
     }
 };
 
+struct LookVariant;
+
 struct StateLook {
     // Figures: a named pose, or poses keyed over the clip (the last key at or before t holds).
     std::string pose;
@@ -89,10 +91,20 @@ struct StateLook {
     PartLook own;
     // Objects beside the controller's own that follow its states (a flash over a panel).
     std::vector<std::pair<std::string, PartLook>> parts;
+    // Other looks the same state takes while their conditions on the parameters hold, the
+    // first that holds winning: a stance that outlasts the state, such as fighting unarmed.
+    std::vector<LookVariant> when;
 
     const PartLook* part(std::string_view name) const;
     std::string_view pose_at(float t) const;
-    bool empty() const { return pose.empty() && poses.empty() && own.empty() && parts.empty(); }
+    bool empty() const {
+        return pose.empty() && poses.empty() && own.empty() && parts.empty() && when.empty();
+    }
+};
+
+struct LookVariant {
+    std::vector<ConditionDef> conditions;  // all must hold
+    StateLook look;
 };
 
 struct StateDef {

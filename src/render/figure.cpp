@@ -64,12 +64,25 @@ Pose pose_named(std::string_view name, float pose_time, float state_time) {
         const char* name;
         PoseKind kind;
         int variant;
+        bool armed = true;
     };
     static constexpr Named kPoses[] = {
-        {"idle", PoseKind::Idle, 0},     {"run", PoseKind::Run, 0},
-        {"slash", PoseKind::Attack, 0},  {"rising_slash", PoseKind::Attack, 1},
-        {"thrust", PoseKind::Attack, 2}, {"hurt", PoseKind::Hurt, 0},
+        {"idle", PoseKind::Idle, 0},
+        {"run", PoseKind::Run, 0},
+        {"slash", PoseKind::Attack, 0},
+        {"rising_slash", PoseKind::Attack, 1},
+        {"thrust", PoseKind::Attack, 2},
+        {"hurt", PoseKind::Hurt, 0},
         {"fall", PoseKind::Fall, 0},
+        {"kick", PoseKind::Kick, 0},
+        // Bare-fisted: the same moves with the weapon put away.
+        {"guard", PoseKind::Idle, 0, false},
+        {"fighter_run", PoseKind::Run, 0, false},
+        {"hook", PoseKind::Attack, 0, false},
+        {"uppercut", PoseKind::Attack, 1, false},
+        {"jab", PoseKind::Attack, 2, false},
+        {"fighter_hurt", PoseKind::Hurt, 0, false},
+        {"fighter_fall", PoseKind::Fall, 0, false},
     };
     Pose p;
     p.t = std::clamp(pose_time, 0.0f, 1.0f);
@@ -78,6 +91,7 @@ Pose pose_named(std::string_view name, float pose_time, float state_time) {
         if (name == n.name) {
             p.kind = n.kind;
             p.variant = n.variant;
+            p.armed = n.armed;
         }
     return p;
 }
@@ -95,6 +109,12 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
 
     switch (pose.kind) {
         case PoseKind::Idle:
+            if (!pose.armed) {  // fists up before the chin
+                upper[1] = 0.75f + 0.04f * breathe;
+                fore[1] = 2.75f;
+                upper[0] = 0.45f;
+                fore[0] = 2.55f;
+            }
             break;
         case PoseKind::Run: {
             float phase = 2 * kPi * t;
@@ -113,7 +133,20 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
         }
         case PoseKind::Attack: {
             float arm;
-            if (pose.variant == 1) {  // rising slash from low behind
+            if (!pose.armed) {
+                // Punches: the near fist drives out along a straight arm, the far one keeps
+                // guard.
+                const Key hook[] = {
+                    {0, 2.4f}, {0.3f, 2.6f}, {0.5f, 1.45f}, {0.72f, 1.45f}, {1, 2.4f}};
+                const Key upper_cut[] = {
+                    {0, 2.4f}, {0.3f, 0.6f}, {0.5f, 2.5f}, {0.72f, 2.5f}, {1, 2.4f}};
+                const Key jab[] = {
+                    {0, 2.4f}, {0.3f, 2.2f}, {0.45f, 1.6f}, {0.72f, 1.6f}, {1, 2.4f}};
+                arm = pose.variant == 1   ? keyed(upper_cut, t)
+                      : pose.variant == 2 ? keyed(jab, t)
+                                          : keyed(hook, t);
+                swing_from = pose.variant == 1 ? 0.6f : 2.6f;
+            } else if (pose.variant == 1) {  // rising slash from low behind
                 const Key k[] = {{0, 1.3f}, {0.3f, -0.7f}, {0.5f, 2.7f}, {0.72f, 2.7f}, {1, 1.3f}};
                 arm = keyed(k, t);
                 swing_from = -0.7f;
@@ -136,7 +169,15 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
             shin[1] = thigh[1] - 0.35f * fwd;
             thigh[0] = -0.2f - 0.4f * fwd;
             shin[0] = thigh[0] - 0.2f;
-            if (pose.variant == 2) {
+            if (!pose.armed) {
+                // Out of guard the elbow is bent; at the blow the arm is straight.
+                const Key reach_keys[] = {{0, 0}, {0.3f, 0}, {0.42f, 1}, {0.72f, 1}, {0.85f, 0}};
+                const float reach = keyed(reach_keys, t);
+                upper[1] = lerp(0.75f, arm - 0.05f, reach);
+                fore[1] = lerp(2.75f, arm, reach);
+                upper[0] = 0.45f;
+                fore[0] = 2.55f;
+            } else if (pose.variant == 2) {
                 upper[1] = arm - 0.05f;
                 fore[1] = arm;
                 if (t < 0.3f) upper[1] = arm - 1.0f * (t / 0.3f);
@@ -145,8 +186,10 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
                 fore[1] = arm;
             }
             blade = fore[1] + 0.12f;
-            upper[0] = -0.1f - 0.7f * fwd;
-            fore[0] = upper[0] + 0.3f;
+            if (pose.armed) {
+                upper[0] = -0.1f - 0.7f * fwd;
+                fore[0] = upper[0] + 0.3f;
+            }
             if (t > 0.3f && t < 0.85f) {
                 swing = t < 0.5f ? 1.0f : 1.0f - (t - 0.5f) / 0.35f;
                 swing_to = blade;
@@ -166,6 +209,24 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
             upper[0] = -0.12f + 0.9f * k;
             fore[0] = 0.35f + 1.1f * k;
             flash = k;
+            break;
+        }
+        case PoseKind::Kick: {
+            // A front kick with the near leg: chambered, driven out level with the hip, held
+            // through the blow, drawn back; the body leans away from it.
+            const Key out_keys[] = {{0, 0}, {0.22f, 0.45f}, {0.32f, 1}, {0.6f, 1}, {0.8f, 0}};
+            const Key knee_keys[] = {{0, 0}, {0.22f, 1}, {0.32f, 0}, {0.6f, 0}, {0.8f, 0}};
+            const float out = keyed(out_keys, t), bent = keyed(knee_keys, t);
+            thigh[1] = 0.24f + 1.3f * out + 1.0f * bent;
+            shin[1] = thigh[1] - 1.7f * bent;
+            thigh[0] = -0.15f;
+            shin[0] = -0.2f;
+            lean = 0.06f - 0.3f * out;
+            upper[1] = 0.1f;
+            fore[1] = 0.9f;
+            blade = 2.8f;
+            upper[0] = 0.4f;
+            fore[0] = 1.6f;
             break;
         }
         case PoseKind::Fall: {
@@ -212,6 +273,7 @@ Skeleton solve_pose(const Pose& pose, std::string_view style) {
     s.swing_to = swing_to;
     s.thrust = pose.kind == PoseKind::Attack && pose.variant == 2;
     s.flash = flash;
+    s.armed = pose.armed;
 
     if (fall > 0) {
         // Topple backwards about the heel, then rest the body on the ground.
@@ -247,7 +309,9 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
     Color trim = look.trim;
     const bool hero = look.style == "hero";
     const bool boss = look.style == "boss";
-    const bool armed = hero || boss || look.style == "enemy";
+    const bool fighter = hero || boss || look.style == "enemy";
+    const bool armed = fighter && s.armed;
+    const bool fists = fighter && !s.armed;
 
     auto limb_line = [&](Vec2 a, Vec2 b, Vec2 c, float w0, float w1, Color col) {
         out.begin_polyline();
@@ -257,19 +321,25 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
         out.end_shape();
     };
 
-    // Slash trail behind everything else, so the blade reads on top of it.
-    if (armed && s.swing > 0.01f) {
+    // Slash trail behind everything else, so the blade reads on top of it; a punch leaves a
+    // shorter one, the arm's length.
+    if (fighter && s.swing > 0.01f) {
         Color streak = mix(trim, {1, 1, 1, 1}, 0.6f);
         streak.a *= 0.4f * s.swing;
         if (s.thrust) {
             Vec2 hand = at(s.hand[1]), tip = at(s.blade_tip);
             Vec2 back = hand + (hand - tip) * 0.6f;
+            if (!armed) {  // a jab streaks from behind the elbow to the fist
+                const Vec2 elbow = at(s.elbow[1]);
+                tip = hand;
+                back = elbow + (elbow - hand) * 0.8f;
+            }
             out.begin_polyline();
             out.add_point(back, 0.01f * H, streak.with_alpha(0));
             out.add_point(tip, 0.09f * H, streak);
             out.end_shape();
         } else {
-            float r = (kUpperArm + kForearm + blade_length(look.style)) * H * 0.95f;
+            float r = (kUpperArm + kForearm + (armed ? blade_length(look.style) : 0)) * H * 0.95f;
             float from = std::atan2(std::cos(s.swing_from), std::sin(s.swing_from) * f);
             float sweep = -(s.swing_to - s.swing_from) * f;
             out.fill_arc(at(s.neck), {2 * r, 2 * r}, 0.8f, from, sweep, streak);
@@ -338,7 +408,7 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
         if (l > 0.5f) {
             Vec2 u = d / l, n{-u.y, u.x};
             float w = (boss ? 0.05f : 0.035f) * H;
-            Color steel = hero ? Color{0.86f, 0.92f, 1.0f, 1} : mix(trim, {1, 1, 1, 1}, 0.2f);
+            Color steel = hero ? kHeroSteel : mix(trim, {1, 1, 1, 1}, 0.2f);
             out.begin_polygon();
             out.add_point(hand + n * (w * 0.5f), steel);
             out.add_point(tip - u * (w * 1.2f) + n * (w * 0.5f), steel);
@@ -358,6 +428,10 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
         }
     }
     limb_line(s.neck, s.elbow[1], s.hand[1], 0.072f, 0.062f, body);
+    if (fists) {  // bare fists, wrapped in the trim colour
+        out.fill_circle(at(s.hand[0]), 0.045f * H, mix(trim, {0, 0, 0, 1}, 0.3f));
+        out.fill_circle(at(s.hand[1]), 0.05f * H, trim);
+    }
 }
 
 }  // namespace render

@@ -9,18 +9,20 @@
 
 namespace render {
 
-enum class PoseKind { Idle, Run, Attack, Hurt, Fall };
+enum class PoseKind { Idle, Run, Attack, Hurt, Fall, Kick };
 
 struct Pose {
     PoseKind kind = PoseKind::Idle;
     float t = 0;        // 0..1 through the clip (wraps for loops)
     float seconds = 0;  // time in the state, for the idle breathing
     int variant = 0;    // which of the attack swings
+    bool armed = true;  // false: bare fists, the weapon put away
 };
 
 // The pose a state's look names ("idle", "run", "slash", "rising_slash", "thrust", "hurt",
-// "fall"), at a normalized time of its clip. Nothing is guessed from a state's name: a state
-// whose look names no pose, or a pose unknown here, stands idle.
+// "fall", "kick"; unarmed: "guard", "fighter_run", "hook", "uppercut", "jab", "fighter_hurt",
+// "fighter_fall"), at a normalized time of its clip. Nothing is guessed from a state's name: a
+// state whose look names no pose, or a pose unknown here, stands idle.
 Pose pose_named(std::string_view pose, float pose_time, float state_time);
 
 struct Skeleton {
@@ -28,6 +30,7 @@ struct Skeleton {
     Vec2 knee[2], foot[2];  // [0] the far leg, [1] the near one
     Vec2 elbow[2], hand[2];
     Vec2 blade_tip;  // the weapon held in the near hand
+    bool armed = true;
     float head_radius = 0.09f;
     float swing = 0;                     // 0..1: how strongly a slash trail shows
     float swing_from = 0, swing_to = 0;  // limb angles the slash arc sweeps between
@@ -36,6 +39,9 @@ struct Skeleton {
 };
 
 Skeleton solve_pose(const Pose& pose, std::string_view style);
+
+// The hero's blade, bright steel whatever the light.
+inline constexpr Color kHeroSteel{0.86f, 0.92f, 1.0f, 1};
 
 struct FigureLook {
     Color body{0.2f, 0.2f, 0.25f, 1};

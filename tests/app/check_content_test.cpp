@@ -127,7 +127,7 @@ TEST(CheckContentTest, ABossThatCannotOpenOrEndItsDuelIsReported) {
         std::ofstream(file) << text;
     };
     // The kick no longer knocks the hero out, level 10's boss trigger is an ordinary one, and
-    // the hero has no rage switch for the fight.
+    // the hero has no rage switch for the fight (its fighter's stance is told by it).
     edit(dir / "controllers" / "boss.json", "\"Anim_Boss_Kick_Death\"", "\"anim_Play_PunchSound\"");
     edit(dir / "Chapters" / "Chapter 1" / "Level_10.json", "\"Boss\": true", "\"Boss\": false");
     edit(dir / "controllers" / "hero.json", "{\"name\": \"Rage\", \"type\": \"bool\"",
@@ -139,7 +139,8 @@ TEST(CheckContentTest, ABossThatCannotOpenOrEndItsDuelIsReported) {
          {"Level_5.json: Level_5/Boss: state \"qvd_Attack_Right_Low_Kick_B_Root\" must call "
           "Anim_Boss_Kick_Death once",
           "Level_10.json: Level_10/Boss: no child EnemyRange with Boss true",
-          "hero.json: no bool \"Rage\""})
+          "hero.json: states[0].look.when[0].conditions[0].param = \"Rage\": expected the name "
+          "of a parameter"})
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
     fs::remove_all(dir);
 }

@@ -117,6 +117,7 @@ TEST_F(Play, LevelOneIsLostToStrikesThenRetriedFromTheStart) {
     frames(300 + 12 * 280 + 200);
     ASSERT_TRUE(MainManager::gameover);
     EXPECT_TRUE(panel("GameOver")->active_self());
+    EXPECT_FALSE(panel("GameOver/Reason")->active_self()) << "strikes lost it, not the duel";
     EXPECT_TRUE(reported("\"fail\""));
     EXPECT_EQ(session->preferences().get_int("Level", 0), 1);
     // No new turn once the hero has died.

@@ -208,6 +208,55 @@ TEST_F(Duel, SwipingOnceThenStoppingLosesToTheBossKick) {
     EXPECT_EQ(rewards(), before);
 }
 
+TEST_F(Duel, ALostDuelIsSeenBeforeRetryComesUp) {
+    rub(1400, {200}, 100);
+    touch(InputEvent::Kind::TouchUp, {200, 1400});
+    for (int i = 0; i < 60 * 30 && !duel->over(); ++i)
+        frames(1);
+    ASSERT_TRUE(duel->over());
+    ASSERT_TRUE(canvas("GameOver")->active_self()) << "the game-over screen comes with the loss";
+    auto* fighter = hero->get_component<PlayerController>();
+    SceneObject* bar = canvas("InGame/PlayerHealthbar");
+    SceneObject* veil = canvas("GameOver/Dim");
+    auto distance = [&] {
+        const engine::Vec3 d = boss->transform().position() - hero->transform().position();
+        return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    };
+    auto fallen = [&] {
+        const engine::AnimationController& a = hero_anim();
+        return a.current_state() == "Damage_Die_Root" &&
+               a.current_look().pose_at(a.pose_time()) == "fighter_fall";
+    };
+    float at_impact = -1;
+    bool fall_seen = false;
+    // Everything below happens in the window before Retry comes, 1.8 s after the screen.
+    for (int i = 0; i < 60 * 18 / 10 - 1; ++i) {
+        frames(1);
+        if (at_impact < 0 && fighter->hp <= 0) at_impact = distance();
+        if (!fall_seen && fallen()) {
+            fall_seen = true;
+            EXPECT_LT(engine::effective_alpha(*veil), 0.5f)
+                << "the veil still lets the fall through";
+        }
+    }
+    ASSERT_GE(at_impact, 0) << "the kick landed before Retry comes";
+    // The boss closes in, so its kick (a leg of a 2.4-tall figure) reaches the hero's body.
+    EXPECT_LE(at_impact, 1.6f);
+    EXPECT_GT(at_impact, 0.5f) << "beside the hero, not through it";
+    EXPECT_TRUE(fall_seen);
+    EXPECT_TRUE(fallen()) << "and stays down";
+    // The hero's own bar shows the blow: it is up and reads 0 over an empty fill.
+    EXPECT_TRUE(bar->active_in_hierarchy());
+    EXPECT_GT(engine::effective_alpha(*bar), 0.9f);
+    EXPECT_EQ(bar->find("HP")->get_component<engine::UiText>()->text, "0");
+    EXPECT_FLOAT_EQ(bar->find("Fill")->transform().local_scale().x, 0);
+    // The screen tells why the fight was lost.
+    SceneObject* reason = canvas("GameOver/Reason");
+    ASSERT_NE(reason, nullptr);
+    EXPECT_TRUE(reason->active_in_hierarchy());
+    EXPECT_EQ(reason->get_component<engine::UiText>()->text, "Rub faster to power up!");
+}
+
 TEST_F(Duel, AWonDuelTransformsTheHeroAndOpensTheBossTurn) {
     auto* fighter = hero->get_component<PlayerController>();
     fighter->hp = 35;
@@ -245,6 +294,36 @@ TEST_F(Duel, AWonDuelTransformsTheHeroAndOpensTheBossTurn) {
     EXPECT_LE(head.y, 0.85f);
     const engine::Vec3 foe = cam->world_to_viewport(boss->transform().position());
     EXPECT_LT(foe.x, 0.95f);
+}
+
+TEST_F(Duel, TheGrownHeroStaysUnderThePromptBandForTheWholeFight) {
+    // A brisk rub, six strokes a second, as a player keeps it up.
+    touch(InputEvent::Kind::TouchDown, {300, 1400});
+    float x = 300;
+    for (int i = 0; i < 600 && !duel->over(); ++i) {
+        x = x == 300 ? 400 : 300;
+        touch(InputEvent::Kind::TouchMove, {x, 1400});
+        for (int k = 0; k < 9 && !duel->over(); ++k)
+            touch(InputEvent::Kind::TouchMove, {x, 1400});
+    }
+    touch(InputEvent::Kind::TouchUp, {x, 1400});
+    ASSERT_TRUE(duel->over());
+    auto* cam = hub->get_component<engine::Camera>();
+    const float height = hero->get_component<engine::Visual>()->size.y;
+    SceneObject* timer = canvas("InGame/Timer");
+    // The countdown shows with the boss's first turn; it and the prompt above it are the band.
+    timer->set_active(true);
+    frames(1);
+    const engine::PixelRect band = timer->get_component<engine::UiRect>()->rect_in_canvas();
+    float highest = 1e9f;
+    // Turns come and go (the countdown runs out and the boss strikes); the head stays under.
+    for (int i = 0; i < 60 * 8; ++i) {
+        frames(1);
+        const engine::Vec3 head = cam->world_to_viewport(hero->transform().position() +
+                                                         engine::Vec3{0, height * hero_scale(), 0});
+        highest = std::min(highest, (1 - head.y) * 1920);
+    }
+    EXPECT_GE(highest, band.y + band.h) << "the hero's head rose into the countdown bar";
 }
 
 TEST_F(Duel, TheTrailFollowsThePrimaryPointerAndItsTailIsEaten) {

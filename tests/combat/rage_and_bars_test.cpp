@@ -13,6 +13,7 @@
 #include "engine/frame_loop.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/ui.hpp"
+#include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "support/game_fixture.hpp"
 
@@ -219,6 +220,42 @@ TEST_F(RageSigns, TheGameSceneShowsEverySignOfRage) {
     bar->StopRage();
     for (SceneObject* o : ordinary)
         EXPECT_FALSE(o->active_self()) << o->name();
+}
+
+TEST_F(RageSigns, InABossFightRageLightsTheFistsNotTheBlade) {
+    store_before_build("Level", 5);
+    build_world();
+    SceneObject* hub = scene().find("Main Camera");
+    auto* bar = hub->get_component_in_children<PlayerHealthBar>(true);
+    hub->get_component<MainManager>()->TaptoPlay();
+    seconds(1.2f);
+    SceneObject* blade = bar->FireTrail.get();
+    SceneObject* fists[] = {bar->FireTrail_punch1.get(), bar->FireTrail_punch2.get()};
+    auto fists_lit = [&] { return fists[0]->active_self() && fists[1]->active_self(); };
+    auto fists_out = [&] { return !fists[0]->active_self() && !fists[1]->active_self(); };
+    // Raging on the way, the hero meets the boss: the blade's fire moves to the fists.
+    bar->Rage();
+    ASSERT_TRUE(blade->active_self());
+    SceneObject* hero = scene().find("Player");
+    SceneObject* boss = scene().find("Level_5/Boss");
+    ASSERT_NE(boss, nullptr);
+    const float x = boss->find("Range")->transform().position().x;
+    hero->transform().set_position({x - 1.2f, 0, 0});
+    seconds(0.3f);
+    ASSERT_TRUE(MainManager::bossfight);
+    EXPECT_FALSE(blade->active_self());
+    EXPECT_TRUE(fists_lit());
+    // Rage ending in the boss fight puts the fists out; rage coming back lights them, not the
+    // blade the hero no longer holds.
+    bar->StopRage();
+    EXPECT_TRUE(fists_out());
+    bar->Rage();
+    frames(1);
+    EXPECT_TRUE(fists_lit());
+    EXPECT_FALSE(blade->active_self());
+    bar->StopRage();
+    EXPECT_TRUE(fists_out());
+    EXPECT_FALSE(blade->active_self());
 }
 
 }  // namespace

@@ -473,6 +473,28 @@ TEST_F(AnimTest, ControllerFileDrivesTheSameMachine) {
     EXPECT_EQ(anim.current_state(1), "Blank");
 }
 
+TEST_F(AnimTest, AStateTakesTheLookOfTheFirstVariantWhoseConditionsHold) {
+    std::string error;
+    auto def = parse_controller_def(nlohmann::json::parse(R"({
+        "parameters": [{"name": "Unarmed", "type": "bool"}, {"name": "Tired", "type": "bool"}],
+        "states": [{"name": "Idle", "length": 1, "loop": true, "look": {"pose": "idle", "when": [
+            {"conditions": [{"param": "Unarmed", "equals": true}, {"param": "Tired", "equals": true}],
+             "look": {"pose": "slump"}},
+            {"conditions": [{"param": "Unarmed", "equals": true}], "look": {"pose": "guard"}}]}}]})"),
+                                    "x.json", error);
+    ASSERT_TRUE(def) << error;
+    auto& anim = hero.add_component<AnimationController>(def);
+    frame(0.1f);
+    auto pose = [&] { return std::string(anim.current_look().pose_at(0.5f)); };
+    EXPECT_EQ(pose(), "idle");
+    anim.set_bool("Unarmed", true);
+    EXPECT_EQ(pose(), "guard") << "the stance shows at once, in the same state";
+    anim.set_bool("Tired", true);
+    EXPECT_EQ(pose(), "slump") << "the first variant that holds wins";
+    anim.rebind();
+    EXPECT_EQ(pose(), "idle");
+}
+
 TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
     const std::string idle = R"({"name": "Idle", "length": 1, "loop": true})";
     auto with_states = [](const std::string& states, const std::string& extra = "") {
@@ -537,6 +559,15 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
              {"states": [{"name": "J", "length": 1, "transitions": [{"to": "I", "exit_time": 1}]}]}]})",
          "layers[1].states[0].transitions[0].to = \"I\": expected the name of a state of this "
          "layer"},
+        {with_states(R"({"name": "Idle", "length": 1, "look": {"pose": "idle", "when": [
+                     {"conditions": [{"param": "Stance", "equals": true}], "look": {}}]}})"),
+         "states[0].look.when[0].conditions[0].param = \"Stance\": expected the name of a "
+         "parameter"},
+        {with_states(R"({"name": "Idle", "length": 1, "look": {"when": [{"look": {}}]}})"),
+         "states[0].look.when[0].conditions: missing; expected at least one condition"},
+        {with_states(R"({"name": "Idle", "length": 1, "look": {"when": [{"conditions":
+                     [{"param": "attack"}], "look": {"when": []}}]}})"),
+         "states[0].look.when[0].look.when = []: expected no further variants in a variant"},
         {R"({"parameters": []})", "states: missing; expected an array of states"},
         {R"([1, 2])", "top level = [1,2]: expected an object"},
     };

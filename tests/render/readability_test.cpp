@@ -268,6 +268,13 @@ TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
          {"0148"},
          [](GameScreen&, SceneObject& c) { activate(c, "GameOver"); },
          {"GameOver/GameOverTitle", "GameOver/Retry/Label"}},
+        {"lost duel",
+         {"0148"},
+         [](GameScreen&, SceneObject& c) {
+             activate(c, "GameOver");
+             activate(c, "GameOver/Reason");
+         },
+         {"GameOver/GameOverTitle", "GameOver/Reason", "GameOver/Retry/Label"}},
     };
     for (const LabelScreen& screen : screens) {
         SCOPED_TRACE(screen.name);

@@ -418,18 +418,32 @@ TEST(Poses, TheStatesLookNamesThePoseNothingIsGuessedFromItsName) {
         const char* pose;
         PoseKind kind;
         int variant;
+        bool armed = true;
     };
     const Case cases[] = {
-        {"idle", PoseKind::Idle, 0},     {"run", PoseKind::Run, 0},
-        {"slash", PoseKind::Attack, 0},  {"rising_slash", PoseKind::Attack, 1},
-        {"thrust", PoseKind::Attack, 2}, {"hurt", PoseKind::Hurt, 0},
-        {"fall", PoseKind::Fall, 0},     {"Attack_4Combo_1", PoseKind::Idle, 0},
+        {"idle", PoseKind::Idle, 0},
+        {"run", PoseKind::Run, 0},
+        {"slash", PoseKind::Attack, 0},
+        {"rising_slash", PoseKind::Attack, 1},
+        {"thrust", PoseKind::Attack, 2},
+        {"hurt", PoseKind::Hurt, 0},
+        {"fall", PoseKind::Fall, 0},
+        {"kick", PoseKind::Kick, 0},
+        {"guard", PoseKind::Idle, 0, false},
+        {"fighter_run", PoseKind::Run, 0, false},
+        {"hook", PoseKind::Attack, 0, false},
+        {"uppercut", PoseKind::Attack, 1, false},
+        {"jab", PoseKind::Attack, 2, false},
+        {"fighter_hurt", PoseKind::Hurt, 0, false},
+        {"fighter_fall", PoseKind::Fall, 0, false},
+        {"Attack_4Combo_1", PoseKind::Idle, 0},
         {"", PoseKind::Idle, 0},
     };
     for (const Case& c : cases) {
         const render::Pose p = render::pose_named(c.pose, 0.5f, 0.5f);
         EXPECT_EQ(p.kind, c.kind) << c.pose;
         EXPECT_EQ(p.variant, c.variant) << c.pose;
+        EXPECT_EQ(p.armed, c.armed) << c.pose;
     }
     // Through a controller: a state named like an attack without a look stands idle, and a
     // keyed look changes pose over the clip.
@@ -463,6 +477,16 @@ TEST(Poses, SwingsMoveTheBladeAndRunsSwapTheLegs) {
     EXPECT_LT(b.foot[1].x, b.foot[0].x) << "half a cycle later the other leg leads";
     for (const auto* s : {&a, &b})
         EXPECT_NEAR(std::min(s->foot[0].y, s->foot[1].y), 0, 1e-4f) << "a foot on the ground";
+    // Bare fists: a punch drives the near hand out level with the shoulder, ahead of the guard.
+    auto guard = render::solve_pose({PoseKind::Idle, 0, 0, 0, false}, "hero");
+    auto jab = render::solve_pose({PoseKind::Attack, 0.55f, 0, 2, false}, "hero");
+    EXPECT_GT(guard.hand[1].y, guard.neck.y - 0.1f) << "fists up in guard";
+    EXPECT_GT(jab.hand[1].x, guard.hand[1].x + 0.1f);
+    EXPECT_FALSE(jab.armed);
+    // The kick's foot comes out at hip height, well ahead of the body.
+    auto kick = render::solve_pose({PoseKind::Kick, 0.4f, 0, 0}, "boss");
+    EXPECT_GT(kick.foot[1].x, kick.hip.x + 0.4f);
+    EXPECT_GT(kick.foot[1].y, kick.hip.y * 0.7f);
     auto hurt = render::solve_pose({PoseKind::Hurt, 0.15f, 0, 0}, "enemy");
     EXPECT_LT(hurt.head.x, hurt.hip.x) << "recoils backwards";
     EXPECT_GT(hurt.flash, 0.9f);
