@@ -28,6 +28,8 @@ namespace {
 
 // A try ends at the win or game-over screen; a stuck one ends here, as lost.
 constexpr std::uint64_t kTryFrames = 60 * 60 * 10;
+// Frames a lost duel's kick may take to land, well before Retry shows.
+constexpr std::uint64_t kKickFrames = 60;
 
 bool showing(Session& s, const std::string& rest) {
     const engine::SceneObject* o = s.scene().find(content::names::canvas_path(rest));
@@ -135,7 +137,16 @@ public:
             if (!won && !lost) continue;
             if (result_seen_) continue;  // waiting for the bot to press on
             result_seen_ = true;
-            end_try(run, won, in_try * dt);
+            // A lost duel shows its screen as the boss's kick starts: the health the table
+            // reports is what the kick leaves, a moment later (Retry comes later still).
+            int health = hero_health();
+            for (std::uint64_t i = 0; !won && health > 0 && hub_ && i < kKickFrames; ++i) {
+                session_.step(dt);
+                ++frames_;
+                game_seconds_ += dt;
+                if (hub_) health = hero_health();
+            }
+            end_try(run, won, in_try * dt, health);
             if (!won && run.tries < static_cast<int>(base_.retries)) {
                 if (in_try > kTryFrames) go_to(levels_[at], true);  // stuck: start it again
                 continue;                                           // the bot presses Retry
@@ -178,6 +189,12 @@ private:
     static bool shown(const engine::Ref<engine::SceneObject>& o) {
         return o && o->active_in_hierarchy();
     }
+    int hero_health() {
+        if (const auto* hero = session_.scene().find(content::names::kPlayer))
+            if (const auto* fighter = hero->get_component<PlayerController>())
+                return std::max(0, fighter->hp);
+        return 0;
+    }
     void begin_try() {
         try_start_ = frames_;
         result_seen_ = false;
@@ -190,7 +207,7 @@ private:
         }
         scene_changed();
     }
-    void end_try(LevelRun& run, bool won, double seconds) {
+    void end_try(LevelRun& run, bool won, double seconds, int health) {
         counter_.last_problem.clear();  // the load that began this try went well
         ++run.tries;
         run.won = won;
@@ -203,10 +220,7 @@ private:
         if (session_.bot() && session_.bot()->seen().duel_seen)
             run.duel_low = std::min(1.0f, session_.bot()->seen().duel_low);
         // The report (not the bot) reads the hero's health: its bar hides when the hero falls.
-        run.health = 0;
-        if (const auto* hero = session_.scene().find(content::names::kPlayer))
-            if (const auto* fighter = hero->get_component<PlayerController>())
-                run.health = std::max(0, fighter->hp);
+        run.health = health;
     }
     // Stores a level as the progress; `now` reloads the game on it at once.
     void go_to(int index, bool now) {
