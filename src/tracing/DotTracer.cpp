@@ -294,7 +294,7 @@ engine::Sequence DotTracer::Reset() {
     co_await engine::wait(kJudgedPause);
     Resetlist();
     DestroyCurrentTrail();
-    can_swipe_now = true;
+    can_swipe_now = reopens_after_reset();
 }
 
 bool DotTracer::first_level() const {

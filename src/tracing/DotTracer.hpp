@@ -84,6 +84,8 @@ protected:
     // A trace too short to judge was dropped (a lift after one dot, or a pause under the
     // finger).
     virtual void on_dropped_trace() {}
+    // Whether the reset after a judged trace lets the finger trace again.
+    virtual bool reopens_after_reset() const { return true; }
 
     bool Check_Pattern();
     bool OnList(const std::vector<engine::Ref<engine::SceneObject>>& lista,

@@ -246,9 +246,26 @@ TEST_F(MenuScene, ARightTraceStartsPlayOnceAndTheMenuMakesWayOnTime) {
     EXPECT_TRUE(menu->get_component<engine::AnimationController>()->get_trigger("hide"));
     EXPECT_TRUE(menu->active_self());
     seconds(0.7f);  // 1.05 s
-    EXPECT_TRUE(drawer->can_swipe_now);
+    EXPECT_FALSE(drawer->can_swipe_now) << "the menu's dots stay closed once play has started";
     EXPECT_TRUE(menu->active_self());
     seconds(0.1f);  // 1.15 s
+    EXPECT_FALSE(menu->active_self());
+    EXPECT_EQ(starts_reported(), 1);
+}
+
+TEST_F(MenuScene, TracingAgainWhileTheMenuMakesWayStartsNothingMore) {
+    build(1, 2);
+    const std::string code = drawer->currentpattern;
+    const int start_sounds = AudioManager::Instance->StartSFX->play_count();
+    trace(code);
+    seconds(0.5f);  // the menu is fading
+    ASSERT_TRUE(menu->active_self());
+    const int pops = AudioManager::Instance->PopSFX->play_count();
+    trace(code);
+    EXPECT_EQ(starts_reported(), 1);
+    EXPECT_EQ(AudioManager::Instance->StartSFX->play_count(), start_sounds + 1);
+    EXPECT_EQ(AudioManager::Instance->PopSFX->play_count(), pops) << "the dots still answer";
+    seconds(1);
     EXPECT_FALSE(menu->active_self());
     EXPECT_EQ(starts_reported(), 1);
 }
