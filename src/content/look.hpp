@@ -12,7 +12,7 @@ using engine::Color;
 inline constexpr Color kDotIdle = tracing::colors::kIdle;
 inline constexpr Color kDotFirst = tracing::colors::kFirst;
 inline constexpr Color kDotLater = tracing::colors::kLater;
-inline constexpr Color kHint{1, 1, 1, 0.45f};
+inline constexpr Color kHint = tracing::colors::kHint;
 
 // Interface.
 inline constexpr Color kSky{0.55f, 0.78f, 0.95f, 1};

@@ -105,6 +105,9 @@ protected:
 
 private:
     void hint_step();
+    // Every hint ring back to its rest size and colour.
+    void clear_hint();
+    static void set_ring_colour(engine::UiRect& ring, engine::Color colour);
     // The finger's world point at the camera depth of `depth_of` (a dot of the trace).
     engine::Vec3 finger_world_point(const engine::Vec3& depth_of) const;
     void play_pop(float pitch_step_before, float pitch_step_after);
