@@ -23,8 +23,10 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
     out.level_label =
         &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "LEVEL 1", 90, look::kTitle, true);
-    ui_text(menu, "StartHint", {540, 965}, {1000, 90}, "Trace the pattern to start", 56,
-            look::kTitle);
+    // Between the level and the hero, leaving the strip above the dots to the tutorial.
+    ui_text(menu, "StartHint", {540, 452}, {1000, 90}, "Trace the pattern to start", 56,
+            look::kTitle, true)
+        .outline_width = look::kSmallTextRim;
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
         ui_image(menu, names::kUnlockCard, {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
@@ -56,8 +58,9 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     follow(area_flash.object(), area, "flash");
     out.drawer = &tracer;
     // The first level's tracing tutorial, shown by the flow manager.
-    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1027}, {1000, 64},
-                                   "Start on the blue dot and follow the line", 44, look::kTitle);
+    // Where and as large as the fight's first tutorial hint.
+    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1005}, {1000, 100},
+                                   "Start on the blue dot", 56, look::kTitle, true);
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();
