@@ -47,8 +47,10 @@ SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color co
     auto* rect = fill.object().get_component<engine::UiRect>();
     rect->set_pivot({0, 0.5f});
     rect->set_anchored_position({6, rect->anchored_position().y});
-    ui_text(back.object(), "HP", {400, 28}, {110, 50}, "100", 38, look::kTitle, true);
-    ui_text(back.object(), "Name", {150, 28}, {280, 50}, "", 36, look::kTitle, true);
+    ui_text(back.object(), "HP", {400, 28}, {110, 50}, "100", 38, look::kTitle, true)
+        .outline_width = look::kSmallTextRim;
+    ui_text(back.object(), "Name", {150, 28}, {280, 50}, "", 36, look::kTitle, true).outline_width =
+        look::kSmallTextRim;
     back.object().add_component<engine::UiGroup>();
     add_look(back.object(), "health_bar");
     back.object().set_active(false);
@@ -138,8 +140,11 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
             if (SceneObject* fx = world.hero->find("DeathFX"))
                 fighter->PlayerDeathFX = fx->get_component<engine::ParticleEffect>();
         }
+    // The level under the hero's bar, on the sky: below the dots it would lie under their panel.
     out.level_label =
-        &ui_text(in_game, "LevelLabel", {540, 1872}, {600, 70}, "", 44, look::kTitle, true);
+        &ui_text(in_game, "LevelLabel", {200, 205}, {320, 56}, "", 44, look::kTitle, true);
+    out.level_label->alignment = engine::TextAlign::Left;
+    out.level_label->outline_width = look::kSmallTextRim;
 
     // The pattern prompt: its panel with three grids and their verdict flashes; the prompt
     // component sits on the hub.

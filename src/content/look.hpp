@@ -12,7 +12,7 @@ using engine::Color;
 inline constexpr Color kDotIdle = tracing::colors::kIdle;
 inline constexpr Color kDotFirst = tracing::colors::kFirst;
 inline constexpr Color kDotLater = tracing::colors::kLater;
-inline constexpr Color kHint{1, 1, 1, 0.45f};
+inline constexpr Color kHint = tracing::colors::kHint;
 
 // Interface.
 inline constexpr Color kSky{0.55f, 0.78f, 0.95f, 1};
@@ -24,6 +24,9 @@ inline constexpr Color kDrawAreaBg{0.07f, 0.08f, 0.12f, 0.88f};
 inline constexpr Color kPlaceholder{0.2f, 0.2f, 0.25f, 0.35f};
 inline constexpr Color kTitle{1, 1, 1, 1};
 inline constexpr Color kInk{0.1f, 0.1f, 0.14f, 1};
+// The rim of smaller text on bright backdrops (the sky, the health bars' fills), canvas pixels:
+// the default rim of such sizes is too thin to stand them off on a phone.
+inline constexpr float kSmallTextRim = 5;
 inline constexpr Color kHealthPlayer{0.25f, 0.85f, 0.35f, 1};
 inline constexpr Color kHealthEnemy{0.95f, 0.25f, 0.2f, 1};
 inline constexpr Color kBarBack{0, 0, 0, 0.45f};

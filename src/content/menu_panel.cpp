@@ -23,17 +23,29 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
     out.level_label =
         &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "LEVEL 1", 90, look::kTitle, true);
-    ui_text(menu, "StartHint", {540, 965}, {1000, 90}, "Trace the pattern to start", 56,
-            look::kTitle);
+    // Between the level and the hero, leaving the strip above the dots to the tutorial.
+    ui_text(menu, "StartHint", {540, 452}, {1000, 90}, "Trace the pattern to start", 56,
+            look::kTitle, true)
+        .outline_width = look::kSmallTextRim;
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
         ui_image(menu, names::kUnlockCard, {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
     card.corner_radius = 30;
     engine::SceneObject& grid = prompt_grid(card.object(), 1);
     grid.set_active(true);
-    ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
-             look::kDrawAreaBg, "rounded")
-        .corner_radius = 60;
+    // Over the grid, as in the fight: a green pop when it is traced, a red shake when not.
+    engine::UiImage& card_flash = ui_image(card.object(), "Flash", {100, 95.6f}, {170, 170},
+                                           engine::Color{1, 1, 1, 1}, "rounded");
+    card_flash.corner_radius = 28;
+    follow(card_flash.object(), grid, "flash");
+    // The draw area on its backdrop with the verdict's flash between them, as in the fight.
+    engine::UiImage& bg = ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY},
+                                   look::kDrawAreaPanel, look::kDrawAreaBg, "rounded");
+    bg.corner_radius = 60;
+    engine::UiImage& area_flash =
+        ui_image(menu, "MenuDrawAreaFlash", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
+                 engine::Color{1, 1, 1, 1}, "rounded");
+    area_flash.corner_radius = 60;
     engine::SceneObject& area = dot_grid(menu, names::kMenuDrawArea, {540, look::kDrawAreaCenterY},
                                          look::kDotSpacing, look::kDotSize, look::kDotChild, true);
     out.draw_area = &area;
@@ -41,10 +53,14 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     spawner.ui_Pattern1_grid = &grid;
     auto& tracer = area.add_component<PatternDrawerMainMenu>();
     wire_tracer(tracer, area, world);
+    add_look(bg.object(), "draw_area");
+    tracer.drawArea_bg = bg.object().get_component<engine::AnimationController>();
+    follow(area_flash.object(), area, "flash");
     out.drawer = &tracer;
     // The first level's tracing tutorial, shown by the flow manager.
-    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1027}, {1000, 64},
-                                   "Start on the blue dot and follow the line", 44, look::kTitle);
+    // Where and as large as the fight's first tutorial hint.
+    engine::UiText& tuto = ui_text(menu, "TutoPanel", {540, 1005}, {1000, 100},
+                                   "Start on the blue dot", 56, look::kTitle, true);
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();

@@ -17,11 +17,13 @@ using engine::Vec2;
 
 namespace {
 
-// A large rounded button with its label.
+// A large rounded button with its label. It comes a while after its screen (the flow manager
+// shows it), so a tap meant for the game cannot skip the screen.
 SceneObject& button(SceneObject& parent, const char* name, const char* label, float y = 1300) {
     UiImage& b = ui_image(parent, name, {540, y}, {520, 160}, look::kButton, "rounded", true);
     b.corner_radius = 80;
     ui_text(b.object(), "Label", {260, 80}, {500, 140}, label, 72, look::kTitle, true);
+    b.object().set_active(false);
     return b.object();
 }
 

@@ -172,23 +172,35 @@ bool DotTracer::Precheck(int pos) const {
 }
 
 void DotTracer::Highlight_Dot(int pos) {
-    for (auto& child : Dots_Child)
-        if (child && child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
+    clear_hint();
     engine::log_line("pos :", pos);
     if (pos >= 0 && pos < static_cast<int>(currentpattern.size())) {
         const int k = currentpattern[static_cast<std::size_t>(pos)] - '0';
         if (!core::is_dot_index(k) || !Dots_Child[k]) return;
         NextDot_to_Touch = Dots_Child[k];
         NextDot_to_Touch->set_size(kHintSize, kHintSize);
+        // The dot to start on is the blue one the prompt and the tutorial speak of.
+        if (pos == 0) set_ring_colour(*NextDot_to_Touch, colors::kStartHint);
     }
 }
 
 void DotTracer::Highlight_Dot2(int dot) {
-    for (auto& child : Dots_Child)
-        if (child && child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
+    clear_hint();
     if (!core::is_dot_index(dot) || !Dots_Child[dot]) return;
     NextDot_to_Touch = Dots_Child[dot];
     NextDot_to_Touch->set_size(kHintSize, kHintSize);
+}
+
+void DotTracer::clear_hint() {
+    for (auto& child : Dots_Child) {
+        if (!child) continue;
+        if (child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
+        set_ring_colour(*child, colors::kHint);
+    }
+}
+
+void DotTracer::set_ring_colour(engine::UiRect& ring, Color colour) {
+    if (auto* img = ring.object().get_component<engine::UiImage>()) img->color = colour;
 }
 
 void DotTracer::Animate_Dot(SceneObject& g, Color colour) {
@@ -313,7 +325,7 @@ engine::Sequence DotTracer::Reset() {
     co_await engine::wait(kJudgedPause);
     Resetlist();
     DestroyCurrentTrail();
-    can_swipe_now = true;
+    can_swipe_now = reopens_after_reset();
 }
 
 bool DotTracer::first_level() const {

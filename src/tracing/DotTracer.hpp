@@ -84,6 +84,8 @@ protected:
     // A trace too short to judge was dropped (a lift after one dot, or a pause under the
     // finger).
     virtual void on_dropped_trace() {}
+    // Whether the reset after a judged trace lets the finger trace again.
+    virtual bool reopens_after_reset() const { return true; }
 
     bool Check_Pattern();
     bool OnList(const std::vector<engine::Ref<engine::SceneObject>>& lista,
@@ -103,6 +105,9 @@ protected:
 
 private:
     void hint_step();
+    // Every hint ring back to its rest size and colour.
+    void clear_hint();
+    static void set_ring_colour(engine::UiRect& ring, engine::Color colour);
     // The finger's world point at the camera depth of `depth_of` (a dot of the trace).
     engine::Vec3 finger_world_point(const engine::Vec3& depth_of) const;
     // The trails' points live in the draw area's own space (see create_line).

@@ -59,10 +59,14 @@ void PatternDrawerMainMenu::Good_Pattern() {
 
 void PatternDrawerMainMenu::Reward() {
     engine::log("Start Game!");
-    if (mainManager)
+    if (mainManager) {
+        // The menu is done once it has started the level: it stays closed while it fades
+        // away, so a second trace cannot start the level again.
+        play_started_ = true;
         mainManager->TaptoPlay();
-    else
+    } else {
         engine::log_error("menu draw area: no flow manager to start the level");
+    }
 }
 
 void PatternDrawerMainMenu::Bad_Pattern() {

@@ -28,8 +28,11 @@ protected:
     void judge() override;
     void after_first_haptic() override;
     void on_dropped_trace() override;
+    bool reopens_after_reset() const override { return !play_started_; }
 
 private:
     PatternSpawnerMainMenu* spawner() const;
     void show_tuto_in_first_level();
+
+    bool play_started_ = false;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "combat/PlayerMovementNew.hpp"
+#include "content/names.hpp"
 #include "core/analytics.hpp"
 #include "engine/data.hpp"
 #include "engine/templates.hpp"
@@ -313,3 +314,65 @@ TEST_F(FlowScene, PKeyPausesThroughTheGamesPause) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the result screens in the game
+
+class ResultScreens : public support::GameFixture {
+protected:
+    void TearDown() override {
+        GameFixture::TearDown();
+        MainManager::bossfight = MainManager::gameover = false;
+    }
+    MainManager* flow() const {
+        SceneObject* hub = scene().find(content::names::kMainCamera);
+        return hub ? hub->get_component<MainManager>() : nullptr;
+    }
+    SceneObject* ui(const std::string& path) const {
+        return scene().find(content::names::canvas_path(path));
+    }
+    // A finger lifted where the control lies, shown or not.
+    void tap(const SceneObject& control) {
+        const engine::Vec2 at = control.get_component<engine::UiRect>()->rect_in_canvas().center();
+        scene().input.pointer_down_at(at);
+        frames(1);
+        scene().input.pointer_up_at(at);
+        frames(1);
+    }
+};
+
+TEST_F(ResultScreens, TheControlThatLeadsOnComesLateAndATapBeforeItDoesNothing) {
+    struct Case {
+        const char* name;
+        void (MainManager::*show)();
+        std::string screen, control;
+    };
+    const Case cases[] = {
+        {"win", &MainManager::Win, content::names::kWin,
+         std::string(content::names::kWin) + "/" + content::names::kNextButton},
+        {"game over", &MainManager::_GameOver, content::names::kGameOver,
+         std::string(content::names::kGameOver) + "/" + content::names::kRetry},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        build_world();
+        frames(2);
+        engine::Ref<MainManager> manager(*flow());
+        (manager.get()->*c.show)();
+        engine::Ref<SceneObject> control(ui(c.control));
+        ASSERT_TRUE(control);
+        seconds(0.2f);
+        ASSERT_TRUE(ui(c.screen)->active_in_hierarchy());
+        EXPECT_FALSE(control->active_in_hierarchy()) << "shown with its screen";
+        // A tap meant for the game, landing as the screen comes up.
+        tap(*control);
+        frames(1);
+        ASSERT_TRUE(manager) << "a tap before the control showed reloaded the scene";
+        seconds(1.45f);  // 1.7 s after the screen
+        EXPECT_FALSE(control->active_in_hierarchy());
+        seconds(0.2f);
+        ASSERT_TRUE(control->active_in_hierarchy());
+        tap(*control);
+        frames(1);
+        EXPECT_FALSE(manager) << "the shown control leads on through a new scene";
+    }
+}

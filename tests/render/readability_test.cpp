@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "combat/PlayerHealthBar.hpp"
 #include "content/game_scene.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -113,9 +114,18 @@ public:
         return o ? o->get_component<engine::UiRect>()->rect_in_canvas() : engine::PixelRect{};
     }
 
-    Picture paint() {
+    // A text as drawn: what it says and its size in pixels of the phone-sized screen.
+    struct DrawnText {
+        std::string text;
+        float size;
+    };
+    Picture paint(std::vector<DrawnText>* texts = nullptr) {
         render::DrawList list;
         render::build_draw_list(scene(), list, screen().frame());
+        if (texts)
+            for (const render::Command& c : list.commands())
+                if (c.kind == render::CommandKind::Text && c.color.a > 0.05f)
+                    texts->push_back({std::string(list.text(c)), c.text_size});
         screen().paint(list);
         Picture p;
         p.px.resize(static_cast<std::size_t>(kWidth * kHeight));
@@ -136,8 +146,9 @@ private:
 
 // ---------------------------------------------------------------- text
 
-// How well a label reads: the contrast between its glyphs' colour and what touches them two
-// pixels out (an outline when there is one, else the backdrop), over the edge of every glyph.
+// How well a label reads: the contrast between its glyphs' colour and what touches them four
+// pixels out (an outline when there is one, else the backdrop), over the edge of every glyph. A
+// thinner rim is lost on a phone's dense screen, so it does not count.
 struct Legibility {
     int ink = 0;                // pixels of the glyphs' own colour
     double readable_share = 0;  // of the edge pixels, those at 4.5:1 or better
@@ -184,13 +195,15 @@ Legibility legibility(const Picture& with, const Picture& without, engine::Pixel
             }
         return d;
     };
-    const std::vector<char> one = dilate(ink), two = dilate(one);
+    const std::vector<char> one = dilate(ink), two = dilate(one), three = dilate(two),
+                            four = dilate(three);
     std::vector<double> edge;
     const Linear fill = linear(text);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             std::size_t i = static_cast<std::size_t>(y * w + x);
-            if (two[i] && !one[i]) edge.push_back(contrast(fill, linear(with.at(x0 + x, y0 + y))));
+            if (four[i] && !three[i])
+                edge.push_back(contrast(fill, linear(with.at(x0 + x, y0 + y))));
         }
     if (edge.empty()) return out;
     std::sort(edge.begin(), edge.end());
@@ -200,6 +213,9 @@ Legibility legibility(const Picture& with, const Picture& without, engine::Pixel
         static_cast<double>(edge.size());
     return out;
 }
+
+// Canvas pixels: the least a player can read at arm's length on a phone.
+constexpr float kSmallestText = 36;
 
 // A screen of the game and the labels shown on it (paths under the canvas).
 struct LabelScreen {
@@ -217,9 +233,32 @@ void activate(SceneObject& canvas, const std::string& path, bool on = true) {
 
 TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
     if (!has_font()) GTEST_SKIP() << "no font on this machine";
-    const auto nothing = [](GameScreen&, SceneObject&) {};
     const LabelScreen screens[] = {
-        {"menu", {}, nothing, {"MainMenu/Title", "MainMenu/LevelLabel", "MainMenu/StartHint"}},
+        {"menu",
+         {},
+         [](GameScreen&, SceneObject& c) { activate(c, "MainMenu/TutoPanel"); },
+         {"MainMenu/Title", "MainMenu/LevelLabel", "MainMenu/StartHint", "MainMenu/TutoPanel"}},
+        {"in game",
+         {"0148"},
+         [](GameScreen&, SceneObject& c) {
+             // Practice names no level; the flow manager writes this in a level.
+             SceneObject* label = c.find("InGame/LevelLabel");
+             ASSERT_NE(label, nullptr);
+             label->get_component<engine::UiText>()->text = "LEVEL 28";
+             // The hero's bar, as an encounter shows it.
+             activate(c, "InGame/PlayerHealthbar");
+         },
+         {"InGame/LevelLabel", "InGame/PlayerHealthbar/Name", "InGame/PlayerHealthbar/HP"}},
+        {"rage",
+         {"0148"},
+         [](GameScreen& g, SceneObject& c) {
+             SceneObject* bar = c.find("InGame/PlayerHealthbar");
+             ASSERT_NE(bar, nullptr);
+             bar->set_active(true);
+             bar->get_component<PlayerHealthBar>()->Rage();
+             g.frames(20);
+         },
+         {"InGame/PlayerHealthbar/Name", "InGame/PlayerHealthbar/HP"}},
         {"first hint",
          {"0148"},
          [](GameScreen&, SceneObject& c) { activate(c, "InGame/Tuto_1"); },
@@ -262,11 +301,17 @@ TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
           "BossFight/SwipeArea/SwipeHint/HowTo", "BossFight/SwipeBar/Label"}},
         {"win",
          {"0148"},
-         [](GameScreen&, SceneObject& c) { activate(c, "Win"); },
+         [](GameScreen&, SceneObject& c) {
+             activate(c, "Win");
+             activate(c, "Win/NextButton");  // as it comes, a moment after the screen
+         },
          {"Win/WinTitle", "Win/NextButton/Label"}},
         {"game over",
          {"0148"},
-         [](GameScreen&, SceneObject& c) { activate(c, "GameOver"); },
+         [](GameScreen&, SceneObject& c) {
+             activate(c, "GameOver");
+             activate(c, "GameOver/Retry");
+         },
          {"GameOver/GameOverTitle", "GameOver/Retry/Label"}},
         {"lost duel",
          {"0148"},
@@ -284,7 +329,11 @@ TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
         ASSERT_NE(canvas, nullptr);
         screen.show(*this, *canvas);
         frames(1);
-        const Picture with = paint();
+        std::vector<DrawnText> drawn;
+        const Picture with = paint(&drawn);
+        // Whatever the screen shows in words is big enough to read on a phone.
+        for (const DrawnText& t : drawn)
+            EXPECT_GE(t.size, kSmallestText) << "\"" << t.text << "\" is drawn too small";
         std::vector<engine::UiText*> texts;
         for (const std::string& path : screen.labels) {
             SceneObject* o = canvas->find(path);

@@ -246,9 +246,26 @@ TEST_F(MenuScene, ARightTraceStartsPlayOnceAndTheMenuMakesWayOnTime) {
     EXPECT_TRUE(menu->get_component<engine::AnimationController>()->get_trigger("hide"));
     EXPECT_TRUE(menu->active_self());
     seconds(0.7f);  // 1.05 s
-    EXPECT_TRUE(drawer->can_swipe_now);
+    EXPECT_FALSE(drawer->can_swipe_now) << "the menu's dots stay closed once play has started";
     EXPECT_TRUE(menu->active_self());
     seconds(0.1f);  // 1.15 s
+    EXPECT_FALSE(menu->active_self());
+    EXPECT_EQ(starts_reported(), 1);
+}
+
+TEST_F(MenuScene, TracingAgainWhileTheMenuMakesWayStartsNothingMore) {
+    build(1, 2);
+    const std::string code = drawer->currentpattern;
+    const int start_sounds = AudioManager::Instance->StartSFX->play_count();
+    trace(code);
+    seconds(0.5f);  // the menu is fading
+    ASSERT_TRUE(menu->active_self());
+    const int pops = AudioManager::Instance->PopSFX->play_count();
+    trace(code);
+    EXPECT_EQ(starts_reported(), 1);
+    EXPECT_EQ(AudioManager::Instance->StartSFX->play_count(), start_sounds + 1);
+    EXPECT_EQ(AudioManager::Instance->PopSFX->play_count(), pops) << "the dots still answer";
+    seconds(1);
     EXPECT_FALSE(menu->active_self());
     EXPECT_EQ(starts_reported(), 1);
 }
@@ -285,3 +302,120 @@ TEST_F(MenuScene, AWrongTraceShakesTheGridAndOnlyTheFirstLevelBringsTheTutorialB
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the game's own menu
+
+class GameMenu : public support::GameFixture {
+protected:
+    void TearDown() override {
+        GameFixture::TearDown();
+        MainManager::bossfight = MainManager::gameover = false;
+    }
+    SceneObject* ui(const std::string& path) const {
+        SceneObject* o = scene().find("Main Camera/Canvas/MainMenu/" + path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    engine::Vec2 dot_at(int i) const {
+        return ui("MenuDrawArea/" + core::dot_name(i))
+            ->get_component<engine::UiRect>()
+            ->rect_in_canvas()
+            .center();
+    }
+    void trace(const std::string& code) {
+        scene().input.pointer_down_at(dot_at(code[0] - '0'));
+        frames(1);
+        for (std::size_t i = 1; i < code.size(); ++i) {
+            scene().input.pointer_move_to(dot_at(code[i] - '0'));
+            frames(1);
+        }
+        scene().input.pointer_up_at(scene().input.pointer_position());
+    }
+    engine::Color ring(int i) const {
+        return ui("MenuDrawArea/" + core::dot_name(i) + "/Child")
+            ->get_component<engine::UiImage>()
+            ->color;
+    }
+};
+
+// A flash as the player sees it over the frames after a verdict: how red it gets and how far it
+// strays from where it rests.
+struct FlashSeen {
+    float reddest = 0;  // red over the other channels, times its alpha
+    float moved = 0;    // canvas pixels
+};
+
+TEST_F(GameMenu, AWrongTraceShakesTheCardAndThePanelRedAndSounds) {
+    build_world();
+    seconds(0.5f);  // the card has shown its code
+    PatternDrawerMainMenu* drawer = ui("MenuDrawArea")->get_component<PatternDrawerMainMenu>();
+    ASSERT_NE(drawer, nullptr);
+    const std::string code = drawer->currentpattern;
+    ASSERT_GE(code.size(), 2u);
+    // A short step between neighbours that is not the code.
+    const std::string wrong = code == "01" ? "12" : "01";
+    const int errors = AudioManager::Instance->ErrorSFX->play_count();
+    const struct {
+        const char* name;
+        std::string path;
+    } flashes[] = {{"card", "UnlockCard/Flash"}, {"panel", "MenuDrawAreaFlash"}};
+    std::vector<engine::Ref<SceneObject>> shown;
+    std::vector<engine::Vec2> rest;
+    for (const auto& f : flashes) {
+        SceneObject* o = ui(f.path);
+        ASSERT_NE(o, nullptr) << f.name << ": nothing over it shows a verdict";
+        shown.emplace_back(*o);
+        rest.push_back(o->get_component<engine::UiRect>()->rect_in_canvas().center());
+        EXPECT_LT(engine::effective_color(*o->get_component<engine::UiImage>()).a, 0.01f)
+            << f.name << ": seen at rest";
+    }
+
+    trace(wrong);
+    frames(1);
+    EXPECT_TRUE(log_.contains("Bad Pattern"));
+    EXPECT_EQ(AudioManager::Instance->ErrorSFX->play_count(), errors + 1);
+    std::vector<FlashSeen> seen(shown.size());
+    for (int f = 0; f < 24; ++f) {
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            ASSERT_TRUE(shown[i]);
+            const engine::Color c =
+                engine::effective_color(*shown[i]->get_component<engine::UiImage>());
+            seen[i].reddest = std::max(seen[i].reddest, (c.r - std::max(c.g, c.b)) * c.a);
+            const engine::Vec2 at =
+                shown[i]->get_component<engine::UiRect>()->rect_in_canvas().center();
+            seen[i].moved = std::max(seen[i].moved, std::abs(at.x - rest[i].x));
+        }
+        frames(1);
+    }
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(flashes[i].name);
+        EXPECT_GT(seen[i].reddest, 0.3f) << "a red flash";
+        EXPECT_GT(seen[i].moved, 5.0f) << "a shake";
+    }
+    seconds(0.5f);
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        EXPECT_LT(engine::effective_color(*shown[i]->get_component<engine::UiImage>()).a, 0.01f)
+            << flashes[i].name << ": the flash is over";
+}
+
+TEST_F(GameMenu, TheHintedStartDotIsTheBlueDotTheHintNames) {
+    build_world();
+    frames(2);
+    PatternDrawerMainMenu* drawer = ui("MenuDrawArea")->get_component<PatternDrawerMainMenu>();
+    ASSERT_NE(drawer, nullptr);
+    const std::string code = drawer->currentpattern;
+    ASSERT_GE(code.size(), 2u);
+    auto blue = [](engine::Color c) { return c.b > 0.8f && c.b > c.r + 0.3f && c.b > c.g + 0.3f; };
+    const int first = code[0] - '0', second = code[1] - '0';
+    EXPECT_TRUE(blue(ring(first))) << "the start dot's ring";
+    for (int i = 0; i < 9; ++i) {
+        if (i != first) {
+            EXPECT_FALSE(blue(ring(i))) << core::dot_name(i);
+        }
+    }
+    // Once started, the hint points on to the next dot, which is no start dot.
+    scene().input.pointer_down_at(dot_at(first));
+    frames(1);
+    EXPECT_FALSE(blue(ring(second)));
+    EXPECT_GT(drawer->Dots_Child[second]->rect_size().x, 100.0f);
+}
