@@ -54,6 +54,18 @@ TEST(Bot, ACarelessPlayerLosesSomewhereAndTheTableSaysSo) {
     EXPECT_NE(app::campaign_summary(run).find(std::to_string(lost) + " lost"), std::string::npos);
 }
 
+// The table reads the health the boss's kick leaves, not what the hero had as the duel ended.
+TEST(Bot, ALostDuelShowsTheHealthTheKickLeft) {
+    app::Options o = campaign("expert:rub=0.5");
+    o.level = app::Options::Level{1, 10};
+    o.retries = 1;
+    const app::CampaignRun run = app::play_campaign(o);
+    ASSERT_FALSE(run.levels.empty());
+    const app::LevelRun& boss = run.levels.front();
+    EXPECT_FALSE(boss.won) << app::campaign_line(boss);
+    EXPECT_EQ(boss.health, 0) << app::campaign_line(boss);
+}
+
 TEST(Bot, TheSameSeedAndSkillPlayTheSameRun) {
     app::Options o = campaign("average:wrong=0.2,hesitate=0.2");
     o.level = app::Options::Level{1, 4};

@@ -318,6 +318,7 @@ TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
          [](GameScreen&, SceneObject& c) {
              activate(c, "GameOver");
              activate(c, "GameOver/Reason");
+             activate(c, "GameOver/Retry");
          },
          {"GameOver/GameOverTitle", "GameOver/Reason", "GameOver/Retry/Label"}},
     };
