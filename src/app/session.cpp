@@ -74,7 +74,7 @@ int check_content(const std::filesystem::path& dir) {
     // Levels through the same registry and loader the game uses.
     engine::ComponentRegistry components;
     engine::TemplateRegistry templates;
-    content::register_game_components(components);
+    content::register_level_components(components);
     engine::TemplateLibrary library(assets, components, templates);
     // Built once in a scene of their own, so the roster's references resolve.
     engine::Scene scratch;

@@ -1,5 +1,6 @@
 #include "engine/data.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -141,6 +142,19 @@ bool parse_value(const Json& j, Color& out, std::string& err) {
     return true;
 }
 
+// ---------------------------------------------------------------- registry
+
+void ComponentRegistry::keep_only(const std::vector<std::string>& names, const std::string& why) {
+    for (auto it = types_.begin(); it != types_.end();) {
+        if (std::find(names.begin(), names.end(), it->first) != names.end()) {
+            ++it;
+            continue;
+        }
+        refused_[it->first] = why;
+        it = types_.erase(it);
+    }
+}
+
 // ---------------------------------------------------------------- templates
 
 namespace {
@@ -257,6 +271,10 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
             }
             std::string type_name = c["type"].get<std::string>();
             const ComponentType* type = components.find(type_name);
+            if (const std::string* why = type ? nullptr : components.refusal(type_name)) {
+                error = here + " " + type_name + ": " + *why;
+                return false;
+            }
             if (!type) {
                 error = cw + ".type = " + quote_text(type_name) + ": no such component type";
                 return false;
