@@ -62,14 +62,14 @@ static std::string describe(const Json& j) {
 }
 
 bool parse_value(const Json& j, int& out, std::string& err) {
-    if (j.is_number_integer()) {
-        auto v = j.get<long long>();
-        if (v >= INT32_MIN && v <= INT32_MAX) {
-            out = static_cast<int>(v);
-            return true;
-        }
+    // The check knows unsigned values too: read as signed, 2^64 - 1 would pass as -1.
+    if (JsonReader::integer_fits(j)) {
+        out = j.get<int>();
+        return true;
     }
-    err = describe(j) + ": expected an integer";
+    err = describe(j) + (j.is_number_integer()
+                             ? ": expected an integer from -2147483648 to 2147483647"
+                             : ": expected an integer");
     return false;
 }
 

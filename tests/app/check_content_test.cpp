@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/session.hpp"
+#include "app/content_check.hpp"
 
 namespace fs = std::filesystem;
 
