@@ -80,8 +80,11 @@ std::string where_stalled(const engine::Scene& scene) {
     const std::string hero_state = "hero in state " + state_of(hero);
     if (shown(scene, std::string(kBossFight) + "/" + kSwipeArea))
         return "the boss duel: " + hero_state + ", " + kills;
-    const auto* drawer = scene.find_component<PatterDrawerNew>();
-    const Enemy* enemy = drawer ? drawer->enemy.get() : nullptr;
+    // The draw area may be hidden between turns: looked for among inactive objects too.
+    const engine::SceneObject* hub = scene.find(kMainCamera);
+    const auto drawers = hub ? hub->get_components_in_children<PatterDrawerNew>(true)
+                             : std::vector<PatterDrawerNew*>{};
+    const Enemy* enemy = drawers.empty() ? nullptr : drawers.front()->enemy.get();
     if (const auto* movement = hero ? hero->get_component<PlayerMovementNew>() : nullptr;
         movement && movement->run) {
         return "running at x = " + engine::number_text(hero->transform().position().x) +
@@ -148,23 +151,29 @@ int check_content(const fs::path& dir) {
         return 1;
     }
     // Files are named as the game names them, from the content directory down.
+    // Named lexically: resolving the path would name what a link points at.
     auto shown_path = [&](const fs::path& file) {
-        return "content/" + fs::relative(file, dir, ec).generic_string();
+        return "content/" + file.lexically_relative(dir).generic_string();
     };
-    auto report = [&](const std::string& line) {
+    // Faults of what every level shares (a controller, the menu's patterns) would stall every
+    // play-through; they are reported once instead, and the levels are not played.
+    int shared_faults = 0;
+    auto report = [&](const std::string& line, bool shared = false) {
         std::printf("%s\n", line.c_str());
         ++faults;
+        shared_faults += shared ? 1 : 0;
     };
     std::vector<fs::path> controllers;
     std::map<std::string, fs::path> levels;  // by the relative path, in order
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
         const fs::path& p = it->path();
-        const std::string rel = fs::relative(p, dir, ec).generic_string();
+        const std::string rel = p.lexically_relative(dir).generic_string();
         // The game reads only regular files (never through a link), so a link is a file it
         // refuses: the check says so instead of reading what the link points at.
         if (it->is_symlink(ec)) {
-            report(shown_path(p) + ": a symbolic link: the game reads only regular files");
+            report(shown_path(p) + ": a symbolic link: the game reads only regular files",
+                   rel.rfind("Chapters/", 0) != 0);
             continue;
         }
         if (p.extension() != ".json") continue;
@@ -184,8 +193,8 @@ int check_content(const fs::path& dir) {
     for (const char* needed : {"controllers/hero.json", "game.json"})
         if (!fs::is_regular_file(fs::symlink_status(dir / needed, ec)) &&
             !fs::is_symlink(fs::symlink_status(dir / needed, ec)))
-            report(std::string("content/") + needed +
-                   ": missing: every start of the game needs it");
+            report(std::string("content/") + needed + ": missing: every start of the game needs it",
+                   true);
     const std::string first_level = MainManager::level_path(1, 1) + ".json";
     if (!levels.count(first_level) && !fs::is_symlink(fs::symlink_status(dir / first_level, ec)))
         report("content/" + first_level + ": missing: a fresh start opens on it");
@@ -195,20 +204,20 @@ int check_content(const fs::path& dir) {
         auto json = engine::read_json_file(p, shown_path(p), error);
         auto def = json ? engine::parse_controller_def(*json, shown_path(p), error) : nullptr;
         if (!def) {
-            report(error);
+            report(error, true);
             continue;
         }
         if (p.filename() == "hero.json")
             for (const std::string& line : content::check_hero_controller(*def, shown_path(p)))
-                report(line);
+                report(line, true);
         for (const std::string& line : content::check_attack_states(*def, shown_path(p)))
-            report(line);
+            report(line, true);
     }
     engine::Assets assets(dir);
     // The menu's unlock patterns: thirty, each traceable.
     if (fs::is_regular_file(fs::symlink_status(dir / "game.json", ec))) {
         std::string error;
-        if (!tracing::load_unlock_patterns(assets, error)) report(error);
+        if (!tracing::load_unlock_patterns(assets, error)) report(error, true);
     }
     // Levels through the same registry and loader the game uses.
     engine::ComponentRegistry components;
@@ -218,9 +227,6 @@ int check_content(const fs::path& dir) {
     // Built once in a scene of their own, so the roster's references resolve.
     engine::Scene scratch;
     scratch.set_service(&assets);
-    // A fault in what every level shares (a controller, the menu's patterns) would stall
-    // every play-through; it is reported once, above, instead.
-    const bool shared_sound = faults == 0;
     std::vector<std::pair<std::string, fs::path>> playable;
     for (const auto& [rel, p] : levels) {
         const int before = faults;
@@ -247,7 +253,7 @@ int check_content(const fs::path& dir) {
     }
     // Each level that passes the rules is played to its win: what the rules cannot foresee
     // (a clip that never lets a turn end, a kill that counts nothing) shows as a stall.
-    if (shared_sound && !playable.empty()) {
+    if (shared_faults == 0 && !playable.empty()) {
         ScratchDir scratch_dir;
         if (scratch_dir.path().empty()) {
             report("content check: no scratch folder for the play-through");

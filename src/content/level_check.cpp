@@ -127,6 +127,8 @@ void check_placement(const std::vector<const engine::SceneObject*>& met,
     const engine::Bounds hero{look::kHeroBodyCenter - half, look::kHeroBodyCenter + half};
     std::optional<float> previous;
     std::string previous_name;
+    int crowded = 0;
+    std::size_t crowded_at = 0;
     for (std::size_t i = 0; i < met.size(); ++i) {
         const engine::SceneObject& enemy = *met[i];
         const std::string& where = wheres[i];
@@ -172,14 +174,19 @@ void check_placement(const std::vector<const engine::SceneObject*>& met,
                 need("its body begins at x = " + engine::number_text(c->bounds().min.x) +
                      ", not behind its trigger (x = " + engine::number_text(b.min.x) +
                      "): the hero would walk into it before the encounter opens");
-        if (previous && b.min.x < *previous + kMinSpacing)
+        if (previous && b.min.x < *previous + kMinSpacing && crowded++ == 0) {
+            crowded_at = problems.size();
             need("its trigger at x = " + engine::number_text(b.min.x) + " is not " +
                  engine::number_text(kMinSpacing) + " units past " + previous_name +
                  "'s (x = " + engine::number_text(*previous) +
                  "): the roster meets its enemies one after the other, each further on");
+        }
         previous = b.min.x;
         previous_name = enemy.name();
     }
+    // A crowd is one fault, told once.
+    if (crowded > 1)
+        problems[crowded_at] += " (and " + std::to_string(crowded - 1) + " more after it)";
 }
 
 }  // namespace

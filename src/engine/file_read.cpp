@@ -9,7 +9,8 @@
 
 namespace engine {
 
-FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes) {
+FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes,
+                         bool follow_links) {
     FileText out;
     auto fail = [&](ReadFailure f, std::string why) {
         out.failure = f;
@@ -18,9 +19,12 @@ FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_b
         return out;
     };
     // Non-blocking, so that opening a pipe with no writer returns at once.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                                            (follow_links ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         const int e = errno;
+        if (e == ELOOP && !follow_links)
+            return fail(ReadFailure::NotRegular, "a symbolic link, not a regular file");
         if (e == ENOENT || e == ENOTDIR) return fail(ReadFailure::Missing, "no such file");
         if (e == EACCES || e == EPERM) return fail(ReadFailure::Permission, std::strerror(e));
         return fail(ReadFailure::Io, std::strerror(e));

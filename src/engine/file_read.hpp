@@ -19,6 +19,9 @@ struct FileText {
     bool ok() const { return failure == ReadFailure::None; }
 };
 
-FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes);
+// With follow_links false a symbolic link is refused like any file that is not regular (the
+// game's data files are read only as themselves).
+FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes,
+                         bool follow_links = true);
 
 }  // namespace engine
