@@ -8,7 +8,6 @@
 #include "engine/animation.hpp"
 #include "engine/preferences.hpp"
 #include "presentation/PauseMenu.hpp"
-#include "tracing/PatternSpawnerMainMenu.hpp"
 
 namespace app {
 

@@ -190,6 +190,8 @@ TEST(CheckContentTest, EveryHostileFileIsReportedWithALineOfItsOwn) {
           c2 + "Level_2.json: a symbolic link: the game reads only regular files",
           c2 + "Level_3.json: the expert bot did not finish the level in 600 game s: stalled in "
                "the fight with Enemy_1 (\"Bandit\", hp 30)",
+          c2 + "Level_4.json: Level_4/Enemy_1/Range: tagged \"Player\", which only the game "
+               "scene's own objects carry",
           "content/Chapters/Chapter 4/Level_1.json: not a level the game loads"}},
         {controllers,
          {"content/controllers/linked.json: a symbolic link: the game reads only regular files",
