@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "combat/Enemy.hpp"
 #include "combat/EnemyRange.hpp"
@@ -140,7 +141,7 @@ void check_placement(const std::vector<const engine::SceneObject*>& met,
         }
         const engine::Collider* trigger = nullptr;
         for (const engine::Collider* c : range->object().get_components<engine::Collider>())
-            if (c->is_trigger && c->enabled()) trigger = c;
+            if (c->is_trigger && c->is_active_and_enabled()) trigger = c;
         const std::string at = range->object().path();
         if (!trigger) {
             need(at + " has no trigger Collider beside its EnemyRange: the hero never meets it");
@@ -170,7 +171,7 @@ void check_placement(const std::vector<const engine::SceneObject*>& met,
             continue;
         }
         for (const engine::Collider* c : enemy.get_components<engine::Collider>())
-            if (!c->is_trigger && c->bounds().min.x <= b.min.x)
+            if (!c->is_trigger && c->is_active_and_enabled() && c->bounds().min.x <= b.min.x)
                 need("its body begins at x = " + engine::number_text(c->bounds().min.x) +
                      ", not behind its trigger (x = " + engine::number_text(b.min.x) +
                      "): the hero would walk into it before the encounter opens");
