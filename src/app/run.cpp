@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/campaign.hpp"
+#include "app/content_check.hpp"
 #include "app/dump.hpp"
 #include "app/frontends.hpp"
 #include "app/session.hpp"

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "content/game_scene.hpp"
-#include "content/level_check.hpp"
 #include "engine/animation.hpp"
 #include "engine/preferences.hpp"
 #include "presentation/PauseMenu.hpp"
-#include "tracing/PatternSpawnerMainMenu.hpp"
 
 namespace app {
 
@@ -27,85 +25,6 @@ std::filesystem::path default_content_dir() {
         if (fs::is_directory(installed, ec)) return installed;
     }
     return fs::path(TRACEBLADE_SOURCE_CONTENT);
-}
-
-int check_content(const std::filesystem::path& dir) {
-    namespace fs = std::filesystem;
-    int faults = 0;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        std::printf("traceblade: %s: not a content directory\n", dir.filename().string().c_str());
-        return 1;
-    }
-    // Files are named as the game names them, from the content directory down.
-    auto shown = [&](const fs::path& file) {
-        return "content/" + fs::relative(file, dir, ec).generic_string();
-    };
-    auto report = [&](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        ++faults;
-    };
-    std::vector<fs::path> controllers, levels;
-    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-        const fs::path& p = it->path();
-        if (p.extension() != ".json") continue;
-        const std::string rel = fs::relative(p, dir, ec).generic_string();
-        if (rel.rfind("controllers/", 0) == 0) controllers.push_back(p);
-        if (rel.rfind("Chapters/", 0) == 0) levels.push_back(p);
-    }
-    std::sort(controllers.begin(), controllers.end());
-    std::sort(levels.begin(), levels.end());
-    for (const fs::path& p : controllers) {
-        std::string error;
-        auto json = engine::read_json_file(p, shown(p), error);
-        auto def = json ? engine::parse_controller_def(*json, shown(p), error) : nullptr;
-        if (!def) {
-            report(error);
-        } else if (p.filename() == "hero.json") {
-            for (const std::string& line : content::check_hero_controller(*def, shown(p)))
-                report(line);
-        }
-    }
-    engine::Assets assets(dir);
-    // The menu's unlock patterns: thirty, each traceable.
-    if (fs::exists(dir / "game.json", ec)) {
-        std::string error;
-        if (!tracing::load_unlock_patterns(assets, error)) report(error);
-    }
-    // Levels through the same registry and loader the game uses.
-    engine::ComponentRegistry components;
-    engine::TemplateRegistry templates;
-    content::register_game_components(components);
-    engine::TemplateLibrary library(assets, components, templates);
-    // Built once in a scene of their own, so the roster's references resolve.
-    engine::Scene scratch;
-    scratch.set_service(&assets);
-    for (const fs::path& p : levels) {
-        std::string asset = fs::relative(p, dir, ec).replace_extension().generic_string();
-        std::string error;
-        engine::Template level = library.load(asset, error);
-        if (!level) {
-            report(error);
-            continue;
-        }
-        // Problems of the build (a path naming nothing) come back as lines of the report.
-        struct Problems : engine::LogSink {
-            std::vector<std::string> lines;
-            void write(std::string_view) override {}
-            void write_error(std::string_view line) override { lines.emplace_back(line); }
-            bool shows_errors() const override { return true; }
-        } problems;
-        engine::add_log_sink(&problems);
-        engine::SceneObject* root = engine::instantiate(scratch, level, nullptr, false);
-        engine::remove_log_sink(&problems);
-        for (const std::string& line : problems.lines)
-            report(line);
-        if (root)
-            for (const std::string& line : content::check_level(*root, shown(p)))
-                report(line);
-    }
-    return faults;
 }
 
 Session::Session() = default;

@@ -30,10 +30,6 @@ namespace app {
 // The content directory: --content, else the installed one, else the source tree's.
 std::filesystem::path default_content_dir();
 
-// Checks every data file of the content directory; prints one line per fault.
-// Returns the number of faults.
-int check_content(const std::filesystem::path& content_dir);
-
 class Session {
 public:
     Session();

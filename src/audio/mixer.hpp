@@ -15,7 +15,8 @@ class Mixer : public engine::AudioOutput {
 public:
     // channels is 1 (mono) or 2 (interleaved stereo, the same signal on both sides).
     // max_voices bounds the layered voices; beyond it the oldest voice gives way to the new one.
-    explicit Mixer(int output_rate = 48000, int channels = 2, std::size_t max_voices = 64);
+    explicit Mixer(int output_rate = 48000, int channels = 2,
+                   std::size_t max_voices = engine::kMaxVoices);
 
     engine::VoiceId play(const engine::ClipPtr& clip, float volume, float pitch,
                          bool loop) override;

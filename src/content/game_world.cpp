@@ -38,6 +38,21 @@ void register_game_components(engine::ComponentRegistry& registry) {
     presentation::register_components(registry);
 }
 
+const std::vector<std::string>& level_component_types() {
+    static const std::vector<std::string> types = {
+        "LevelManagerNew",     "LevelManager", "Enemy",  "EnemyController", "EnemyRange",
+        "AnimationController", "Collider",     "Visual", "ParticleEffect"};
+    return types;
+}
+
+void register_level_components(engine::ComponentRegistry& registry) {
+    register_game_components(registry);
+    // The hub's managers, the hero's parts and the interface live in the game scene: a second
+    // of them in a level would fight the first (a flow manager there loads a level of its own,
+    // and that one another, without end).
+    registry.keep_only(level_component_types(), "not a component a level may hold");
+}
+
 GameWorld::GameWorld() : scene_(std::make_unique<engine::Scene>()) {}
 
 GameWorld::~GameWorld() {
@@ -72,7 +87,9 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
             return "content directory " + assets_.content_dir().string() + " not found";
     }
     register_game_components(components_);
-    library_ = std::make_unique<engine::TemplateLibrary>(assets_, components_, templates_);
+    register_level_components(level_components_);
+    // The library reads the level files, and only what a level may hold.
+    library_ = std::make_unique<engine::TemplateLibrary>(assets_, level_components_, templates_);
 
     engine::Scene& s = *scene_;
     s.random.set_seed(settings.seed);

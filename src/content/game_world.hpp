@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "content/game_scene.hpp"
 #include "core/analytics.hpp"
@@ -41,6 +42,11 @@ struct WorldSettings {
 // Every game component the data files may name, each subsystem registering its own.
 void register_game_components(engine::ComponentRegistry& registry);
 
+// What a level file may hold: its enemies (fighter, clip events, controller, encounter
+// trigger, shape, look, effects) and its roster. Any other component is refused by name.
+const std::vector<std::string>& level_component_types();
+void register_level_components(engine::ComponentRegistry& registry);
+
 class GameWorld {
 public:
     GameWorld();
@@ -63,6 +69,8 @@ public:
     engine::UiEventSystem& ui_events() { return *ui_events_; }
     const engine::Assets& assets() const { return assets_; }
     const engine::ComponentRegistry& components() const { return components_; }
+    // The narrower registry level files are read with.
+    const engine::ComponentRegistry& level_components() const { return level_components_; }
     engine::TemplateRegistry& templates() { return templates_; }
     engine::TemplateLibrary& library() { return *library_; }
 
@@ -76,6 +84,7 @@ private:
     engine::FogSettings fog_;
     engine::Assets assets_;
     engine::ComponentRegistry components_;
+    engine::ComponentRegistry level_components_;
     engine::TemplateRegistry templates_;
     std::unique_ptr<engine::TemplateLibrary> library_;
     // The scene goes last: its systems unplug from it first.

@@ -1,7 +1,8 @@
 #pragma once
 // What a level file must hold beyond well-formed fields: a roster on its root that can be won
-// (every enemy listed once, each able to die), and enemies whose pattern groups run without a
-// gap from the first.
+// (every enemy listed once, each able to die), enemies whose pattern groups run without a gap
+// from the first, each with the controller and the encounter trigger a fight needs, placed one
+// after the other across the hero's path; and controllers whose attacks end by themselves.
 
 #include <string>
 #include <vector>
@@ -20,5 +21,11 @@ std::vector<std::string> check_level(const engine::SceneObject& root, const std:
 // kill by surprise) and one kill event for a finishing attack (it always kills).
 std::vector<std::string> check_hero_controller(const engine::ControllerDef& hero,
                                                const std::string& shown);
+
+// Every state that ends an attack when it is left (its behaviour tells the game the attack is
+// over) must be left by itself: played at a speed above 0, with a transition that waits only
+// for its clip, soon enough, and not in a cycle of transitions that can fire frame after frame.
+std::vector<std::string> check_attack_states(const engine::ControllerDef& def,
+                                             const std::string& shown);
 
 }  // namespace content

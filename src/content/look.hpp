@@ -46,6 +46,10 @@ inline constexpr Color kGround{0.32f, 0.26f, 0.22f, 1};
 inline constexpr Color kGroundTop{0.45f, 0.7f, 0.3f, 1};
 inline constexpr Color kHero{0.12f, 0.14f, 0.2f, 1};
 inline constexpr Color kHeroBlade{0.9f, 0.95f, 1.0f, 1};
+// The hero's body, from its feet at the origin where it starts: the encounter triggers of a
+// level must lie across the path it sweeps running along +x.
+inline constexpr engine::Vec3 kHeroBody{0.8f, 1.8f, 0.8f};
+inline constexpr engine::Vec3 kHeroBodyCenter{0, 0.9f, 0};
 
 // Camera: the fighters are seen from the side; the interface canvas lies in the plane
 // kCanvasDistance in front of the camera so world trails line up with the dots.

@@ -37,7 +37,7 @@ World build_world(engine::Scene& scene) {
     hero.set_tag("Player");
     auto& body = hero.add_component<engine::RigidBody>();
     body.use_gravity = true;
-    hero.add_component<engine::Collider>().set_box({0.8f, 1.8f, 0.8f}, {0, 0.9f, 0});
+    hero.add_component<engine::Collider>().set_box(look::kHeroBody, look::kHeroBodyCenter);
     auto& figure = hero.add_component<engine::Visual>();
     figure.kind = engine::Visual::Kind::Figure;
     figure.style = "hero";

@@ -20,6 +20,9 @@ constexpr float kMaxClipLength = 3600;
 constexpr float kMaxStateSpeed = 100;
 constexpr const char* kLengthExpected = "a clip length from 0.001 to 3600 seconds";
 constexpr const char* kSpeedExpected = "a speed from 0 to 100";
+// A clip's events all run in the frame they fall in; an animator marks a handful, so this is
+// far above any real clip and keeps a frame bounded.
+constexpr std::size_t kMaxClipEvents = 64;
 
 }  // namespace
 
@@ -186,6 +189,9 @@ void resolve(ControllerDef& def, const std::vector<std::string>& prefixes, Probl
                 p.bad(sp + ".length", number_text(s.length), kLengthExpected);
             if (!(finite_at_least(s.speed, 0) && s.speed <= kMaxStateSpeed))
                 p.bad(sp + ".speed", number_text(s.speed), kSpeedExpected);
+            if (s.events.size() > kMaxClipEvents)
+                p.bad(sp + ".events", std::to_string(s.events.size()) + " events",
+                      "at most " + std::to_string(kMaxClipEvents) + " events in a clip");
             for (std::size_t e = 0; e < s.events.size() && !p.any(); ++e) {
                 const ClipEventDef& ev = s.events[e];
                 const std::string ep = indexed(sp, ".events", e);

@@ -56,6 +56,10 @@ private:
 };
 
 using ClipPtr = std::shared_ptr<const AudioClip>;
+
+// Voices an output layers at once; beyond it the oldest gives way to a new one. A frame may
+// ask for any number of plays, and no output holds more than this.
+inline constexpr std::size_t kMaxVoices = 64;
 using VoiceId = std::uint32_t;  // 0 means no voice
 
 // Something that sounds clips. Pitch resamples (pitch 2 plays an octave up in half the time).

@@ -39,7 +39,13 @@ void AudioSource::play_one_shot(const ClipPtr& one_shot, float volume_scale) {
     ++play_count_;
     AudioOutput* out = output();
     if (!out || !one_shot) return;
-    forget_finished();
+    // The list is tidied only once it holds as many voices as an output keeps: a play costs
+    // the same however many came before it in the frame. Past that, the oldest has given way
+    // in the output already (or is the one to let go).
+    if (one_shots_.size() >= kMaxVoices) {
+        forget_finished();
+        if (one_shots_.size() >= kMaxVoices) one_shots_.erase(one_shots_.begin());
+    }
     VoiceId v = out->play(one_shot, volume * volume_scale, pitch_, false);
     if (v) one_shots_.push_back(v);
 }

@@ -1,5 +1,6 @@
 #include "engine/data.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -61,14 +62,14 @@ static std::string describe(const Json& j) {
 }
 
 bool parse_value(const Json& j, int& out, std::string& err) {
-    if (j.is_number_integer()) {
-        auto v = j.get<long long>();
-        if (v >= INT32_MIN && v <= INT32_MAX) {
-            out = static_cast<int>(v);
-            return true;
-        }
+    // The check knows unsigned values too: read as signed, 2^64 - 1 would pass as -1.
+    if (JsonReader::integer_fits(j)) {
+        out = j.get<int>();
+        return true;
     }
-    err = describe(j) + ": expected an integer";
+    err = describe(j) + (j.is_number_integer()
+                             ? ": expected an integer from -2147483648 to 2147483647"
+                             : ": expected an integer");
     return false;
 }
 
@@ -139,6 +140,19 @@ bool parse_value(const Json& j, Color& out, std::string& err) {
         }
     out = {v[0], v[1], v[2], v[3]};
     return true;
+}
+
+// ---------------------------------------------------------------- registry
+
+void ComponentRegistry::keep_only(const std::vector<std::string>& names, const std::string& why) {
+    for (auto it = types_.begin(); it != types_.end();) {
+        if (std::find(names.begin(), names.end(), it->first) != names.end()) {
+            ++it;
+            continue;
+        }
+        refused_[it->first] = why;
+        it = types_.erase(it);
+    }
 }
 
 // ---------------------------------------------------------------- templates
@@ -257,6 +271,10 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
             }
             std::string type_name = c["type"].get<std::string>();
             const ComponentType* type = components.find(type_name);
+            if (const std::string* why = type ? nullptr : components.refusal(type_name)) {
+                error = here + " " + type_name + ": " + *why;
+                return false;
+            }
             if (!type) {
                 error = cw + ".type = " + quote_text(type_name) + ": no such component type";
                 return false;

@@ -287,9 +287,19 @@ public:
         auto it = types_.find(name);
         return it == types_.end() ? nullptr : &it->second;
     }
+    // Narrows the registry to the named types, for files that may hold only those. A file
+    // naming one of the others is refused with `why` instead of "no such component type":
+    // the type exists, it just does not belong there.
+    void keep_only(const std::vector<std::string>& names, const std::string& why);
+    // Why a known type is refused by this registry; null when it is not.
+    const std::string* refusal(std::string_view name) const {
+        auto it = refused_.find(name);
+        return it == refused_.end() ? nullptr : &it->second;
+    }
 
 private:
     std::map<std::string, ComponentType, std::less<>> types_;
+    std::map<std::string, std::string, std::less<>> refused_;
 };
 
 // The engine's own components a data file may name (colliders, bodies, looks, effects).

@@ -23,7 +23,7 @@ FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_b
     if (fd < 0) {
         const int e = errno;
         if (e == ELOOP && links == Links::Refuse)
-            return fail(ReadFailure::NotRegular, "a symbolic link");
+            return fail(ReadFailure::NotRegular, "a symbolic link, not a regular file");
         if (e == ENOENT || e == ENOTDIR) return fail(ReadFailure::Missing, "no such file");
         if (e == EACCES || e == EPERM) return fail(ReadFailure::Permission, std::strerror(e));
         return fail(ReadFailure::Io, std::strerror(e));

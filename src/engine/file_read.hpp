@@ -21,8 +21,8 @@ struct FileText {
 
 enum class Links { Follow, Refuse };
 
-// Links::Refuse: a symbolic link in place of the file is not read (NotRegular, "a symbolic
-// link"), for files of a folder that others may be able to write.
+// Links::Refuse: a symbolic link in place of the file is not read (NotRegular), for the game's
+// own data files and for a folder that others may be able to write.
 FileText read_small_file(const std::filesystem::path& file, std::uintmax_t max_bytes,
                          Links links = Links::Follow);
 

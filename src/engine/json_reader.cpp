@@ -70,9 +70,9 @@ std::optional<Json> parse_json_text(std::string_view text, const std::string& sh
 
 std::optional<Json> read_json_file(const fs::path& file, const std::string& shown,
                                    std::string& error, const JsonLimits& limits) {
-    // Only a regular file of bounded size: never a device, a pipe or a directory, and never
-    // more than the limit read into memory.
-    FileText read = read_small_file(file, limits.max_bytes);
+    // Only a regular file of bounded size: never a device, a pipe, a directory or a link, and
+    // never more than the limit read into memory.
+    FileText read = read_small_file(file, limits.max_bytes, Links::Refuse);
     if (!read.ok()) {
         error = shown + ": " +
                 (read.failure == ReadFailure::Io || read.failure == ReadFailure::Permission

@@ -19,6 +19,8 @@ VoiceId NullAudioOutput::play(const ClipPtr& clip, float volume, float pitch, bo
     double length = clip->length_seconds();
     // An empty clip has nothing to sound, looping or not.
     if (length <= 0) return next_id();
+    // Bounded like the mixer: a frame asking for thousands of plays keeps the latest ones.
+    if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
     Voice v;
     v.id = next_id();
     v.clip = clip;

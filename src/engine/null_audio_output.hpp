@@ -13,6 +13,7 @@ class NullAudioOutput : public AudioOutput {
 public:
     // A voice sounds for clip length / pitch seconds of advanced time; a looping voice sounds
     // until stopped. A pitch of zero or less holds the voice where it is, like a stopped tape.
+    // At most kMaxVoices sound at once; a new one beyond them replaces the oldest.
     VoiceId play(const ClipPtr& clip, float volume, float pitch, bool loop) override;
     void stop(VoiceId voice) override;
     bool is_playing(VoiceId voice) const override;

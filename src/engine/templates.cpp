@@ -1,16 +1,41 @@
 #include "engine/templates.hpp"
 
 #include <algorithm>
+#include <string>
+
+#include "engine/log.hpp"
 
 namespace engine {
 
+namespace {
+
+// Copies made while a copy wakes up (a component copying a template in its creation). Data
+// can nest them without end (a level holding the manager that loads levels): past this depth
+// a copy is refused, whatever the data says. The game nests one or two.
+constexpr int kMaxCopyDepth = 8;
+int g_copy_depth = 0;  // the scene runs on one thread
+
+}  // namespace
+
 SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent, bool world_stays) {
     if (!t) return nullptr;
-    Scene::BuildScope build(scene);
-    SceneObject& root = scene.create_object(t.name());
-    t.build_into(root);
-    if (parent) root.transform().set_parent(parent, world_stays);
-    return &root;
+    if (g_copy_depth >= kMaxCopyDepth) {
+        log_error("template " + t.name() + ": copies nested " + std::to_string(kMaxCopyDepth) +
+                  " deep (a copy that copies itself?): not copied");
+        return nullptr;
+    }
+    struct Depth {
+        Depth() { ++g_copy_depth; }
+        ~Depth() { --g_copy_depth; }
+    } depth;
+    SceneObject* root = nullptr;
+    {
+        Scene::BuildScope build(scene);
+        root = &scene.create_object(t.name());
+        t.build_into(*root);
+        if (parent) root->transform().set_parent(parent, world_stays);
+    }
+    return root;
 }
 
 void TemplateRegistry::add(std::string name, Recipe recipe) {

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include "app/session.hpp"
+#include "app/content_check.hpp"
 
 namespace fs = std::filesystem;
 
@@ -142,6 +143,116 @@ TEST(CheckContentTest, ABossThatCannotOpenOrEndItsDuelIsReported) {
           "hero.json: states[0].look.when[0].conditions[0].param = \"Rage\": expected the name "
           "of a parameter"})
         EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+    fs::remove_all(dir);
+}
+
+// Content the game cannot play, kept small in tests/data/hostile: levels and controllers that
+// pass for well-formed files. Each is reported with a line of its own; what no rule foresees
+// (a strike nothing reaches) shows when the expert bot plays the level and stalls.
+TEST(CheckContentTest, EveryHostileFileIsReportedWithALineOfItsOwn) {
+    const fs::path hostile = fs::path(TRACEBLADE_TEST_DATA) / "hostile";
+    const fs::path content = TRACEBLADE_TEST_CONTENT;
+    const fs::path levels = fs::path(testing::TempDir()) / "tb-hostile-levels";
+    const fs::path controllers = fs::path(testing::TempDir()) / "tb-hostile-controllers";
+    const auto copy = fs::copy_options::recursive | fs::copy_options::copy_symlinks |
+                      fs::copy_options::overwrite_existing;
+    for (const fs::path& d : {levels, controllers})
+        fs::remove_all(d);
+    // The levels over the game's own controllers and tuning; the controllers over all of it.
+    fs::create_directories(levels);
+    fs::copy(content / "controllers", levels / "controllers", copy);
+    fs::copy(content / "game.json", levels / "game.json");
+    fs::copy(hostile / "levels", levels, copy);
+    fs::copy(content, controllers, copy);
+    fs::copy(hostile / "controllers", controllers / "controllers", copy);
+    struct Case {
+        fs::path dir;
+        std::vector<std::string> says;
+    };
+    const std::string c1 = "content/Chapters/Chapter 1/", c2 = "content/Chapters/Chapter 2/";
+    const Case cases[] = {
+        {levels,
+         {c1 + "Level_1.json: Level_1 MainManager: not a component a level may hold",
+          c1 + "Level_2.json: Level_2/Enemy_1 Visual.facing = 18446744073709551615: expected an "
+               "integer from -2147483648 to 2147483647",
+          c1 + "Level_3.json: Level_3/Enemy_1: the trigger of Level_3/Enemy_1/Range begins at "
+               "x = -14.45, not ahead of the hero",
+          c1 + "Level_4.json: Level_4/Enemy_1: the trigger of Level_4/Enemy_1/Range at x = "
+               "3e+38 lies beyond 1000 units",
+          c1 + "Level_5.json: Level_5/Enemy_1: the trigger of Level_5/Enemy_1/Range (y from "
+               "1e+06 to 1e+06, z from -1.5 to 1.5) lies off the hero's path",
+          c1 + "Level_6.json: Level_6/Enemy_1: no child with an EnemyRange",
+          c1 + "Level_7.json: Level_7/Enemy_1: no AnimationController",
+          c1 + "Level_8.json: Level_8/Enemy_1: controller \"hero\" has no strike state",
+          c1 + "Level_9.json: Level_9/Enemy_1/Range EnemyRange.Boss: true on an ordinary enemy",
+          c1 + "Level_10.json: Level_10/Enemy_2: its trigger at x = 9.55 is not 4 units past "
+               "Enemy_1's (x = 9.55)",
+          c2 + "Level_1.json: Level_1/Roster LevelManagerNew: a second roster",
+          c2 + "Level_2.json: a symbolic link: the game reads only regular files",
+          c2 + "Level_3.json: the expert bot did not finish the level in 600 game s: stalled in "
+               "the fight with Enemy_1 (\"Bandit\", hp 30)",
+          c2 + "Level_4.json: Level_4/Enemy_1/Range: tagged \"Player\", which only the game "
+               "scene's own objects carry",
+          "content/Chapters/Chapter 4/Level_1.json: not a level the game loads"}},
+        {controllers,
+         {"content/controllers/linked.json: a symbolic link: the game reads only regular files",
+          "content/controllers/hostile_cycle.json: state \"Attack\" sits in a cycle of "
+          "condition transitions (\"Attack\" -> \"Guard\" -> \"Attack\")",
+          "content/controllers/hostile_events.json: states[1].events = 100 events: expected at "
+          "most 64 events in a clip",
+          "content/controllers/hostile_loop.json: state \"Attack\" loops without a transition at "
+          "an exit time",
+          "content/controllers/hostile_still.json: state \"Attack\" plays at speed 0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir.filename().string());
+        testing::internal::CaptureStdout();
+        const int faults = app::check_content(c.dir);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_GE(faults, static_cast<int>(c.says.size())) << out;
+        for (const std::string& says : c.says) {
+            // Each file's fault on a line of its own, once.
+            int lines = 0;
+            for (std::size_t at = out.find(says); at != std::string::npos;
+                 at = out.find(says, at + 1))
+                ++lines;
+            EXPECT_EQ(lines, 1) << says << "\n" << out;
+        }
+        EXPECT_EQ(out.find(c.dir.string()), std::string::npos) << "no machine path in the report";
+    }
+    for (const fs::path& d : {levels, controllers})
+        fs::remove_all(d);
+}
+
+// An empty folder, or one without what every start needs, is no content to pass.
+TEST(CheckContentTest, ContentWithoutWhatEveryStartNeedsFails) {
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-missing";
+    struct Case {
+        std::vector<const char*> removed;  // all of it when empty
+        std::vector<const char*> says;
+    };
+    const Case cases[] = {
+        {{},
+         {"content/controllers/hero.json: missing", "content/game.json: missing",
+          "content/Chapters/Chapter 1/Level_1.json: missing"}},
+        {{"controllers/hero.json"}, {"content/controllers/hero.json: missing"}},
+        {{"game.json"}, {"content/game.json: missing"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed.empty() ? "empty" : c.removed.front());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (!c.removed.empty()) {
+            fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+            for (const char* file : c.removed)
+                fs::remove(dir / file);
+        }
+        testing::internal::CaptureStdout();
+        EXPECT_GE(app::check_content(dir), static_cast<int>(c.says.size()));
+        const std::string out = testing::internal::GetCapturedStdout();
+        for (const char* says : c.says)
+            EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+    }
     fs::remove_all(dir);
 }
 

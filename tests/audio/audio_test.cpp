@@ -17,8 +17,10 @@
 
 #include "audio/mixer.hpp"
 #include "audio/sdl_audio_output.hpp"
+#include "engine/audio_source.hpp"
 #include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
+#include "engine/scene.hpp"
 #include "engine/synth.hpp"
 #include "presentation/cue_recipes.hpp"
 
@@ -536,6 +538,39 @@ TYPED_TEST(AnyOutput, EmptyOrMissingClipsNeverSound) {
     o.set_volume(999, 2);
     o.stop(999);
     EXPECT_EQ(o.active_voices(), 0u);
+}
+
+// A frame can ask for any number of one-shots (a clip whose events all play a sound): every
+// output keeps the same voice cap, and a play costs the same however many came before it.
+template <typename T>
+struct CountingOutput : T {
+    mutable long asked = 0;
+    bool is_playing(engine::VoiceId v) const override {
+        ++asked;
+        return T::is_playing(v);
+    }
+};
+
+TYPED_TEST(AnyOutput, ManyPlaysInOneFrameKeepTheVoiceCapAndAFlatCost) {
+    CountingOutput<TypeParam> out;
+    engine::Scene scene;
+    scene.set_service<engine::AudioOutput>(&out);
+    auto& source = scene.create_object("speaker").add_component<engine::AudioSource>();
+    auto clip = make_clip("tick", 48000, 1.0, 0.1f);
+    auto play = [&](int n) {
+        const long before = out.asked;
+        for (int i = 0; i < n; ++i)
+            source.play_one_shot(clip);
+        return out.asked - before;
+    };
+    play(400);
+    EXPECT_EQ(out.active_voices(), engine::kMaxVoices);
+    // However many have played, a play asks after at most a cap's worth of voices.
+    const long later = play(200);
+    EXPECT_LE(later, 200 * static_cast<long>(engine::kMaxVoices + 1));
+    EXPECT_TRUE(source.is_playing());
+    source.stop();
+    EXPECT_FALSE(source.is_playing());
 }
 
 // ---- null output --------------------------------------------------------------------------

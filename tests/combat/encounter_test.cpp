@@ -34,7 +34,7 @@ protected:
         flow = hub->get_component<MainManager>();
         ASSERT_NE(flow, nullptr);
         engine::Assets assets(std::filesystem::path(TRACEBLADE_TEST_DATA) / "levels");
-        engine::TemplateLibrary lib(assets, world_->components(), world_->templates());
+        engine::TemplateLibrary lib(assets, world_->level_components(), world_->templates());
         std::string error;
         engine::Template t = lib.load("Chapters/Chapter 1/Level_1", error);
         ASSERT_TRUE(t) << error;

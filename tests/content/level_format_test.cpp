@@ -10,6 +10,7 @@
 #include "combat/Enemy.hpp"
 #include "combat/EnemyRange.hpp"
 #include "combat/LevelManagerNew.hpp"
+#include "content/names.hpp"
 #include "engine/animation.hpp"
 #include "engine/physics.hpp"
 #include "engine/templates.hpp"
@@ -32,7 +33,7 @@ protected:
     }
     engine::Template load(const fs::path& dir, std::string& error) {
         engine::Assets assets(dir);
-        engine::TemplateLibrary lib(assets, world_->components(), world_->templates());
+        engine::TemplateLibrary lib(assets, world_->level_components(), world_->templates());
         return lib.load(kLevel, error);
     }
     std::string original() const {
@@ -113,6 +114,62 @@ TEST_F(LevelFiles, BadFieldsAreOneLineNamingTheFileObjectAndField) {
         EXPECT_EQ(error.rfind("content/Chapters/Chapter 1/Level_1.json: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.says), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos);
+    }
+}
+
+// A level holds its enemies and its roster, never the hub's managers: a flow manager in a
+// level would load the level inside the level without end (and the stored progress would
+// bring it back at every start). The game refuses the file in one line naming the file, the
+// object and the component, and opens on its menu with the level's notice.
+TEST_F(LevelFiles, ALevelHoldsOnlyWhatALevelMayHold) {
+    struct Case {
+        const char* from;
+        const char* to;
+        const char* says;
+    };
+    const Case cases[] = {
+        {R"("components": [)", R"("components": [{"type": "MainManager"},)",
+         "content/Chapters/Chapter 1/Level_1.json: Level_1 MainManager: not a component a level "
+         "may hold"},
+        {R"("type": "EnemyController")", R"("type": "PatternsSpawner")",
+         "content/Chapters/Chapter 1/Level_1.json: Level_1/Enemy_1 PatternsSpawner: not a "
+         "component a level may hold"},
+        {R"("type": "EnemyRange")", R"("type": "PatterDrawerNew")",
+         "Level_1/Enemy_1/Range PatterDrawerNew: not a component a level may hold"},
+    };
+    std::ifstream in(fs::path(TRACEBLADE_TEST_CONTENT) / (std::string(kLevel) + ".json"));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string text = ss.str();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        const fs::path dir = dir_ / "content";
+        fs::remove_all(dir);
+        fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+        std::string broken = text;
+        const std::size_t at = broken.find(c.from);
+        ASSERT_NE(at, std::string::npos);
+        broken.replace(at, std::string(c.from).size(), c.to);
+        std::ofstream(dir / (std::string(kLevel) + ".json")) << broken;
+        log_.lines.clear();
+        world_.reset();
+        world_ = std::make_unique<content::GameWorld>();
+        content::WorldSettings w;
+        w.content_dir = dir;
+        w.data_dir = dir_ / "data";
+        w.progress = content::WorldSettings::Progress{1, 1};
+        ASSERT_FALSE(world_->init(w));
+        frames(3);
+        int refused = 0;
+        for (const std::string& line : log_.lines)
+            refused += line.find(c.says) != std::string::npos;
+        EXPECT_EQ(refused, 1) << (log_.lines.empty() ? "" : log_.lines.back());
+        const SceneObject* notice = scene().find(content::names::canvas_path(
+            std::string(content::names::kMainMenu) + "/" + content::names::kLevelError));
+        ASSERT_NE(notice, nullptr);
+        EXPECT_TRUE(notice->active_in_hierarchy());
+        EXPECT_EQ(scene().find_all_with_tag("Level").size(), 0u);
+        EXPECT_LE(world_->analytics().recent().size(), 2u);
     }
 }
 

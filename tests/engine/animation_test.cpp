@@ -506,6 +506,9 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
         std::string text;
         std::string error;
     };
+    std::string many_events;
+    for (int i = 0; i < 65; ++i)
+        many_events += std::string(i ? "," : "") + R"({"time": 0.5, "call": "Ouch"})";
     const std::vector<Case> cases = {
         {with_states(idle + R"(, {"name": "Hit", "length": 0.5, "events": [{"time": -1,
                      "call": "Ouch"}]})"),
@@ -551,6 +554,9 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
          "states[0].length = 1e-09: expected a clip length from 0.001 to 3600 seconds"},
         {with_states(R"({"name": "Idle", "length": 1, "loop": true, "speed": 1e30})"),
          "states[0].speed = 1e+30: expected a speed from 0 to 100"},
+        // Every event of a clip runs in the frame it falls in: thousands would stall it.
+        {with_states(R"({"name": "Idle", "length": 1, "events": [)" + many_events + "]}"),
+         "states[0].events = 65 events: expected at most 64 events in a clip"},
         {with_states(idle, R"("default_state": "Walk",)"),
          "default_state = \"Walk\": expected the name of a state of this layer"},
         {R"({"parameters": [{"name": "x", "type": "double"}], "states": [{"name": "I", "length": 1}]})",

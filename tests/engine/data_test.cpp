@@ -105,6 +105,13 @@ TEST_F(DataTest, MalformedTemplatesGiveOneLineNamingFileObjectAndField) {
          "Level_4/E Foe.codes[1] = \"0129\": digit 9 names no dot"},
         {R"({"children": [{"name": "E", "components": [{"type": "Foe", "fields": {"hp": "lots"}}]}]})",
          "Level_4/E Foe.hp = \"lots\": expected an integer"},
+        // Past 2^63 the library holds the value unsigned: quoted as written, never as -1.
+        {R"({"children": [{"name": "E", "components": [{"type": "Foe", "fields": {"hp": 18446744073709551615}}]}]})",
+         "Level_4/E Foe.hp = 18446744073709551615: expected an integer from -2147483648 to "
+         "2147483647"},
+        {R"({"children": [{"name": "E", "components": [{"type": "Foe", "fields": {"hp": 9223372036854775808}}]}]})",
+         "Level_4/E Foe.hp = 9223372036854775808: expected an integer from -2147483648 to "
+         "2147483647"},
         {R"({"components": [{"type": "Ghost"}]})",
          "Level_4.components[0].type = \"Ghost\": no such component type"},
         {R"({"components": [{"type": "Foe", "fields": {"armour": 3}}]})",

@@ -35,6 +35,8 @@ TEST_F(JsonFiles, EveryFailureIsOneLineAndNothingUnboundedIsRead) {
     ::mkfifo((dir / "pipe.json").c_str(), 0600);         // would block a plain read for ever
     fs::create_symlink("/dev/zero", dir / "zero.json");  // would grow without end
     fs::create_directory(dir / "folder.json");
+    // A link to a good file is refused too: data files are read only as themselves.
+    fs::create_symlink(write("good.json", "{}"), dir / "linked.json");
     write("big.json", "[" + std::string(5u << 20, ' ') + "]");
     struct Case {
         fs::path file;
@@ -44,8 +46,9 @@ TEST_F(JsonFiles, EveryFailureIsOneLineAndNothingUnboundedIsRead) {
         {write("huge.json", R"({"length": 1e400})"), "not valid JSON: number overflow"},
         {write("deep.json", deep), "nested deeper than 64 levels"},
         {dir / "pipe.json", "not a regular file"},
-        {dir / "zero.json", "not a regular file"},
+        {dir / "zero.json", "a symbolic link"},
         {dir / "folder.json", "not a regular file"},
+        {dir / "linked.json", "a symbolic link, not a regular file"},
         {dir / "big.json", "larger than 4096 KiB"},
         {dir / "none.json", "no such file"},
         {write("cut.json", "{\n  \"a\": [1,\n"), "line 3, column 1: not valid JSON"},

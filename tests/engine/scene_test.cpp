@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "engine/frame_loop.hpp"
+#include "engine/log.hpp"
 #include "engine/scene.hpp"
+#include "engine/templates.hpp"
 
 using namespace engine;
 
@@ -200,6 +202,40 @@ TEST_F(SceneTest, BuildScopeWakesTreeOnlyWhenWired) {
     EXPECT_EQ(trace,
               (std::vector<std::string>{"root.create", "root.enable", "kid.create", "kid.enable"}));
     EXPECT_TRUE(child->active_in_hierarchy());
+}
+
+// A component that copies its own template when it wakes: a level holding the manager that
+// loads levels. However the data nests it, the copies stop at a bounded depth with one line.
+class CopiesItself : public Component {
+public:
+    static Template recipe;
+    static int woken;
+    void on_create() override {
+        ++woken;
+        instantiate(scene(), recipe, &transform(), false);
+    }
+};
+Template CopiesItself::recipe;
+int CopiesItself::woken = 0;
+
+TEST_F(SceneTest, CopiesNestedInCopiesStopAtABoundedDepth) {
+    LogCapture log;
+    CopiesItself::woken = 0;
+    CopiesItself::recipe =
+        Template("Level_1", [](SceneObject& root) { root.add_component<CopiesItself>(); });
+    SceneObject* top = instantiate(scene, CopiesItself::recipe);
+    ASSERT_NE(top, nullptr);
+    EXPECT_GE(CopiesItself::woken, 2);
+    EXPECT_LE(CopiesItself::woken, 16);
+    int refusals = 0;
+    for (const std::string& line : log.lines)
+        if (line.find("Level_1") != std::string::npos && line.find("nested") != std::string::npos)
+            ++refusals;
+    EXPECT_EQ(refusals, 1);
+    // Afterwards a copy is made as before.
+    CopiesItself::recipe = Template("plain", [](SceneObject&) {});
+    EXPECT_NE(instantiate(scene, CopiesItself::recipe), nullptr);
+    CopiesItself::recipe = Template();
 }
 
 TEST_F(SceneTest, LoadSceneKeepsSurvivors) {

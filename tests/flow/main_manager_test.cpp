@@ -47,8 +47,8 @@ protected:
         content::SceneSettings practice;
         practice.practice_codes = {"01"};
         build_world(practice);
-        levels_ = std::make_unique<engine::TemplateLibrary>(level_assets_, world_->components(),
-                                                            world_->templates());
+        levels_ = std::make_unique<engine::TemplateLibrary>(
+            level_assets_, world_->level_components(), world_->templates());
         scene().set_service(levels_.get());
         hero = scene().find_with_tag("Player");
         movement = &hero->add_component<PlayerMovementNew>();

@@ -52,8 +52,8 @@ protected:
         store_before_build("Chapter", chapter);
         store_before_build("Level", level);
         build_world();
-        levels_ = std::make_unique<engine::TemplateLibrary>(level_assets_, world_->components(),
-                                                            world_->templates());
+        levels_ = std::make_unique<engine::TemplateLibrary>(
+            level_assets_, world_->level_components(), world_->templates());
         scene().set_service(levels_.get());
         {
             engine::Scene::BuildScope scope(scene());
