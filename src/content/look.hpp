@@ -55,8 +55,8 @@ inline constexpr Color kSlotEnemy{0.62f, 0.1f, 0.12f, 1};
 // The interface backdrops before a chapter colours them.
 inline constexpr Color kBackdropTop{0.1f, 0.25f, 0.55f, 0.5f};
 // Fog over the far world; its colour is the chapter's.
-inline constexpr float kFogStart = 18;
-inline constexpr float kFogEnd = 70;
+inline constexpr float kFogStart = 40;
+inline constexpr float kFogEnd = 150;
 
 // World.
 inline constexpr Color kGround{0.32f, 0.26f, 0.22f, 1};

@@ -58,9 +58,11 @@ void build_chapter_track(SceneObject& menu, World& world) {
     // The road from this chapter's emblem to the next one's.
     ui_image(t, "Road", {500, 55}, {760, 8}, look::kTrackRoad, "rounded");
     for (auto [name, x] : {std::pair{"ThisChapter", 55.0f}, std::pair{"NextChapter", 945.0f}}) {
+        // Rounded all the way rather than a circle: the renderer rims large circles as dots.
         UiImage& disc =
-            ui_image(t, std::string(name) + "Disc", {x, 55}, {92, 92}, look::kInk, "circle");
-        UiImage& icon = ui_image(disc.object(), name, {46, 46}, {66, 66}, look::kTitle, "circle");
+            ui_image(t, std::string(name) + "Disc", {x, 55}, {88, 88}, look::kInk, "rounded");
+        disc.corner_radius = 44;
+        UiImage& icon = ui_image(disc.object(), name, {44, 44}, {64, 64}, look::kTitle, "circle");
         if (theme) (name[0] == 'T' ? theme->ThisChapter : theme->NextChapter) = &icon;
     }
     auto& cursus = world.hub->add_component<ChapterCursusManager>();

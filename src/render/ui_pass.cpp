@@ -372,18 +372,20 @@ void SceneDrawer::draw_emblem(Shape shape, Vec2 center, Vec2 size, float rotatio
             }
             break;
         }
-        case Shape::Moon: {  // a crescent: a disc less a disc beside it
-            out_.begin_polygon();
-            constexpr int kSteps = 24;
-            for (int i = 0; i <= kSteps; ++i) {  // the outer edge, from top to bottom on the left
-                float a = kPi * 0.5f + kPi * 1.2f * static_cast<float>(i) / kSteps - kPi * 0.1f;
-                out_.add_point(at(std::cos(a) * 0.46f, std::sin(a) * 0.46f), col);
+        case Shape::Moon: {  // a crescent: the band between a disc and a disc beside it
+            constexpr int kSteps = 16;
+            auto outer = [&](int i) {
+                float a = kPi * (0.325f + 1.35f * static_cast<float>(i) / kSteps);
+                return at(std::cos(a) * 0.46f, std::sin(a) * 0.46f);
+            };
+            auto inner = [&](int i) {
+                float a = kPi * (0.435f + 1.13f * static_cast<float>(i) / kSteps);
+                return at(0.16f + std::cos(a) * 0.4f, std::sin(a) * 0.4f);
+            };
+            for (int i = 0; i < kSteps; ++i) {
+                Vec2 quad[4] = {outer(i), outer(i + 1), inner(i + 1), inner(i)};
+                out_.fill_polygon(quad, col);
             }
-            for (int i = kSteps; i >= 0; --i) {  // the inner edge back up
-                float a = kPi * 0.5f + kPi * 1.2f * static_cast<float>(i) / kSteps - kPi * 0.1f;
-                out_.add_point(at(0.16f + std::cos(a) * 0.36f, 0.02f + std::sin(a) * 0.36f), col);
-            }
-            out_.end_shape();
             break;
         }
         case Shape::Skull: {  // a cranium and a jaw, with two eyes and a nose left dark
