@@ -8,6 +8,7 @@
 
 #include "content/game_scene.hpp"
 #include "content/level_check.hpp"
+#include "content/themes.hpp"
 #include "engine/animation.hpp"
 #include "engine/preferences.hpp"
 #include "presentation/PauseMenu.hpp"
@@ -72,6 +73,9 @@ int check_content(const std::filesystem::path& dir) {
     if (fs::exists(dir / "game.json", ec)) {
         std::string error;
         if (!tracing::load_unlock_patterns(assets, error)) report(error);
+        // And the chapters' looks.
+        error.clear();
+        if (!content::load_themes(assets, error)) report(error);
     }
     // Levels through the same registry and loader the game uses.
     engine::ComponentRegistry components;
