@@ -16,6 +16,7 @@
 #include "content/game_world.hpp"
 #include "content/level_check.hpp"
 #include "content/names.hpp"
+#include "content/themes.hpp"
 #include "engine/animation.hpp"
 #include "engine/animation_def.hpp"
 #include "engine/data.hpp"
@@ -218,6 +219,9 @@ int check_content(const fs::path& dir) {
     if (fs::is_regular_file(fs::symlink_status(dir / "game.json", ec))) {
         std::string error;
         if (!tracing::load_unlock_patterns(assets, error)) report(error, true);
+        // And the chapters' looks.
+        error.clear();
+        if (!content::load_themes(assets, error)) report(error, true);
     }
     // Levels through the same registry and loader the game uses.
     engine::ComponentRegistry components;

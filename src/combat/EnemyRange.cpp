@@ -8,6 +8,7 @@
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
+#include "flow/CursusManager.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "tracing/PatterDrawerNew.hpp"
@@ -59,7 +60,8 @@ void EnemyRange::on_trigger_enter(engine::Collider& other) {
         drawer->enemy = enemy;
         drawer->TrackThisEnemy();
     }
-    // The encounter track of the interface moves on with the chapter themes.
+    if (framing)
+        if (auto* track = framing->get_component<CursusManager>()) track->Cursus_Next();
     if (flow && flow->CurrentEnemyName && enemy) flow->CurrentEnemyName->text = enemy->EnemyName;
 }
 

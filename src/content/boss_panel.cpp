@@ -40,8 +40,8 @@ BossPanel build_boss(SceneObject& canvas) {
     BossPanel out;
     SceneObject& boss = ui_stretched(canvas, names::kBossFight);
     out.root = &boss;
-    // Right of the rage meter and its +1, left of the pause button, above the prompt.
-    ui_text(boss, "BossLabel", {715, 172}, {320, 120}, "BOSS", 92, look::kBoss, true);
+    // Right of the rage meter and its +1, left of the pause button, above the encounter track.
+    ui_text(boss, "BossLabel", {745, 148}, {300, 60}, "BOSS", 60, look::kBoss, true);
 
     // The pad lies where the dots will come, so the finger is already in the right place
     // when the duel is won.

@@ -145,6 +145,8 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
         &ui_text(in_game, "LevelLabel", {200, 205}, {320, 56}, "", 44, look::kTitle, true);
     out.level_label->alignment = engine::TextAlign::Left;
     out.level_label->outline_width = look::kSmallTextRim;
+    // Beside it, the encounter track and the enemy slots.
+    build_level_tracks(in_game, world);
 
     // The pattern prompt: its panel with three grids and their verdict flashes; the prompt
     // component sits on the hub.
@@ -241,7 +243,8 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
 
     // The first level's tutorial hints.
     engine::Ref<SceneObject>* hints[] = {&prompt.tuto_1, &prompt.tuto_2, &prompt.tuto_3};
-    const char* texts[] = {"Start on the blue dot", "Follow the line", "Keep going!"};
+    const char* texts[] = {"Start on the blue dot", "Trace the dots in order",
+                           "Beat the countdown bar!"};
     for (int t = 0; t < 3; ++t) {
         UiText& hint = ui_text(in_game, "Tuto_" + std::to_string(t + 1), {540, 1005}, {1000, 100},
                                texts[t], 56, look::kTitle, true);

@@ -4,13 +4,15 @@
 #include "combat/PlayerController.hpp"
 #include "combat/PlayerHealthBar.hpp"
 #include "combat/PlayerMovementNew.hpp"
+#include "content/names.hpp"
 #include "content/panels.hpp"
 #include "core/camera_framing.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
+#include "engine/preferences.hpp"
 #include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
-#include "flow/SlotManager.hpp"
+#include "flow/ThemeManager.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternDrawerMainMenu.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -25,6 +27,12 @@ void open_practice(World& world, MenuPanel& menu, FightPanel& fight,
                    const std::vector<std::string>& codes) {
     menu.root->set_active(false);
     fight.root->set_active(true);
+    // Practice looks like the stored chapter, without a level's track.
+    if (auto* theme = world.hub->get_component<ThemeManager>()) {
+        auto* prefs = world.hub->scene().service<engine::Preferences>();
+        theme->Theme(prefs ? prefs->get_int("Chapter", 1) : 1);
+    }
+    if (engine::SceneObject* track = fight.root->find(names::kLevelTrack)) track->set_active(false);
     auto& practice = world.hub->add_component<PracticeTurns>();
     practice.spawner = fight.prompt;
     practice.drawer = fight.drawer;
@@ -65,7 +73,6 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
         framing->follow_y = false;
     }
     fight.drawer->object().set_active(false);
-    world.hub->add_component<SlotManager>();
     auto& flow = world.hub->add_component<MainManager>();
     flow.MainMenu_Panel = menu.root;
     flow.InGame_Panel = fight.root;

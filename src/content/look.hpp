@@ -41,6 +41,23 @@ inline constexpr Color kRight{0.2f, 0.85f, 0.35f, 0.6f};
 inline constexpr Color kWrong{0.95f, 0.15f, 0.15f, 0.6f};
 inline constexpr Color kMiss{1.0f, 0.3f, 0.25f, 1};
 
+// Progress tracks. The cards under them are light (the chapter tints them), so the marks on them
+// are dark or outlined.
+inline constexpr Color kTrackCard{0.9f, 0.9f, 0.9f, 0.94f};
+inline constexpr Color kTrackRoad{0.1f, 0.1f, 0.14f, 0.35f};
+inline constexpr Color kMarkerAhead{0.42f, 0.45f, 0.5f, 1};
+inline constexpr Color kMarkerAheadDot{0.72f, 0.74f, 0.78f, 1};
+inline constexpr float kSkullAhead = 0.55f;  // a boss level's skull before it is reached
+inline constexpr Color kMarkerMet{1.0f, 0.55f, 0.12f, 1};
+inline constexpr Color kBossMet{0.85f, 0.15f, 0.15f, 1};
+inline constexpr Color kSlotBackdrop{0.95f, 0.95f, 0.95f, 0.9f};
+inline constexpr Color kSlotEnemy{0.62f, 0.1f, 0.12f, 1};
+// The interface backdrops before a chapter colours them.
+inline constexpr Color kBackdropTop{0.1f, 0.25f, 0.55f, 0.5f};
+// Fog over the far world; its colour is the chapter's.
+inline constexpr float kFogStart = 40;
+inline constexpr float kFogEnd = 150;
+
 // World.
 inline constexpr Color kGround{0.32f, 0.26f, 0.22f, 1};
 inline constexpr Color kGroundTop{0.45f, 0.7f, 0.3f, 1};

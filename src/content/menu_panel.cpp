@@ -20,16 +20,18 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     // Fades away when play starts.
     menu.add_component<engine::UiGroup>();
     add_look(menu, "menu_panel");
-    ui_text(menu, "Title", {540, 190}, {1000, 200}, "traceblade", 150, look::kTitle, true);
+    ui_text(menu, "Title", {540, 140}, {1000, 170}, "traceblade", 126, look::kTitle, true);
+    // Where the player is in the chapter, under the title.
+    build_chapter_track(menu, world);
     out.level_label =
-        &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "LEVEL 1", 90, look::kTitle, true);
+        &ui_text(menu, "LevelLabel", {540, 385}, {900, 110}, "LEVEL 1", 84, look::kTitle, true);
     // Between the level and the hero, leaving the strip above the dots to the tutorial.
-    ui_text(menu, "StartHint", {540, 452}, {1000, 90}, "Trace the pattern to start", 56,
+    ui_text(menu, "StartHint", {540, 472}, {1000, 84}, "Trace the pattern to start", 56,
             look::kTitle, true)
         .outline_width = look::kSmallTextRim;
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
-        ui_image(menu, names::kUnlockCard, {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
+        ui_image(menu, names::kUnlockCard, {850, 655}, {200, 191.258f}, look::kPanel, "rounded");
     card.corner_radius = 30;
     engine::SceneObject& grid = prompt_grid(card.object(), 1);
     grid.set_active(true);

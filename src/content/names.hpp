@@ -38,11 +38,25 @@ inline constexpr const char* kPauseButton = "PauseButton";
 inline constexpr const char* kResume = "Resume";
 inline constexpr const char* kRestart = "Restart";
 inline constexpr const char* kPlayer = "Player";
+// The chapter track on the menu, its markers named by level (1 to 10); the encounter track in
+// play with its boss marker and the enemy slots' backdrop.
+inline constexpr const char* kChapterTrack = "ChapterTrack";
+inline constexpr const char* kLevelTrack = "LevelTrack";
+inline constexpr const char* kBossMarker = "Boss";
+inline constexpr const char* kSlots = "Slots";
+inline constexpr const char* kSlotBackdrop = "SlotBg";
+inline std::string chapter_marker(int level) {
+    return "Level_" + std::to_string(level);
+}
 inline constexpr const char* kAudioManager = "AudioManager";
 
 // The scene path of an interface object, given its path below the canvas.
 inline std::string canvas_path(std::string_view below) {
     return std::string(kMainCamera) + "/" + kCanvas + "/" + std::string(below);
+}
+// The chapter track's marker of a level, below the canvas.
+inline std::string chapter_marker_path(int level) {
+    return std::string(kMainMenu) + "/" + kChapterTrack + "/" + chapter_marker(level);
 }
 }  // namespace names
 

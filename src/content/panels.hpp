@@ -50,6 +50,11 @@ struct FightPanel {
 };
 FightPanel build_fight(engine::SceneObject& canvas, World& world);
 
+// The chapter track on the menu and the encounter track with the enemy slots in play, wired to
+// the track managers they add to the hub and to the theme manager there.
+void build_chapter_track(engine::SceneObject& menu, World& world);
+void build_level_tracks(engine::SceneObject& in_game, World& world);
+
 // The boss fight's interface: the duel's pad with its swipe hint and reward figures, and the
 // growth bar.
 struct BossPanel {

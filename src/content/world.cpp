@@ -10,8 +10,10 @@
 #include "content/look.hpp"
 #include "content/names.hpp"
 #include "content/panels.hpp"
+#include "content/themes.hpp"
 #include "core/camera_framing.hpp"
 #include "engine/effects.hpp"
+#include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/visual.hpp"
 
@@ -30,6 +32,15 @@ World build_world(engine::Scene& scene) {
     cam.background_color = look::kSky;
     cam.set_aspect(engine::Canvas::kReferenceWidth / engine::Canvas::kReferenceHeight);
     cam_obj.add_component<core::CameraFraming>();
+    // The chapter's look: the flow manager applies it; the interface parts join it as they
+    // are built.
+    auto& theme = cam_obj.add_component<ThemeManager>();
+    theme.gradientSky = &cam_obj.add_component<engine::SkyGradient>();
+    if (auto* fog = engine::fog_settings(scene)) {
+        fog->enabled = true;
+        fog->start = look::kFogStart;
+        fog->end = look::kFogEnd;
+    }
     out.hub = &cam_obj;
     out.camera = &cam;
 
@@ -99,7 +110,15 @@ World build_world(engine::Scene& scene) {
         slab.color = look::kGround;
         slab.secondary_color = look::kGroundTop;
         slab.size = {20, 16, 6};
+        theme.Platforms.push_back(&slab);
     }
+    std::string error;
+    const auto* assets = scene.service<engine::Assets>();
+    if (auto themes = assets ? load_themes(*assets, error) : std::nullopt)
+        give_themes(theme, *themes);
+    else
+        engine::log_error("chapter themes not loaded: " +
+                          (error.empty() ? std::string("no content in this scene") : error));
     return out;
 }
 

@@ -109,6 +109,15 @@ private:
     static std::vector<Camera*>& registry();
 };
 
+// A sky behind the world: while enabled on the main camera's object, the picture is cleared to
+// a vertical gradient, `top` at its upper edge to `bottom` at its lower, instead of the camera's
+// background colour.
+class SkyGradient : public Component {
+public:
+    Color top{0.38f, 0.66f, 0.94f, 1};
+    Color bottom{0.78f, 0.9f, 0.98f, 1};
+};
+
 // ---- global fog
 
 enum class FogMode { Linear, Exponential, ExponentialSquared };

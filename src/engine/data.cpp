@@ -288,8 +288,10 @@ bool parse_node(const Json& j, const std::string& where, const std::string& defa
                     return false;
                 }
                 for (auto f = fs.begin(); f != fs.end(); ++f) {
-                    if (JsonReader::is_note(f.key())) continue;
+                    // A field the type registers is never a note, whatever its name (the
+                    // game's own names may begin with '_').
                     auto binder = type->fields.find(f.key());
+                    if (binder == type->fields.end() && JsonReader::is_note(f.key())) continue;
                     if (binder == type->fields.end()) {
                         error = cw + "." + shown_key(f.key()) + ": no such field";
                         return false;

@@ -1,13 +1,26 @@
 #pragma once
-// The chapter's progress track on the hub, marking the level being played. The flow manager
-// sets it at start-up; the track's look comes with the tracks themselves.
+// The chapter track on the hub: one marker per level of the chapter, the won ones green with a
+// tick, the current one blue and animated, with a skull on it at a boss level (5 and 10). The
+// flow manager sets it once at start-up.
+
+#include <cstdint>
+#include <vector>
 
 #include "engine/scene.hpp"
 
 class ChapterCursusManager : public engine::Component {
 public:
+    // The markers of levels 1 to 10, each with an image, an animation controller and at least
+    // two children with images: the inner dot, then the skull. A child named "Tick" is shown on
+    // a won marker.
+    std::vector<engine::Ref<engine::SceneObject>> Elements;
+
     void SetCursus(int level);
-    // The level marked last; 0 before any.
+    void Blue(engine::SceneObject& a);
+    void Green(engine::SceneObject& a);
+    void Skull(engine::SceneObject& a, std::uint8_t opacity);
+
+    // The level marked current last; 0 before any.
     int marked_level() const { return marked_; }
 
 private:

@@ -2,9 +2,11 @@
 
 #include "combat/PlayerHealthBar.hpp"
 #include "flow/ChapterCursusManager.hpp"
+#include "flow/CursusManager.hpp"
 #include "flow/MainManager.hpp"
 #include "flow/SlotManager.hpp"
 #include "flow/ThemeManager.hpp"
+#include "flow/TutoManager.hpp"
 
 namespace flow {
 
@@ -32,6 +34,14 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<ThemeManager>("ThemeManager");
     r.add<ChapterCursusManager>("ChapterCursusManager");
     r.add<SlotManager>("SlotManager");
+    r.add<CursusManager>("CursusManager");
+    r.add<TutoManager>("TutoManager")
+        .field<std::string>("_tuto", &TutoManager::_tuto, [](const std::string& s) {
+            return TutoManager::is_stage(s)
+                       ? std::nullopt
+                       : std::optional<std::string>(engine::quote_text(s) +
+                                                    ": expected \"tuto1\", \"tuto2\" or \"tuto3\"");
+        });
 }
 
 }  // namespace flow

@@ -27,6 +27,15 @@ void SceneDrawer::run() {
         proj_.picture = {0, 0, frame_.target_size.x, frame_.target_size.y};
 
     out_.clear_target(cam ? cam->background_color.with_alpha(1) : kDefaultBackground);
+    if (const auto* sky = cam ? cam->get_component<engine::SkyGradient>() : nullptr;
+        sky && sky->is_active_and_enabled()) {
+        auto& stops = scratch_.stops;
+        stops.clear();
+        stops.push_back({0, sky->top.with_alpha(1)});
+        stops.push_back({1, sky->bottom.with_alpha(1)});
+        out_.fill_gradient(proj_.picture.center(), {proj_.picture.w, proj_.picture.h},
+                           GradientDirection::Vertical, stops);
+    }
 
     for (const engine::SceneObject* root : scene_.roots())
         collect(*root);

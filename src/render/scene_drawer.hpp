@@ -222,7 +222,24 @@ public:
     void run();
 
 private:
-    enum class Shape { Rect, Rounded, Circle, Ring, Arrow, Bar, Triangle, Diamond, Star, Glow };
+    enum class Shape {
+        Rect,
+        Rounded,
+        Circle,
+        Ring,
+        Arrow,
+        Bar,
+        Triangle,
+        Diamond,
+        Star,
+        Glow,
+        // Emblems and marks of the progress tracks.
+        Sun,
+        Snowflake,
+        Moon,
+        Skull,
+        Tick
+    };
 
     // ------------------------------------------------------------ gathering
 
@@ -293,6 +310,7 @@ private:
 
     // Polygons laid out in the rect's own axes: x along the rect, y up (drawn with y down).
     void draw_symbol(int which, Vec2 center, Vec2 size, float rotation, Color col);
+    void draw_emblem(Shape shape, Vec2 center, Vec2 size, float rotation, Color col);
 
     void draw_radial(const Placed& p, Shape shape, const engine::UiImage& img, float fill,
                      Color col, float ring_width);

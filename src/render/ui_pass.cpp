@@ -146,6 +146,16 @@ void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& r
         shape = Shape::Star;
     else if (sprite == "glow")
         shape = Shape::Glow;
+    else if (sprite == "sun")
+        shape = Shape::Sun;
+    else if (sprite == "snowflake")
+        shape = Shape::Snowflake;
+    else if (sprite == "moon")
+        shape = Shape::Moon;
+    else if (sprite == "skull")
+        shape = Shape::Skull;
+    else if (sprite == "tick")
+        shape = Shape::Tick;
 
     float radius = 0;
     if (shape == Shape::Rounded)
@@ -183,9 +193,7 @@ void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& r
             float dy = (size.y - cut.y) * 0.5f * (img.fill_origin == 1 ? -1.0f : 1.0f);
             shift = uy * dy;
         }
-        bool round = shape == Shape::Circle || shape == Shape::Ring || shape == Shape::Glow ||
-                     shape == Shape::Arrow || shape == Shape::Star || shape == Shape::Triangle ||
-                     shape == Shape::Diamond;
+        bool round = shape != Shape::Rect && shape != Shape::Rounded && shape != Shape::Bar;
         if (round) {
             if (std::fabs(std::sin(p.rotation)) > 1e-3f &&
                 std::fabs(std::cos(p.rotation)) > 1e-3f) {
@@ -251,6 +259,13 @@ void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& r
                                                    : 3,
                         center, size, p.rotation, tinted(col, gradient));
             break;
+        case Shape::Sun:
+        case Shape::Snowflake:
+        case Shape::Moon:
+        case Shape::Skull:
+        case Shape::Tick:
+            draw_emblem(shape, center, size, p.rotation, tinted(col, gradient));
+            break;
     }
     if (clipped) out_.clip_reset();
 }
@@ -312,6 +327,85 @@ void SceneDrawer::draw_symbol(int which, Vec2 center, Vec2 size, float rotation,
                 float r = i % 2 == 0 ? 0.5f : 0.2f;
                 out_.add_point(at(std::cos(a) * r, std::sin(a) * r), col);
             }
+            out_.end_shape();
+            break;
+        }
+    }
+}
+
+void SceneDrawer::draw_emblem(Shape shape, Vec2 center, Vec2 size, float rotation, Color col) {
+    Vec2 ux{std::cos(rotation), std::sin(rotation)}, uy{std::sin(rotation), -std::cos(rotation)};
+    auto at = [&](float x, float y) {  // x, y in -0.5..0.5, y up
+        return center + ux * (x * size.x) + uy * (y * size.y);
+    };
+    const float unit = std::min(size.x, size.y);
+    // A bar from one point to another, `w` of the shape's size wide.
+    // The holes of a shape: dark, faded with it.
+    const Color hole{0.08f, 0.08f, 0.1f, col.a};
+    auto bar = [&](Vec2 a, Vec2 b, float w, Color c) {
+        out_.begin_polyline();
+        out_.add_point(a, w * unit, c);
+        out_.add_point(b, w * unit, c);
+        out_.end_shape();
+    };
+    switch (shape) {
+        case Shape::Sun: {  // a disc in a ring of eight rays
+            out_.fill_ellipse(center, size * 0.52f, col, rotation);
+            for (int i = 0; i < 8; ++i) {
+                float a = kPi * static_cast<float>(i) / 4.0f;
+                float c = std::cos(a), s = std::sin(a);
+                bar(at(c * 0.34f, s * 0.34f), at(c * 0.48f, s * 0.48f), 0.09f, col);
+            }
+            break;
+        }
+        case Shape::Snowflake: {  // three crossed bars with a fork at each end
+            for (int i = 0; i < 6; ++i) {
+                float a = kPi * static_cast<float>(i) / 3.0f + kPi * 0.5f;
+                float c = std::cos(a), s = std::sin(a);
+                bar(center, at(c * 0.48f, s * 0.48f), 0.09f, col);
+                for (float side : {-1.0f, 1.0f}) {
+                    float b = a + side * 0.7f;
+                    bar(at(c * 0.3f, s * 0.3f),
+                        at(c * 0.3f + std::cos(b) * 0.15f, s * 0.3f + std::sin(b) * 0.15f), 0.07f,
+                        col);
+                }
+            }
+            break;
+        }
+        case Shape::Moon: {  // a crescent: the band between a disc and a disc beside it
+            constexpr int kSteps = 16;
+            auto outer = [&](int i) {
+                float a = kPi * (0.325f + 1.35f * static_cast<float>(i) / kSteps);
+                return at(std::cos(a) * 0.46f, std::sin(a) * 0.46f);
+            };
+            auto inner = [&](int i) {
+                float a = kPi * (0.435f + 1.13f * static_cast<float>(i) / kSteps);
+                return at(0.16f + std::cos(a) * 0.4f, std::sin(a) * 0.4f);
+            };
+            for (int i = 0; i < kSteps; ++i) {
+                Vec2 quad[4] = {outer(i), outer(i + 1), inner(i + 1), inner(i)};
+                out_.fill_polygon(quad, col);
+            }
+            break;
+        }
+        case Shape::Skull: {  // a cranium and a jaw, with two eyes and a nose left dark
+            out_.fill_ellipse(at(0, 0.1f), {size.x * 0.84f, size.y * 0.72f}, col, rotation);
+            out_.fill_rounded_rect(at(0, -0.3f), {size.x * 0.48f, size.y * 0.3f}, unit * 0.06f, col,
+                                   rotation);
+            for (float side : {-1.0f, 1.0f})
+                out_.fill_ellipse(at(side * 0.17f, 0.06f), {size.x * 0.22f, size.y * 0.24f}, hole,
+                                  rotation);
+            out_.fill_triangle(at(-0.05f, -0.14f), at(0.05f, -0.14f), at(0, -0.05f), hole);
+            for (float x : {-0.08f, 0.08f})
+                bar(at(x, -0.22f), at(x, -0.42f), 0.035f, hole);
+            break;
+        }
+        case Shape::Tick:  // a check mark
+        default: {
+            out_.begin_polyline();
+            out_.add_point(at(-0.36f, 0.02f), unit * 0.16f, col);
+            out_.add_point(at(-0.1f, -0.26f), unit * 0.16f, col);
+            out_.add_point(at(0.38f, 0.3f), unit * 0.16f, col);
             out_.end_shape();
             break;
         }

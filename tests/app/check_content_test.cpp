@@ -32,10 +32,11 @@ TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
         std::ifstream in(dir / "game.json");
         std::string game((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         game.replace(game.find("\"0145\""), 6, "\"0246\"");  // 0 -> 2 jumps over dot 1
+        game.replace(game.find("\"sun\""), 5, "\"sunny\"");  // an emblem nobody draws
         std::ofstream(dir / "game.json") << game;
     }
     testing::internal::CaptureStdout();
-    EXPECT_EQ(app::check_content(dir), 3);
+    EXPECT_EQ(app::check_content(dir), 4);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("content/controllers/broken.json: states[0].length: missing"),
               std::string::npos)
@@ -44,7 +45,10 @@ TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
                        "Enemy.Pattern1[0] = \"3459\": digit 9 names no dot"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("content/game.json"), std::string::npos) << out;
+    EXPECT_NE(out.find("content/game.json: unlock_patterns[0]"), std::string::npos) << out;
+    EXPECT_NE(out.find("content/game.json: themes[0].icon = \"sunny\": expected one of"),
+              std::string::npos)
+        << out;
     EXPECT_EQ(out.find(dir.string()), std::string::npos) << "no machine path in the report";
     fs::remove_all(dir);
 }

@@ -45,7 +45,7 @@ TEST(ScreenshotTest, SceneFramePaintsPanelsWhereTheyAre) {
     EXPECT_EQ(img->w, 540);
     EXPECT_EQ(img->h, 960);
     // Canvas pixels are halved at 540 x 960.
-    Rgb sky = pixel(img, 20, 20);
+    Rgb sky = pixel(img, 20, 160);  // under the backdrop band at the top
     EXPECT_GT(sky.b, 200) << "sky blue above the prompt";
     EXPECT_GT(sky.b, sky.r);
     Rgb panel = pixel(img, 270, 210);  // the prompt panel's lower edge area, between grids

@@ -98,6 +98,11 @@ TEST_F(LevelFiles, BadFieldsAreOneLineNamingTheFileObjectAndField) {
          "not valid JSON: number overflow"},
         {R"({"type": "EnemyRange"})", R"({"type": "EnemyRanger"})",
          "= \"EnemyRanger\": no such component type"},
+        // A field of the game's own whose name begins with '_' is a field, not a note.
+        {R"({"type": "EnemyRange"})",
+         R"({"type": "EnemyRange"}, {"type": "TutoManager", "fields": {"_tuto": "tuto4"}})",
+         "Level_1/Enemy_1/Range TutoManager._tuto = \"tuto4\": expected \"tuto1\", \"tuto2\" or "
+         "\"tuto3\""},
     };
     const std::string text = original();
     for (const Case& c : cases) {

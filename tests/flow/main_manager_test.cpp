@@ -55,13 +55,17 @@ protected:
         {
             engine::Scene::BuildScope scope(scene());
             SceneObject& hub = scene().create_object("FlowHub");
-            theme = &hub.add_component<ThemeManager>();
-            cursus = &hub.add_component<ChapterCursusManager>();
-            auto panel = [&](const char* name, bool active) {
+            auto panel = [&](const std::string& name, bool active) {
                 SceneObject& o = scene().create_object(name, &hub);
                 o.set_active(active);
                 return &o;
             };
+            theme = &hub.add_component<ThemeManager>();
+            theme->chapters_icons = {"sun", "snowflake", "moon"};
+            theme->ThisChapter = &panel("ThisChapter", true)->add_component<engine::UiImage>();
+            cursus = &hub.add_component<ChapterCursusManager>();
+            for (int level = 1; level <= 10; ++level)
+                cursus->Elements.push_back(panel("Marker_" + std::to_string(level), true));
             menu = panel("Menu", true);
             in_game = panel("InGame", false);
             win_panel = panel("Win", false);
@@ -142,7 +146,7 @@ TEST_F(FlowScene, FirstStartStoresDefaultsLoadsTheFirstLevelAndShowsTheTutorial)
     EXPECT_EQ(game_label->text, "LEVEL 1");
     EXPECT_TRUE(tuto->active_self());
     EXPECT_FALSE(notice->active_self());
-    EXPECT_EQ(theme->applied_chapter(), 1);
+    EXPECT_EQ(theme->ThisChapter->sprite, "sun");
     EXPECT_EQ(cursus->marked_level(), 1);
     // The flags of an earlier scene are cleared before the first frame, the hero found.
     EXPECT_TRUE(MainManager::bossfight);
@@ -160,7 +164,7 @@ TEST_F(FlowScene, StoredChapterTwoLevelThreeLoadsItsLevelAndReportsItsStart) {
     EXPECT_EQ(menu_label->text, "LEVEL 13");
     EXPECT_EQ(game_label->text, "LEVEL 13");
     EXPECT_FALSE(tuto->active_self());
-    EXPECT_EQ(theme->applied_chapter(), 2);
+    EXPECT_EQ(theme->ThisChapter->sprite, "snowflake");
     EXPECT_EQ(cursus->marked_level(), 3);
     ASSERT_FALSE(reports().empty());
     EXPECT_EQ(reports().back(), R"({"event":"initialize","service":"progression"})");

@@ -322,40 +322,43 @@ TEST_F(GameScreen, EveryLabelReadsAgainstWhatIsBehindIt) {
          },
          {"GameOver/GameOverTitle", "GameOver/Reason", "GameOver/Retry/Label"}},
     };
-    for (const LabelScreen& screen : screens) {
-        SCOPED_TRACE(screen.name);
-        build(screen.practice);
-        frames(30);
-        SceneObject* canvas = scene().find("Main Camera/Canvas");
-        ASSERT_NE(canvas, nullptr);
-        screen.show(*this, *canvas);
-        frames(1);
-        std::vector<DrawnText> drawn;
-        const Picture with = paint(&drawn);
-        // Whatever the screen shows in words is big enough to read on a phone.
-        for (const DrawnText& t : drawn)
-            EXPECT_GE(t.size, kSmallestText) << "\"" << t.text << "\" is drawn too small";
-        std::vector<engine::UiText*> texts;
-        for (const std::string& path : screen.labels) {
-            SceneObject* o = canvas->find(path);
-            ASSERT_NE(o, nullptr) << path;
-            auto* t = o->get_component<engine::UiText>();
-            ASSERT_NE(t, nullptr) << path;
-            ASSERT_TRUE(o->active_in_hierarchy()) << path;
-            texts.push_back(t);
-            t->set_enabled(false);
+    // Every chapter's look: its sky, backdrops and ground lie behind the same labels.
+    for (int chapter = 1; chapter <= 3; ++chapter)
+        for (const LabelScreen& screen : screens) {
+            SCOPED_TRACE("chapter " + std::to_string(chapter) + ", " + screen.name);
+            store_before_build("Chapter", chapter);
+            build(screen.practice);
+            frames(30);
+            SceneObject* canvas = scene().find("Main Camera/Canvas");
+            ASSERT_NE(canvas, nullptr);
+            screen.show(*this, *canvas);
+            frames(1);
+            std::vector<DrawnText> drawn;
+            const Picture with = paint(&drawn);
+            // Whatever the screen shows in words is big enough to read on a phone.
+            for (const DrawnText& t : drawn)
+                EXPECT_GE(t.size, kSmallestText) << "\"" << t.text << "\" is drawn too small";
+            std::vector<engine::UiText*> texts;
+            for (const std::string& path : screen.labels) {
+                SceneObject* o = canvas->find(path);
+                ASSERT_NE(o, nullptr) << path;
+                auto* t = o->get_component<engine::UiText>();
+                ASSERT_NE(t, nullptr) << path;
+                ASSERT_TRUE(o->active_in_hierarchy()) << path;
+                texts.push_back(t);
+                t->set_enabled(false);
+            }
+            const Picture without = paint();
+            for (std::size_t i = 0; i < texts.size(); ++i) {
+                engine::UiText& t = *texts[i];
+                t.set_enabled(true);
+                Legibility l = legibility(with, without, t.rect()->rect_in_canvas(),
+                                          engine::effective_color(t));
+                EXPECT_GT(l.ink, 100) << screen.labels[i] << ": the label is drawn";
+                EXPECT_GE(l.readable_share, 0.9)
+                    << screen.labels[i] << " \"" << t.text << "\": median contrast " << l.median;
+            }
         }
-        const Picture without = paint();
-        for (std::size_t i = 0; i < texts.size(); ++i) {
-            engine::UiText& t = *texts[i];
-            t.set_enabled(true);
-            Legibility l =
-                legibility(with, without, t.rect()->rect_in_canvas(), engine::effective_color(t));
-            EXPECT_GT(l.ink, 100) << screen.labels[i] << ": the label is drawn";
-            EXPECT_GE(l.readable_share, 0.9)
-                << screen.labels[i] << " \"" << t.text << "\": median contrast " << l.median;
-        }
-    }
 }
 
 // ---------------------------------------------------------------- the dots
