@@ -56,6 +56,13 @@ int check_content(const std::filesystem::path& dir) {
     }
     std::sort(controllers.begin(), controllers.end());
     std::sort(levels.begin(), levels.end());
+    {
+        std::vector<std::string> files;
+        for (const fs::path& p : levels)
+            files.push_back(fs::relative(p, dir, ec).generic_string());
+        for (const std::string& line : content::check_level_numbers(files))
+            report(line);
+    }
     for (const fs::path& p : controllers) {
         std::string error;
         auto json = engine::read_json_file(p, shown(p), error);

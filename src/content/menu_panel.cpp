@@ -24,13 +24,15 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     out.level_label =
         &ui_text(menu, "LevelLabel", {540, 350}, {900, 120}, "LEVEL 1", 90, look::kTitle, true);
     // Between the level and the hero, leaving the strip above the dots to the tutorial.
-    ui_text(menu, "StartHint", {540, 452}, {1000, 90}, "Trace the pattern to start", 56,
-            look::kTitle, true)
-        .outline_width = look::kSmallTextRim;
+    engine::UiText& start_hint = ui_text(menu, "StartHint", {540, 452}, {1000, 90},
+                                         "Trace the pattern to start", 56, look::kTitle, true);
+    start_hint.outline_width = look::kSmallTextRim;
+    out.open_only.push_back(&start_hint.object());
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
         ui_image(menu, names::kUnlockCard, {850, 640}, {200, 191.258f}, look::kPanel, "rounded");
     card.corner_radius = 30;
+    out.open_only.push_back(&card.object());
     engine::SceneObject& grid = prompt_grid(card.object(), 1);
     grid.set_active(true);
     // Over the grid, as in the fight: a green pop when it is traced, a red shake when not.
@@ -64,10 +66,19 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();
-    engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 800}, {1000, 100},
+    // In the start hint's place; the dots below go dark and a button over them offers the
+    // nearest level that loads.
+    engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 452}, {1000, 100},
                                      "This level could not be loaded", 56, look::kMiss, true);
+    notice.outline_width = look::kSmallTextRim;
     notice.object().set_active(false);
     out.level_error = &notice.object();
+    engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, look::kDrawAreaCenterY},
+                                     {760, 200}, look::kButton, "rounded", true);
+    play.corner_radius = 100;
+    ui_text(play.object(), "Label", {380, 100}, {720, 160}, "Play level 1", 72, look::kTitle, true);
+    play.object().set_active(false);
+    out.level_error_play = &play.object();
     return out;
 }
 
