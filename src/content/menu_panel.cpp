@@ -66,17 +66,17 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();
-    // In the start hint's place; the dots below go dark and a button over them offers the
-    // nearest level that loads.
+    // In the start hint's place; the dots below fade back, and a button on the ground above
+    // them (clear of the dots, where the tutorial would be) offers the nearest level that loads.
     engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 452}, {1000, 100},
                                      "This level could not be loaded", 56, look::kMiss, true);
     notice.outline_width = look::kSmallTextRim;
     notice.object().set_active(false);
     out.level_error = &notice.object();
-    engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, look::kDrawAreaCenterY},
-                                     {760, 200}, look::kButton, "rounded", true);
-    play.corner_radius = 100;
-    ui_text(play.object(), "Label", {380, 100}, {720, 160}, "Play level 1", 72, look::kTitle, true);
+    engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, 975}, {760, 160},
+                                     look::kButton, "rounded", true);
+    play.corner_radius = 80;
+    ui_text(play.object(), "Label", {380, 80}, {720, 140}, "Play level 1", 72, look::kTitle, true);
     play.object().set_active(false);
     out.level_error_play = &play.object();
     return out;

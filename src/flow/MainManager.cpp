@@ -79,7 +79,8 @@ void MainManager::on_create() {
     Initialisation();
     if (auto* theme = object().get_component<ThemeManager>()) theme->Theme(chapter);
     if (auto* cursus = object().get_component<ChapterCursusManager>()) cursus->SetCursus(level);
-    if (level == 1 && chapter == 1) set_active(Tutopanel_Parent, true);
+    // The tutorial teaches the start trace, which a level that did not load does not take.
+    if (level == 1 && chapter == 1 && level_root_) set_active(Tutopanel_Parent, true);
 }
 
 void MainManager::Initialisation() {
