@@ -154,8 +154,13 @@ MainManager::LevelId MainManager::played(const engine::Scene& scene) {
     return {prefs->get_int("Chapter", 1), prefs->get_int("Level", 1)};
 }
 
+// A replay reports and scores the level replayed, even once its hold is let go at the win.
+MainManager::LevelId MainManager::reported_level() const {
+    return replaying_ ? LevelId{chapter, level} : played(scene());
+}
+
 std::string MainManager::level_string() const {
-    const LevelId at = played(scene());
+    const LevelId at = reported_level();
     return "Chapter: " + std::to_string(at.chapter) + " Level: " + std::to_string(at.level);
 }
 
@@ -164,7 +169,7 @@ std::string MainManager::level_string() const {
 void MainManager::report(core::ProgressionStatus status) {
     auto* analytics = scene().service<core::Analytics>();
     if (!analytics) return;
-    const LevelId at = played(scene());
+    const LevelId at = reported_level();
     analytics->progression(status, "Chapter: " + std::to_string(at.chapter),
                            " Level: " + std::to_string(at.level), "Level_Progress");
     if (status == core::ProgressionStatus::Start)
@@ -219,8 +224,9 @@ void MainManager::Win() {
     store_stars();
     auto* prefs = scene().service<engine::Preferences>();
     if (!prefs) return;
-    if (replay) {
-        // A replay keeps the progress where it was; the next scene goes back to it.
+    if (replaying_) {
+        // A replay keeps the progress where it was, a second win included; the next scene
+        // goes back to it.
         replay.reset();
         prefs->save();
         return;
@@ -241,7 +247,7 @@ void MainManager::store_stars() {
     if (Player)
         if (auto* hero = Player->get_component<PlayerController>()) record.health = hero->hp;
     const int stars = core::stars_for(record);
-    const LevelId won = played(scene());
+    const LevelId won = reported_level();
     engine::log("Stars " + std::to_string(stars) + " (wrong traces " +
                 std::to_string(wrong_traces) + ", time-outs " + std::to_string(time_outs) +
                 ", health " + std::to_string(record.health) + ")");

@@ -106,6 +106,7 @@ private:
     std::string level_string() const;
 
     void show_level_error();
+    LevelId reported_level() const;
     void store_stars();
 
     int chapter = 1;

@@ -119,6 +119,11 @@ TEST_F(StarsAndReplay, AWinShowsItsStarsOneByOneAndKeepsTheBest) {
     win_try(3, 0, 100);
     EXPECT_EQ(core::best_stars(prefs(), 1, 2), 2);
     EXPECT_EQ(progress(), (std::pair{1, 3}));
+    flow().Win();  // called twice, as nothing guards against
+    EXPECT_EQ(progress(), (std::pair{1, 3}));
+    EXPECT_TRUE(world_->analytics().recent().back().find("Chapter: 1 Level: 2") !=
+                std::string::npos)
+        << "the replayed level is reported";
     next_scene();
     EXPECT_EQ(flow().loaded_level()->name(), "Level_3");
     EXPECT_FALSE(flow().replaying());
