@@ -78,7 +78,13 @@ void MainManager::on_create() {
     // Templates are cached by the library and released with it; nothing to let go here.
     Initialisation();
     if (auto* theme = object().get_component<ThemeManager>()) theme->Theme(chapter);
-    if (auto* cursus = object().get_component<ChapterCursusManager>()) cursus->SetCursus(level);
+    // The chapter track shows the progress; a replay within its chapter leaves it there.
+    int track_level = level;
+    if (replaying_)
+        if (auto* prefs = scene().service<engine::Preferences>())
+            if (prefs->get_int("Chapter", 1) == chapter) track_level = prefs->get_int("Level", 1);
+    if (auto* cursus = object().get_component<ChapterCursusManager>())
+        cursus->SetCursus(track_level);
     // The tutorial teaches the start trace, which a level that did not load does not take.
     if (level == 1 && chapter == 1 && level_root_) set_active(Tutopanel_Parent, true);
 }
