@@ -73,10 +73,10 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     notice.outline_width = look::kSmallTextRim;
     notice.object().set_active(false);
     out.level_error = &notice.object();
-    engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, 975}, {760, 160},
+    engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, 990}, {760, 136},
                                      look::kButton, "rounded", true);
-    play.corner_radius = 80;
-    ui_text(play.object(), "Label", {380, 80}, {720, 140}, "Play level 1", 72, look::kTitle, true);
+    play.corner_radius = 68;
+    ui_text(play.object(), "Label", {380, 68}, {720, 120}, "Play level 1", 72, look::kTitle, true);
     play.object().set_active(false);
     out.level_error_play = &play.object();
     return out;

@@ -130,7 +130,7 @@ TEST_F(LevelFallback, TheMenuSaysSoStartsNothingAndTheOfferedLevelPlays) {
         ASSERT_TRUE(play->active_in_hierarchy());
         EXPECT_EQ(play->find("Label")->get_component<engine::UiText>()->text,
                   "Play level " + std::to_string(c.offered));
-        EXPECT_GE(play->get_component<engine::UiRect>()->rect_in_canvas().h, 150.0f);
+        EXPECT_GE(play->get_component<engine::UiRect>()->rect_in_canvas().h, 120.0f);
         tap(*play);
         frames(2);
         ASSERT_NE(flow(), nullptr);
