@@ -166,6 +166,7 @@ int check_content(const fs::path& dir) {
     };
     std::vector<fs::path> controllers;
     std::map<std::string, fs::path> levels;  // by the relative path, in order
+    std::vector<std::string> chapter_files;  // every JSON file under Chapters/
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
         const fs::path& p = it->path();
@@ -180,16 +181,16 @@ int check_content(const fs::path& dir) {
         if (p.extension() != ".json") continue;
         if (rel.rfind("controllers/", 0) == 0) controllers.push_back(p);
         if (rel.rfind("Chapters/", 0) == 0) {
+            chapter_files.push_back(rel);
             int chapter = 0, level = 0;
-            if (is_level_path(rel, chapter, level))
-                levels.emplace(rel, p);
-            else
-                report(shown_path(p) +
-                       ": not a level the game loads (Chapters/Chapter 1 to 3/Level_1 to "
-                       "10.json)");
+            if (is_level_path(rel, chapter, level)) levels.emplace(rel, p);
         }
     }
     std::sort(controllers.begin(), controllers.end());
+    // Files the game never loads, numbers past the track, gaps in a chapter's run.
+    std::sort(chapter_files.begin(), chapter_files.end());
+    for (const std::string& line : content::check_level_numbers(chapter_files))
+        report(line);
     // What every start needs.
     for (const char* needed : {"controllers/hero.json", "game.json"})
         if (!fs::is_regular_file(fs::symlink_status(dir / needed, ec)) &&

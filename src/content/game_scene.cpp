@@ -13,6 +13,8 @@
 #include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
 #include "flow/ThemeManager.hpp"
+#include "flow/SlotManager.hpp"
+#include "presentation/WinStars.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternDrawerMainMenu.hpp"
 #include "tracing/PatternsSpawner.hpp"
@@ -96,6 +98,10 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
     flow.InGame_level = fight.level_label;
     flow.Tutopanel_Parent = menu.tutorial;
     flow.LevelError_Notice = menu.level_error;
+    flow.LevelError_Play = menu.level_error_play;
+    for (engine::SceneObject* o : menu.open_only)
+        flow.MainMenu_OpenOnly.emplace_back(o);
+    flow.Win_Stars = results.stars;
     menu.drawer->mainManager = &flow;
     if (auto* fighter = world.hero->get_component<PlayerController>()) fighter->mainManager = &flow;
     // Both result screens lead on through a new scene: the next level, or the same again.
@@ -105,6 +111,10 @@ void open_level(World& world, MenuPanel& menu, FightPanel& fight, BossPanel& bos
             image->on_pointer_click = [manager](const engine::PointerEvent&) {
                 if (manager) manager->Retry();
             };
+    if (auto* image = menu.level_error_play->get_component<engine::UiImage>())
+        image->on_pointer_click = [manager](const engine::PointerEvent&) {
+            if (manager) manager->Play_Fallback();
+        };
 }
 
 }  // namespace

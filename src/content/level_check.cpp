@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
+#include <regex>
+#include <set>
 
 #include "combat/Enemy.hpp"
 #include "combat/EnemyRange.hpp"
@@ -221,6 +224,10 @@ std::vector<std::string> check_level(const engine::SceneObject& root, const std:
         list(roster->Enemies[i], "Enemies[" + std::to_string(i) + "]");
     if (roster->Boss) list(roster->Boss, "Boss");
     if (roster->enemy_count() == 0) report(root.name() + " LevelManagerNew", "lists no enemy");
+    if (roster->Enemies.size() > static_cast<std::size_t>(kTrackSlots))
+        report(root.name() + " LevelManagerNew.Enemies",
+               std::to_string(roster->Enemies.size()) + " enemies: the enemy slots and the " +
+                   "encounter track hold " + std::to_string(kTrackSlots));
     std::vector<std::string> found;
     // The roster's enemies in the order the hero meets them, the boss last.
     std::vector<const engine::SceneObject*> met;
@@ -278,6 +285,47 @@ std::vector<std::string> check_level(const engine::SceneObject& root, const std:
         }
         if (!any) report(where, "no pattern group: it has no health and no turn");
     }
+    return problems;
+}
+
+std::vector<std::string> check_level_numbers(const std::vector<std::string>& files) {
+    constexpr int kChapters = 3, kLevels = 10;
+    std::vector<std::string> problems;
+    // As the game builds the path: plain decimal, no leading zero.
+    static const std::regex named(
+        R"(Chapters/Chapter ([1-9][0-9]{0,2})/Level_([1-9][0-9]{0,2})\.json)");
+    std::map<int, std::set<int>> chapters;
+    for (const std::string& file : files) {
+        const std::string shown = "content/" + file;
+        std::smatch m;
+        if (!std::regex_match(file, m, named)) {
+            problems.push_back(
+                shown + ": not named Chapters/Chapter C/Level_L.json: the game never loads it");
+            continue;
+        }
+        const int chapter = std::stoi(m[1].str()), level = std::stoi(m[2].str());
+        if (chapter > kChapters) {
+            problems.push_back(shown + ": chapter " + std::to_string(chapter) +
+                               " is outside 1 to " + std::to_string(kChapters) +
+                               ": no win leads there");
+            continue;
+        }
+        if (level > kLevels) {
+            problems.push_back(shown + ": level " + std::to_string(level) + " is outside 1 to " +
+                               std::to_string(kLevels) +
+                               ": the chapter track has ten markers and no win leads there");
+            continue;
+        }
+        chapters[chapter].insert(level);
+    }
+    for (const auto& [chapter, levels] : chapters)
+        for (int level = 1; level <= kLevels; ++level)
+            if (!levels.count(level))
+                problems.push_back(
+                    "content/Chapters/Chapter " + std::to_string(chapter) + "/Level_" +
+                    std::to_string(level) + ".json: missing: " +
+                    (level > 1 ? "a win of level " + std::to_string(level - 1) + " leads here"
+                               : std::string("the chapter starts here")));
     return problems;
 }
 

@@ -12,9 +12,18 @@
 
 namespace content {
 
+// The enemy slots and the encounter track's markers of the fight's interface: a level with more
+// ordinary enemies than this would step past them.
+inline constexpr int kTrackSlots = 6;
+
 // The problems of a level built under `root`, each one line starting with `shown` (the file as
 // the game names it). Empty when the level can be played and won.
 std::vector<std::string> check_level(const engine::SceneObject& root, const std::string& shown);
+
+// The level files of a content directory, as paths below it ("Chapters/Chapter 1/Level_4.json"):
+// every file must be one the game loads (chapter 1 to 3, level 1 to 10, named as the game names
+// it), and a chapter that holds any level holds all ten, since a win leads to the next number.
+std::vector<std::string> check_level_numbers(const std::vector<std::string>& files);
 
 // The hero's controller must hold every attack state the rotations name, and their clips must
 // deal what the attack choice counts on: three damage events for an ordinary attack (never a

@@ -26,13 +26,15 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     out.level_label =
         &ui_text(menu, "LevelLabel", {540, 385}, {900, 110}, "LEVEL 1", 84, look::kTitle, true);
     // Between the level and the hero, leaving the strip above the dots to the tutorial.
-    ui_text(menu, "StartHint", {540, 472}, {1000, 84}, "Trace the pattern to start", 56,
-            look::kTitle, true)
-        .outline_width = look::kSmallTextRim;
+    engine::UiText& start_hint = ui_text(menu, "StartHint", {540, 472}, {1000, 84},
+                                         "Trace the pattern to start", 56, look::kTitle, true);
+    start_hint.outline_width = look::kSmallTextRim;
+    out.open_only.push_back(&start_hint.object());
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
         ui_image(menu, names::kUnlockCard, {850, 655}, {200, 191.258f}, look::kPanel, "rounded");
     card.corner_radius = 30;
+    out.open_only.push_back(&card.object());
     engine::SceneObject& grid = prompt_grid(card.object(), 1);
     grid.set_active(true);
     // Over the grid, as in the fight: a green pop when it is traced, a red shake when not.
@@ -66,10 +68,19 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     tuto.object().set_active(false);
     tracer.TutoPanel = &tuto.object();
     out.tutorial = &tuto.object();
-    engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 800}, {1000, 100},
+    // In the start hint's place; the dots below fade back, and a button on the ground above
+    // them (clear of the dots, where the tutorial would be) offers the nearest level that loads.
+    engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 452}, {1000, 100},
                                      "This level could not be loaded", 56, look::kMiss, true);
+    notice.outline_width = look::kSmallTextRim;
     notice.object().set_active(false);
     out.level_error = &notice.object();
+    engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, 990}, {760, 136},
+                                     look::kButton, "rounded", true);
+    play.corner_radius = 68;
+    ui_text(play.object(), "Label", {380, 68}, {720, 120}, "Play level 1", 72, look::kTitle, true);
+    play.object().set_active(false);
+    out.level_error_play = &play.object();
     return out;
 }
 

@@ -3,6 +3,8 @@
 // their wiring, returning the references other panels and the scene set-up need. Nothing finds
 // a panel's objects again by name afterwards.
 
+#include <vector>
+
 #include "engine/camera.hpp"
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
@@ -13,6 +15,7 @@ class PatternDrawerMainMenu;
 class AudioManager;
 class PlayerHealthBar;
 class MainManager;
+class WinStars;
 
 namespace content {
 
@@ -34,6 +37,8 @@ struct MenuPanel {
     PatternDrawerMainMenu* drawer = nullptr;
     engine::SceneObject* tutorial = nullptr;
     engine::SceneObject* level_error = nullptr;
+    engine::SceneObject* level_error_play = nullptr;  // plays the nearest level that loads
+    std::vector<engine::SceneObject*> open_only;      // hidden when the level cannot load
 };
 MenuPanel build_menu(engine::SceneObject& canvas, World& world);
 
@@ -80,6 +85,7 @@ struct ResultPanels {
     engine::SceneObject* game_over = nullptr;
     engine::SceneObject* retry = nullptr;
     engine::SceneObject* lost_duel = nullptr;  // why a lost duel was lost, shown only then
+    WinStars* stars = nullptr;                 // the win's stars, landing one by one
 };
 ResultPanels build_results(engine::SceneObject& canvas);
 

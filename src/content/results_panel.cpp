@@ -6,6 +6,7 @@
 #include "content/tracing_parts.hpp"
 #include "content/ui_build.hpp"
 #include "presentation/ConfettiFall.hpp"
+#include "presentation/WinStars.hpp"
 
 namespace content {
 
@@ -35,6 +36,23 @@ ResultPanels build_results(SceneObject& canvas) {
     out.win = &win;
     ui_image(win, "Dim", {540, 960}, {1080, 1920}, Color{0, 0, 0, 0.35f});
     ui_text(win, "WinTitle", {540, 700}, {1000, 160}, "Level complete!", 100, look::kWin, true);
+    // Three places in a shallow arc; an earned star lands gold in its dark rim, a place not
+    // earned stays a dark star with a hollow centre.
+    SceneObject& stars = ui_stretched(win, names::kWinStars);
+    auto& landing = stars.add_component<WinStars>();
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 at{300.0f + 240.0f * static_cast<float>(i), i == 1 ? 930.0f : 975.0f};
+        const float size = i == 1 ? 250.0f : 220.0f;
+        const std::string n = std::to_string(i + 1);
+        ui_image(stars, "Place_" + n, at, {size, size}, look::kInk, "star");
+        ui_image(stars, "Hollow_" + n, at, {size * 0.5f, size * 0.5f}, Color{1, 1, 1, 0.25f},
+                 "star");
+        UiImage& star =
+            ui_image(stars, "Star_" + n, at, {size * 0.8f, size * 0.8f}, look::kWin, "star");
+        star.object().set_active(false);
+        landing.Stars.emplace_back(&star.object());
+    }
+    out.stars = &landing;
     out.next = &button(win, names::kNextButton, "Next");
     win.set_active(false);
     out.confetti = &ui_stretched(canvas, names::kConfetti);

@@ -110,6 +110,7 @@ AudioManager& build_sound_cues(engine::Scene& scene) {
         {"CompleteMorph", &M::CompleteMorph, nullptr, {"morph"}, kEffectVolume},
         {"PlayerDeathSFX", &M::PlayerDeathSFX, nullptr, {"player_death"}, kEffectVolume},
         {"BuffSFX", &M::BuffSFX, nullptr, {"buff"}, kEffectVolume},
+        {"StarSFX", &M::StarSFX, nullptr, {"star"}, kEffectVolume},
     };
 
     // The sources sit beneath the manager's object: only that object outlives scene loads.

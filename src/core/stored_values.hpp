@@ -16,7 +16,8 @@ struct StoredRange {
     int default_value;
 };
 
-// "Level" 1..10, "Chapter" 1..3, the attack counters between rewards.
+// "Level" 1..10, "Chapter" 1..3, the attack counters between rewards, the best stars of each
+// level ("Stars_C_L", 0..3).
 const StoredRange* stored_range(std::string_view key);
 
 // Drops every known key whose value is out of its range, one report line each; the game then

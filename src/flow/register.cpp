@@ -30,7 +30,8 @@ void register_components(engine::ComponentRegistry& r) {
         .component_ref("MainMenu_level", &MainManager::MainMenu_level)
         .component_ref("InGame_level", &MainManager::InGame_level)
         .object_ref("Tutopanel_Parent", &MainManager::Tutopanel_Parent)
-        .object_ref("LevelError_Notice", &MainManager::LevelError_Notice);
+        .object_ref("LevelError_Notice", &MainManager::LevelError_Notice)
+        .object_ref("LevelError_Play", &MainManager::LevelError_Play);
     r.add<ThemeManager>("ThemeManager");
     r.add<ChapterCursusManager>("ChapterCursusManager");
     r.add<SlotManager>("SlotManager");

@@ -23,6 +23,7 @@ AudioManager::AudioManager() {
     register_operation("Play_Error_SFX", [this] { Play_Error_SFX(); });
     register_operation("Play_SFX_Punch", [this] { Play_SFX_Punch(); });
     register_operation("Play_Correct_SFX", [this] { Play_Correct_SFX(); });
+    register_operation("Play_Star_SFX", [this] { Play_Star_SFX(); });
     register_operation("Play_FireLoop_SFX", [this] { Play_FireLoop_SFX(); });
     register_operation("Stop_FireLoop_SFX", [this] { Stop_FireLoop_SFX(); });
     register_operation("Play_Start_SFX", [this] { Play_Start_SFX(); });
@@ -98,6 +99,9 @@ void AudioManager::Play_SFX_Punch() {
 
 void AudioManager::Play_Win_Music() {
     play_plain_cue(WinMusic, "WinMusic");
+}
+void AudioManager::Play_Star_SFX() {
+    play_plain_cue(StarSFX, "StarSFX");
 }
 void AudioManager::Play_Win_SFX() {
     play_plain_cue(WinSFX, "WinSFX");

@@ -49,6 +49,8 @@ public:
     Source CompleteMorph;
     Source PlayerDeathSFX;
     Source BuffSFX;
+    // A star landing on the win screen; its pitch climbs with each star.
+    Source StarSFX;
 
     AudioManager();
 
@@ -80,6 +82,7 @@ public:
     void Play_CompleteMorph_SFX();
     void Play_PlayerDeath_SFX();
     void PLay_BuffSFX();
+    void Play_Star_SFX();
 
 private:
     void play_one_shot_cue(const Source& source, const ClipList& clips, const char* cue);

@@ -52,6 +52,13 @@ void correct(Buf& b) {
     finish(b, 0.7);
 }
 
+// A short bright sparkle: a bell with a quick upper twinkle, kept under the win fanfare.
+void star(Buf& b) {
+    add_bell(b, 0.0, midi_hz(88), 0.8, 0.18);   // E6
+    add_bell(b, 0.05, midi_hz(95), 0.5, 0.16);  // B6
+    finish(b, 0.6);
+}
+
 void win_sfx(Buf& b) {
     const double notes[] = {72, 76, 79};  // C5 E5 G5, then a held C6 + E6
     for (int k = 0; k < 3; ++k)
@@ -472,6 +479,7 @@ std::vector<Recipe> recipes() {
         {"pop", 0.08, pop},
         {"error", 0.34, error},
         {"correct", 0.75, correct},
+        {"star", 0.4, star},
         {"win_sfx", 1.0, win_sfx},
         {"win_music", win_music_seconds(), win_music},
         {"start", 0.5, start},

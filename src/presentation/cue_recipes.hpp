@@ -12,7 +12,7 @@
 namespace presentation {
 
 // All cue clips, in a fixed order. Names:
-//   pop, error, correct, win_sfx, win_music, start, fire_loop (loops), boss_laugh,
+//   pop, error, correct, star, win_sfx, win_music, start, fire_loop (loops), boss_laugh,
 //   boss_1, boss_2, boss_3, morph, player_death, buff, teleport,
 //   swoosh_1..3, punch_1..3, hit_ground_1..2, object_hit_ground_1..2,
 //   enemy_scream_1..2, medium_attack_voice_1..2, short_attack_voice_1..2

@@ -5,6 +5,7 @@
 #include "presentation/CountdownWarning.hpp"
 #include "presentation/PauseMenu.hpp"
 #include "presentation/TimedNotice.hpp"
+#include "presentation/WinStars.hpp"
 
 namespace presentation {
 
@@ -32,7 +33,8 @@ void register_components(engine::ComponentRegistry& r) {
         .component_ref("BossSFX3", &AudioManager::BossSFX3)
         .component_ref("CompleteMorph", &AudioManager::CompleteMorph)
         .component_ref("PlayerDeathSFX", &AudioManager::PlayerDeathSFX)
-        .component_ref("BuffSFX", &AudioManager::BuffSFX);
+        .component_ref("BuffSFX", &AudioManager::BuffSFX)
+        .component_ref("StarSFX", &AudioManager::StarSFX);
     r.add<PauseMenu>("PauseMenu")
         .object_ref("panel", &PauseMenu::panel)
         .object_ref("pause_button", &PauseMenu::pause_button)
@@ -45,6 +47,11 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<CountdownWarning>("CountdownWarning")
         .field("ample", &CountdownWarning::ample)
         .field("late", &CountdownWarning::late);
+    r.add<WinStars>("WinStars")
+        .field("first_delay", &WinStars::first_delay)
+        .field("between", &WinStars::between)
+        .field("pop_seconds", &WinStars::pop_seconds)
+        .field("pitch_step", &WinStars::pitch_step);
 }
 
 }  // namespace presentation

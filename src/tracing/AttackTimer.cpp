@@ -7,10 +7,5 @@ AttackTimer::AttackTimer() {
 }
 
 void AttackTimer::anim_timesup() {
-    if (!p) return;
-    p->Bad_Pattern();
-    p->Resetlist();
-    p->DestroyCurrentTrail();
-    p->can_swipe_now = true;
-    p->DestroyCursorTrail();
+    if (p) p->Time_Out();
 }

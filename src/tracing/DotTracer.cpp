@@ -5,7 +5,7 @@
 #include "core/haptics.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
-#include "engine/preferences.hpp"
+#include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "tracing/dot_colors.hpp"
 
@@ -329,8 +329,9 @@ engine::Sequence DotTracer::Reset() {
 }
 
 bool DotTracer::first_level() const {
-    auto* prefs = scene().service<engine::Preferences>();
-    return prefs && prefs->get_int("Level", 1) == 1 && prefs->get_int("Chapter", 1) == 1;
+    // The level played: a replay of the first level teaches it again.
+    const MainManager::LevelId at = MainManager::played(scene());
+    return at.level == 1 && at.chapter == 1;
 }
 
 void DotTracer::play_pop(float pitch_step_before, float pitch_step_after) {

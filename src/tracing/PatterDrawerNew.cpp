@@ -174,6 +174,8 @@ void PatterDrawerNew::Good_Pattern() {
 }
 
 void PatterDrawerNew::Bad_Pattern() {
+    // The try's misses, for the stars of a win.
+    if (auto* flow = object().get_component_in_parent<MainManager>()) flow->count_miss(timing_out_);
     PatternsSpawner* s = prompt();
     if (Timer && Timer->active_self() && s) s->Disable_Timer();
     // A miss ends rage mode.
@@ -194,6 +196,16 @@ void PatterDrawerNew::Bad_Pattern() {
     Punish();
     if (AudioManager::Instance && AudioManager::Instance->ErrorSFX)
         AudioManager::Instance->ErrorSFX->play();
+}
+
+void PatterDrawerNew::Time_Out() {
+    timing_out_ = true;
+    Bad_Pattern();
+    timing_out_ = false;
+    Resetlist();
+    DestroyCurrentTrail();
+    can_swipe_now = true;
+    DestroyCursorTrail();
 }
 
 void PatterDrawerNew::Punish() {

@@ -82,6 +82,9 @@ public:
     void Bad_Pattern() override;
     void Reward();
     void Punish();
+    // The countdown ran out: judged as a wrong trace, counted as a time-out, and the trace in
+    // progress dropped.
+    void Time_Out();
     void Enable_DrawArea();
     void ShowHealthBars(int enemy_hp);
     void TrackThisEnemy();
@@ -111,5 +114,6 @@ private:
     int at = 0;
     int at2 = 0;
     int at3 = 0;
+    bool timing_out_ = false;
     std::unordered_set<std::string> reported_;
 };

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A closed grid stays in sight, faded well back behind the way on.
+constexpr float kClosedAlpha = 0.25f;
+
 void fire(const engine::Ref<engine::AnimationController>& c, const char* trigger) {
     if (c) c->set_trigger(trigger);
 }
@@ -24,7 +27,24 @@ void PatternDrawerMainMenu::start() {
     if (PatternSpawnerMainMenu* s = object().get_component<PatternSpawnerMainMenu>())
         s->ensure_started();
     _pos = 0;
+    if (mainManager && !mainManager->loaded_level()) {
+        Close();
+        return;
+    }
     Highlight_Dot(0);
+}
+
+void PatternDrawerMainMenu::Close() {
+    closed_ = true;
+    can_swipe_now = false;
+    // No pattern, so no next-dot hint; the whole grid fades back, rims and all.
+    currentpattern.clear();
+    Resetlist();
+    DestroyCurrentTrail();
+    DestroyCursorTrail();
+    auto* group = object().get_component<engine::UiGroup>();
+    if (!group) group = &object().add_component<engine::UiGroup>();
+    group->alpha = kClosedAlpha;
 }
 
 void PatternDrawerMainMenu::judge() {
@@ -58,6 +78,7 @@ void PatternDrawerMainMenu::Good_Pattern() {
 }
 
 void PatternDrawerMainMenu::Reward() {
+    if (closed_) return;
     engine::log("Start Game!");
     if (mainManager) {
         // The menu is done once it has started the level: it stays closed while it fades

@@ -23,16 +23,21 @@ public:
     void Bad_Pattern() override;
     void Reward();
     void Enable_DrawArea();
+    // A level that could not be loaded has nothing to start: the dots go dark and take no
+    // trace.
+    void Close();
+    bool closed() const { return closed_; }
 
 protected:
     void judge() override;
     void after_first_haptic() override;
     void on_dropped_trace() override;
-    bool reopens_after_reset() const override { return !play_started_; }
+    bool reopens_after_reset() const override { return !play_started_ && !closed_; }
 
 private:
     PatternSpawnerMainMenu* spawner() const;
     void show_tuto_in_first_level();
 
     bool play_started_ = false;
+    bool closed_ = false;
 };

@@ -2,7 +2,7 @@
 
 #include "core/pattern_code.hpp"
 #include "engine/log.hpp"
-#include "engine/preferences.hpp"
+#include "flow/MainManager.hpp"
 #include "tracing/DrawPattern.hpp"
 #include "tracing/PatternDrawerMainMenu.hpp"
 
@@ -83,9 +83,10 @@ void PatternSpawnerMainMenu::ensure_started() {
         }
         UnlockPatterns = std::move(*loaded);
     }
-    auto* prefs = scene().service<engine::Preferences>();
-    const int level = prefs ? prefs->get_int("Level", 1) : 1;
-    const int chapter = prefs ? prefs->get_int("Chapter", 1) : 1;
+    // The level this menu opens: the stored one, or a replay.
+    const MainManager::LevelId at = MainManager::played(scene());
+    const int level = at.level;
+    const int chapter = at.chapter;
     const auto index = tracing::unlock_pattern_index(chapter, level);
     if (!index || *index >= UnlockPatterns.size()) {
         engine::log_error("no unlock pattern for chapter " + std::to_string(chapter) + ", level " +

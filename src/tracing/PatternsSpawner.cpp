@@ -320,13 +320,7 @@ engine::Sequence PatternsSpawner::TimerCountDown(float speed) {
 
 void PatternsSpawner::anim_timesup() {
     if (timesup_notice) timesup_notice->Show();
-    PatterDrawerNew* d = drawer();
-    if (!d) return;
-    d->Bad_Pattern();
-    d->Resetlist();
-    d->DestroyCurrentTrail();
-    d->can_swipe_now = true;
-    d->DestroyCursorTrail();
+    if (PatterDrawerNew* d = drawer()) d->Time_Out();
 }
 
 void PatternsSpawner::Restart() {

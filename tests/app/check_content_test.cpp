@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/content_check.hpp"
+#include "engine/data.hpp"
 
 namespace fs = std::filesystem;
 
@@ -197,7 +198,8 @@ TEST(CheckContentTest, EveryHostileFileIsReportedWithALineOfItsOwn) {
                "the fight with Enemy_1 (\"Bandit\", hp 30)",
           c2 + "Level_4.json: Level_4/Enemy_1/Range: tagged \"Player\", which only the game "
                "scene's own objects carry",
-          "content/Chapters/Chapter 4/Level_1.json: not a level the game loads"}},
+          "content/Chapters/Chapter 4/Level_1.json: chapter 4 is outside 1 to 3: no win leads "
+          "there"}},
         {controllers,
          {"content/controllers/linked.json: a symbolic link: the game reads only regular files",
           "content/controllers/hostile_cycle.json: state \"Attack\" sits in a cycle of "
@@ -257,6 +259,65 @@ TEST(CheckContentTest, ContentWithoutWhatEveryStartNeedsFails) {
         for (const char* says : c.says)
             EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
     }
+    fs::remove_all(dir);
+}
+
+}  // namespace
+
+namespace {
+
+// What the chapter track and the enemy slots cannot hold: a chapter with a missing level, a
+// level number or chapter past the track, a file the game would never load, more enemies than
+// slots.
+TEST(CheckContentTest, GapsInAChapterAndWhatTheTracksCannotHoldAreReported) {
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-tracks";
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    const fs::path small =
+        fs::path(TRACEBLADE_TEST_DATA) / "levels/Chapters/Chapter 1/Level_1.json";
+    // Chapter 2 holds levels 1, 2 and 4 to 10: level 3 is the gap.
+    fs::create_directories(dir / "Chapters" / "Chapter 2");
+    for (int level = 1; level <= 10; ++level)
+        if (level != 3)
+            fs::copy_file(
+                small,
+                dir / "Chapters" / "Chapter 2" / ("Level_" + std::to_string(level) + ".json"),
+                fs::copy_options::overwrite_existing);
+    fs::copy_file(small, dir / "Chapters" / "Chapter 2" / "Level_11.json");
+    fs::copy_file(small, dir / "Chapters" / "Chapter 2" / "Level_07.json");
+    fs::create_directories(dir / "Chapters" / "Chapter 4");
+    fs::copy_file(small, dir / "Chapters" / "Chapter 4" / "Level_1.json");
+    // Chapter 2, level 5 with seven ordinary enemies.
+    {
+        std::ifstream in(small);
+        engine::Json level = engine::Json::parse(in);
+        engine::Json& enemies = level["components"][0]["fields"]["Enemies"];
+        const engine::Json second = level["children"][1];
+        for (int i = 3; i <= 7; ++i) {
+            engine::Json e = second;
+            e["name"] = "Enemy_" + std::to_string(i);
+            e["position"] = {10.0 * i, 0, 0};
+            level["children"].push_back(e);
+            enemies.push_back("Enemy_" + std::to_string(i));
+        }
+        std::ofstream(dir / "Chapters" / "Chapter 2" / "Level_5.json") << level.dump(1);
+    }
+    testing::internal::CaptureStdout();
+    app::check_content(dir);
+    const std::string out = testing::internal::GetCapturedStdout();
+    for (const char* says : {
+             "content/Chapters/Chapter 2/Level_3.json: missing: a win of level 2 leads here",
+             "content/Chapters/Chapter 2/Level_11.json: level 11 is outside 1 to 10",
+             "content/Chapters/Chapter 2/Level_07.json: not named Chapters/Chapter C/Level_L.json",
+             "content/Chapters/Chapter 4/Level_1.json: chapter 4 is outside 1 to 3",
+             "content/Chapters/Chapter 2/Level_5.json: Level_1 LevelManagerNew.Enemies: 7 enemies: "
+             "the enemy slots and the encounter track hold 6",
+         })
+        EXPECT_NE(out.find(says), std::string::npos) << says << "\n" << out;
+    EXPECT_EQ(out.find("Chapter 2/Level_4.json: missing"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Chapter 4/Level_2.json"), std::string::npos)
+        << "a chapter past the track has no gaps to report:\n"
+        << out;
     fs::remove_all(dir);
 }
 

@@ -107,6 +107,7 @@ std::vector<float> mix_frames(audio::Mixer& m, int frames) {
 const std::vector<std::string> kCueNames = {"pop",
                                             "error",
                                             "correct",
+                                            "star",
                                             "win_sfx",
                                             "win_music",
                                             "start",

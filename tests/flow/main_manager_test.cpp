@@ -34,6 +34,7 @@ protected:
     void TearDown() override {
         GameFixture::TearDown();
         MainManager::bossfight = MainManager::gameover = false;
+        MainManager::replay.reset();
     }
 
     // The world, the test levels as its level library, and the hub with its panels, built as
@@ -195,6 +196,27 @@ TEST_F(FlowScene, ALevelThatCannotBeLoadedIsOneLineAndTheMenuStays) {
         seconds(0.5f);
         EXPECT_EQ(errors_naming("could not be loaded"), 1);
         EXPECT_EQ(stored(), c.stored);  // the progress is kept for a fixed file
+    }
+}
+
+TEST_F(FlowScene, AReplayLoadsItsLevelAndTheTrackStaysOnTheProgress) {
+    struct Case {
+        MainManager::LevelId replay;
+        std::pair<int, int> stored;
+        int track;  // the level the chapter track marks
+    };
+    for (const Case& c : {Case{{2, 3}, {2, 9}, 9}, Case{{1, 2}, {3, 9}, 2}}) {
+        SCOPED_TRACE(std::to_string(c.replay.chapter) + ":" + std::to_string(c.replay.level));
+        MainManager::replay = c.replay;
+        build(c.stored);
+        frames(1);
+        ASSERT_NE(flow->loaded_level(), nullptr);
+        EXPECT_EQ(flow->loaded_level()->name(), "Level_" + std::to_string(c.replay.level));
+        EXPECT_EQ(menu_label->text, "LEVEL " + std::to_string(MainManager::shown_level(
+                                                   c.replay.chapter, c.replay.level)));
+        EXPECT_EQ(theme->ThisChapter->sprite, theme->chapters_icons[c.replay.chapter - 1]);
+        EXPECT_EQ(cursus->marked_level(), c.track);
+        EXPECT_EQ(stored(), c.stored);
     }
 }
 

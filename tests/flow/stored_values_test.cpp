@@ -17,9 +17,10 @@ TEST_F(StoredValues, OutOfRangeValuesAreReportedOnceAndReadAsTheirDefault) {
         int read;  // what the game reads
     };
     const Case cases[] = {
-        {"at2", INT_MAX, 0}, {"at2", 7, 0},     {"at2", -5, 0},     {"at2", 4, 4},
-        {"at", 5, 0},        {"at", 4, 4},      {"at3", 6, 0},      {"at3", 5, 5},
-        {"Level", -3, 1},    {"Level", 10, 10}, {"Chapter", 99, 1}, {"Chapter", 3, 3},
+        {"at2", INT_MAX, 0}, {"at2", 7, 0},         {"at2", -5, 0},      {"at2", 4, 4},
+        {"at", 5, 0},        {"at", 4, 4},          {"at3", 6, 0},       {"at3", 5, 5},
+        {"Level", -3, 1},    {"Level", 10, 10},     {"Chapter", 99, 1},  {"Chapter", 3, 3},
+        {"Stars_1_2", 4, 0}, {"Stars_3_10", -1, 0}, {"Stars_2_5", 3, 3}, {"Stars_1_1", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " = " + std::to_string(c.stored));
@@ -33,7 +34,8 @@ TEST_F(StoredValues, OutOfRangeValuesAreReportedOnceAndReadAsTheirDefault) {
         for (const std::string& line : log_.lines)
             if (line.find("stored \"" + std::string(c.key) + "\"") != std::string::npos) ++reports;
         EXPECT_EQ(reports, outside ? 1 : 0);
-        const int fallback = std::string(c.key).rfind("at", 0) == 0 ? 0 : 1;
+        const std::string key = c.key;
+        const int fallback = key == "Level" || key == "Chapter" ? 1 : 0;
         EXPECT_EQ(prefs().get_int(c.key, fallback), c.read);
     }
 }

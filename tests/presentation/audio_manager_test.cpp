@@ -69,6 +69,7 @@ const std::vector<CueCase> kCues = {
     CUE(CompleteMorph, nullptr, Play_CompleteMorph_SFX),
     CUE(PlayerDeathSFX, nullptr, Play_PlayerDeath_SFX),
     CUE(BuffSFX, nullptr, PLay_BuffSFX),
+    CUE(StarSFX, nullptr, Play_Star_SFX),
 };
 #undef CUE
 

@@ -43,7 +43,7 @@ protected:
         world_.reset();
         world_ = std::make_unique<content::GameWorld>();
         content::WorldSettings w;
-        w.content_dir = TRACEBLADE_TEST_CONTENT;
+        w.content_dir = content_dir_;
         w.data_dir = dir_;
         w.audio = audio;
         w.scene = std::move(settings);
@@ -64,6 +64,8 @@ protected:
     void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.0f))); }
 
     std::filesystem::path dir_;
+    // The game's own content; a test may point it at a copy it has changed.
+    std::filesystem::path content_dir_ = TRACEBLADE_TEST_CONTENT;
     std::unique_ptr<content::GameWorld> world_;
     engine::LogCapture log_;
 };
