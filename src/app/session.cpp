@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "content/fighter_templates.hpp"
 #include "content/game_scene.hpp"
 #include "content/level_check.hpp"
 #include "engine/animation.hpp"
@@ -77,6 +78,8 @@ int check_content(const std::filesystem::path& dir) {
     engine::ComponentRegistry components;
     engine::TemplateRegistry templates;
     content::register_game_components(components);
+    for (const std::string& line : content::load_fighter_templates(assets, components, templates))
+        report(line);
     engine::TemplateLibrary library(assets, components, templates);
     // Built once in a scene of their own, so the roster's references resolve.
     engine::Scene scratch;

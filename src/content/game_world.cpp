@@ -3,7 +3,9 @@
 #include "boss/register.hpp"
 #include "combat/register.hpp"
 #include "content/controllers.hpp"
+#include "content/fighter_templates.hpp"
 #include "core/stored_values.hpp"
+#include "engine/log.hpp"
 #include "flow/register.hpp"
 #include "presentation/register.hpp"
 #include "tracing/register.hpp"
@@ -72,6 +74,9 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
             return "content directory " + assets_.content_dir().string() + " not found";
     }
     register_game_components(components_);
+    // A broken template is told once; levels naming it fail to load and say so.
+    for (const std::string& line : load_fighter_templates(assets_, components_, templates_))
+        engine::log_error(line);
     library_ = std::make_unique<engine::TemplateLibrary>(assets_, components_, templates_);
 
     engine::Scene& s = *scene_;
