@@ -44,7 +44,6 @@ public:
     // Added to the bar by every rewarded swipe; each boss may set its own (EnemyRange).
     float reward = kGain;
 
-
     void update() override;
     void late_update() override;
 

@@ -52,9 +52,8 @@ std::vector<std::string> load_fighter_templates(const engine::Assets& assets,
                 done[i] = true;
                 continue;
             }
-            engine::Template t = engine::parse_template(
-                *json, assets.display_path(asset, ".json"), names[i], components, templates,
-                errors[i]);
+            engine::Template t = engine::parse_template(*json, assets.display_path(asset, ".json"),
+                                                        names[i], components, templates, errors[i]);
             if (!t) continue;
             templates.add(names[i], [t](engine::SceneObject& root) { t.build_into(root); });
             done[i] = progress = true;

@@ -97,6 +97,9 @@ TEST_F(LevelFiles, BadFieldsAreOneLineNamingTheFileObjectAndField) {
          "not valid JSON: number overflow"},
         {R"({"type": "EnemyRange"})", R"({"type": "EnemyRanger"})",
          "= \"EnemyRanger\": no such component type"},
+        {R"({"type": "EnemyRange"})", R"({"type": "EnemyRange", "fields": {"duel_speed": 0.5}})",
+         "Level_1/Enemy_1/Range EnemyRange.duel_speed = 0.5: expected a drain per frame from 0 "
+         "to 0.015"},
     };
     const std::string text = original();
     for (const Case& c : cases) {
