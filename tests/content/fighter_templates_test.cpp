@@ -12,7 +12,9 @@
 #include "content/game_world.hpp"
 #include "content/level_check.hpp"
 #include "engine/effects.hpp"
+#include "engine/ui.hpp"
 #include "engine/visual.hpp"
+#include "flow/MainManager.hpp"
 #include "support/game_fixture.hpp"
 
 namespace fs = std::filesystem;
@@ -216,6 +218,45 @@ TEST_F(GameFighters, ChaptersLookApartAndEveryBossIsHarderThanTheLast) {
             last_rub = rub, last_hp = boss->hp, last_dots = dots;
         }
     EXPECT_LT(last_rub, 6.0f) << "an ordinary player's rub still wins the last duel";
+}
+
+// A win stores the next level and the reload builds it: past each boss, into the next
+// chapter with its own fighters, and from the last level back to the first.
+TEST_F(GameFighters, AWinLeadsToThePlayableNextLevel) {
+    struct Case {
+        int chapter, level, next_chapter, next_level;
+    } cases[] = {{1, 5, 1, 6}, {1, 10, 2, 1}, {2, 5, 2, 6}, {2, 10, 3, 1}, {3, 10, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chapter) + ":" + std::to_string(c.level));
+        store_before_build("Chapter", c.chapter);
+        store_before_build("Level", c.level);
+        build_world();
+        frames(1);
+        auto* flow = scene().find_component<MainManager>();
+        ASSERT_NE(flow, nullptr);
+        flow->Win();
+        flow->Retry();
+        frames(2);
+        SceneObject* level = scene().find_with_tag("Level");
+        ASSERT_NE(level, nullptr);
+        EXPECT_EQ(level->name(), "Level_" + std::to_string(c.next_level));
+        const auto* roster = level->get_component<LevelManagerNew>();
+        ASSERT_TRUE(roster && !roster->Enemies.empty());
+        EXPECT_GT(roster->Enemies[0]->get_component<Enemy>()->hp, 0);
+        // Its fighters are the chapter's: the template of that chapter built them.
+        const engine::Template t =
+            world_->templates().get("Enemy_Chapter" + std::to_string(c.next_chapter));
+        ASSERT_TRUE(t);
+        SceneObject* probe = engine::instantiate(scene(), t, nullptr, false);
+        const engine::Color want = probe->get_component<engine::Visual>()->color;
+        const engine::Color got = roster->Enemies[0]->get_component<engine::Visual>()->color;
+        EXPECT_TRUE(want.r == got.r && want.g == got.g && want.b == got.b);
+        EXPECT_EQ(scene()
+                      .find("Main Camera/Canvas/InGame/LevelLabel")
+                      ->get_component<engine::UiText>()
+                      ->text,
+                  "LEVEL " + std::to_string((c.next_chapter - 1) * 10 + c.next_level));
+    }
 }
 
 }  // namespace
