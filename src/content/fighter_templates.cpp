@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 
 namespace content {
 
@@ -31,33 +32,33 @@ std::vector<std::string> load_fighter_templates(const engine::Assets& assets,
         names.push_back(p.stem().string());
     }
     std::sort(names.begin(), names.end());
-    // A template built on another waits until that one is registered; what is left when a
-    // round registers nothing more is reported with its own error.
+    // Each file is read once; a template built on another waits until that one is
+    // registered, and what is left when a round registers nothing more is reported with its
+    // own error.
     std::vector<std::string> errors(names.size());
-    std::vector<bool> done(names.size(), false);
+    std::vector<std::optional<engine::Json>> files(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string asset = std::string(kFolder) + "/" + names[i];
+        files[i] = assets.load_json(asset, errors[i]);
+        if (files[i] && templates.has(names[i])) {
+            errors[i] = assets.display_path(asset, ".json") + ": a template named " +
+                        engine::quote_text(names[i]) + " exists already";
+            files[i].reset();
+        }
+    }
     for (bool progress = true; progress;) {
         progress = false;
         for (std::size_t i = 0; i < names.size(); ++i) {
-            if (done[i]) continue;
-            const std::string asset = std::string(kFolder) + "/" + names[i];
+            if (!files[i]) continue;
+            const std::string shown =
+                assets.display_path(std::string(kFolder) + "/" + names[i], ".json");
             errors[i].clear();
-            auto json = assets.load_json(asset, errors[i]);
-            if (!json) {
-                done[i] = true;  // unreadable: no later round can help
-                continue;
-            }
-            if (templates.has(names[i])) {
-                errors[i] = assets.display_path(asset, ".json") + ": a template named " +
-                            engine::quote_text(names[i]) + " exists already";
-                done[i] = true;
-                continue;
-            }
-            engine::Template t = engine::parse_template(*json, assets.display_path(asset, ".json"),
-                                                        names[i], components, templates, errors[i]);
+            engine::Template t = engine::parse_template(*files[i], shown, names[i], components,
+                                                        templates, errors[i]);
             if (!t) continue;
             templates.add(names[i], [t](engine::SceneObject& root) { t.build_into(root); });
-            done[i] = progress = true;
-            errors[i].clear();
+            files[i].reset();
+            progress = true;
         }
     }
     for (const std::string& e : errors)
