@@ -2,8 +2,10 @@
 // scene, as the game and the content check do.
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
+#include "content/fighter_templates.hpp"
 #include "content/game_world.hpp"
 #include "engine/data.hpp"
 #include "engine/json_reader.hpp"
@@ -19,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return r;
     }();
     static engine::TemplateRegistry templates;
+    static const bool fighters = [] {
+        const engine::Assets assets{std::filesystem::path(TRACEBLADE_FUZZ_CONTENT)};
+        content::load_fighter_templates(assets, *components, templates);
+        return true;
+    }();
+    (void)fighters;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::string source = "content/Chapters/Chapter 1/Level_1.json";
     std::string error;

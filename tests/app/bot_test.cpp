@@ -129,20 +129,33 @@ TEST(Bot, ALostDuelShowsTheHealthTheKickLeft) {
     EXPECT_EQ(boss.health, 0) << app::campaign_line(boss);
 }
 
+// The game's content with chapter 1's levels up to `last` only, so a run stops there.
+fs::path content_up_to(const std::string& name, int last) {
+    const fs::path dir = fs::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    fs::remove_all(dir / "Chapters" / "Chapter 2");
+    fs::remove_all(dir / "Chapters" / "Chapter 3");
+    for (int level = last + 1; level <= 10; ++level)
+        fs::remove(dir / "Chapters" / "Chapter 1" / ("Level_" + std::to_string(level) + ".json"));
+    return dir;
+}
+
 TEST(Bot, TheSameSeedAndSkillPlayTheSameRun) {
+    const fs::path dir = content_up_to("traceblade-seed", 5);
     app::Options o = campaign("average:wrong=0.2,hesitate=0.2");
+    o.content_dir = dir.string();
     o.level = app::Options::Level{1, 4};
     o.seed = 11;
     const std::string first = app::campaign_csv(app::play_campaign(o));
     EXPECT_EQ(app::campaign_csv(app::play_campaign(o)), first);
     o.seed = 12;
     EXPECT_NE(app::campaign_csv(app::play_campaign(o)), first) << "another seed, another run";
+    fs::remove_all(dir);
 }
 
 TEST(Bot, ALevelThatCannotBeLoadedIsReportedAndTheCampaignGoesOn) {
-    const fs::path dir = fs::temp_directory_path() / ("traceblade-bad-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    const fs::path dir = content_up_to("traceblade-bad", 4);
     std::ofstream(dir / "Chapters" / "Chapter 1" / "Level_3.json") << "{\"name\": \"Level_3\", [";
     app::Options o = campaign("expert");
     o.content_dir = dir.string();
