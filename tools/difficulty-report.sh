@@ -62,6 +62,8 @@ set format y "%.0f%%"
 set ytics ("0%%" 0, "25%%" 0.25, "50%%" 0.5, "75%%" 0.75, "100%%" 1)
 set key outside right top
 set grid ytics
+# Thirty levels: the labels stand on end so they never run into each other.
+set xtics rotate by 90 right font ",10"
 plot "$work/levels.dat" using 3:xtic(2) title "expert" lc rgb "#2a9d55", \
      "" using 4 title "average" lc rgb "#f0a020", \
      "" using 5 title "poor" lc rgb "#d03030"

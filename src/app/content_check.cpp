@@ -13,6 +13,7 @@
 #include "app/session.hpp"
 #include "combat/Enemy.hpp"
 #include "combat/PlayerMovementNew.hpp"
+#include "content/fighter_templates.hpp"
 #include "content/game_world.hpp"
 #include "content/level_check.hpp"
 #include "content/names.hpp"
@@ -228,6 +229,9 @@ int check_content(const fs::path& dir) {
     engine::ComponentRegistry components;
     engine::TemplateRegistry templates;
     content::register_level_components(components);
+    // The fighters' templates, read as the game reads them, with what a level may hold.
+    for (const std::string& line : content::load_fighter_templates(assets, components, templates))
+        report(line, true);
     engine::TemplateLibrary library(assets, components, templates);
     // Built once in a scene of their own, so the roster's references resolve.
     engine::Scene scratch;

@@ -114,7 +114,7 @@ void SwipeDetector::RewardSwipe(engine::Vec3 p) {
         audio->PLay_BuffSFX();
         if (audio->BuffSFX) audio->BuffSFX->set_pitch(audio->BuffSFX->pitch() + kPitchStep);
     }
-    if (GettingBigger_Progressbar) set_progress(progress() + kGain);
+    if (GettingBigger_Progressbar) set_progress(progress() + reward);
     if (Player) Player->set_bool("GettingBigger", true);
     if (VFX) {
         if (VFX->is_playing()) VFX->stop();

@@ -16,6 +16,11 @@ class PlayerHealthBar;
 
 class SwipeDetector : public engine::Component {
 public:
+    // How long a rewarded swipe's feedback lasts without another.
+    static constexpr float kResetDelay = 0.45f;
+    static constexpr float kGain = 0.035f;
+    static constexpr float kPitchStep = 0.1f;
+
     bool detectSwipeOnlyAfterRelease = false;
     // Horizontal distance a movement must exceed to count, in canvas pixels (the 1080 x 1920
     // reference), so a swipe means the same in any window.
@@ -36,11 +41,8 @@ public:
     engine::Ref<engine::SceneObject> LostReason;
     // Taken off the bar for every 1/60 s of game time once the duel has started.
     float speed = 0;
-
-    // How long a rewarded swipe's feedback lasts without another.
-    static constexpr float kResetDelay = 0.45f;
-    static constexpr float kGain = 0.035f;
-    static constexpr float kPitchStep = 0.1f;
+    // Added to the bar by every rewarded swipe; each boss may set its own (EnemyRange).
+    float reward = kGain;
 
     void update() override;
     void late_update() override;

@@ -24,7 +24,8 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("BossDrawArea", &SwipeDetector::BossDrawArea)
         .component_ref("playerHealthBar", &SwipeDetector::playerHealthBar)
         .object_ref("LostReason", &SwipeDetector::LostReason)
-        .field("speed", &SwipeDetector::speed);
+        .field("speed", &SwipeDetector::speed)
+        .field("reward", &SwipeDetector::reward);
     r.add<SwipeTrail>("SwipeTrail")
         .template_field("trailPrefab", &SwipeTrail::trailPrefab)
         .component_ref("Cam", &SwipeTrail::Cam)

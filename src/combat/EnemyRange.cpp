@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "boss/SwipeDetector.hpp"
 #include "combat/Enemy.hpp"
 #include "combat/PlayerMovementNew.hpp"
 #include "core/camera_framing.hpp"
@@ -100,6 +101,11 @@ engine::Sequence EnemyRange::CameraTransition(float speed) {
     set_depth(p1.z);
     set_offsets(kBossOffset);
     if (MainManager* flow = framing->get_component<MainManager>()) {
+        if (flow->SwipeManager)
+            if (auto* duel = flow->SwipeManager->get_component<SwipeDetector>()) {
+                if (duel_speed > 0) duel->speed = duel_speed;
+                if (duel_reward > 0) duel->reward = duel_reward;
+            }
         for (auto* panel :
              {&flow->Boss_DrawArea_Panel, &flow->GettingBigger_Bar, &flow->SwipeManager})
             if (*panel) (*panel)->set_active(true);

@@ -15,6 +15,14 @@ class CameraFraming;
 class EnemyRange : public engine::Component {
 public:
     bool Boss = false;
+    // A boss's own duel: the bar's drain per 1/60 s and its gain per rewarded swipe, handed to
+    // the duel as it opens. 0 leaves the duel as the scene built it.
+    float duel_speed = 0;
+    float duel_reward = 0;
+    // The bounds a level may set them within: a drain that empties a full bar in under a
+    // second, or a swipe that fills it at once, is no duel.
+    static constexpr float kMaxDuelSpeed = 0.015f;
+    static constexpr float kMaxDuelReward = 0.5f;
 
     void start() override;
     void on_trigger_enter(engine::Collider& other) override;

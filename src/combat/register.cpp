@@ -31,6 +31,15 @@ std::optional<std::string> check_group(const std::vector<std::string>& codes) {
     return std::nullopt;
 }
 
+// A duel's tuning: 0 (the scene's own) up to `high`.
+engine::Validator<float> in_range(float low, float high, const char* what) {
+    return [low, high, what](const float& v) -> std::optional<std::string> {
+        if (v >= low && v <= high) return std::nullopt;
+        return engine::number_text(v) + ": expected " + what + " from " + engine::number_text(low) +
+               " to " + engine::number_text(high);
+    };
+}
+
 }  // namespace
 
 void register_components(engine::ComponentRegistry& r) {
@@ -49,7 +58,12 @@ void register_components(engine::ComponentRegistry& r) {
         .component_ref("RageHitFx_1", &Enemy::RageHitFx_1)
         .component_ref("RageHitFx_2", &Enemy::RageHitFx_2);
     r.add<EnemyController>("EnemyController");
-    r.add<EnemyRange>("EnemyRange").field("Boss", &EnemyRange::Boss);
+    r.add<EnemyRange>("EnemyRange")
+        .field("Boss", &EnemyRange::Boss)
+        .field<float>("duel_speed", &EnemyRange::duel_speed,
+                      in_range(0, EnemyRange::kMaxDuelSpeed, "a drain per frame"))
+        .field<float>("duel_reward", &EnemyRange::duel_reward,
+                      in_range(0, EnemyRange::kMaxDuelReward, "a gain per swipe"));
     r.add<LevelManagerNew>("LevelManagerNew")
         .object_ref_list("Enemies", &LevelManagerNew::Enemies)
         .object_ref("Boss", &LevelManagerNew::Boss);

@@ -3,7 +3,9 @@
 #include "boss/register.hpp"
 #include "combat/register.hpp"
 #include "content/controllers.hpp"
+#include "content/fighter_templates.hpp"
 #include "core/stored_values.hpp"
+#include "engine/log.hpp"
 #include "flow/register.hpp"
 #include "presentation/register.hpp"
 #include "tracing/register.hpp"
@@ -88,6 +90,10 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     }
     register_game_components(components_);
     register_level_components(level_components_);
+    // A broken template is told once; levels naming it fail to load and say so. Templates are
+    // parts of levels: they hold only what a level may hold.
+    for (const std::string& line : load_fighter_templates(assets_, level_components_, templates_))
+        engine::log_error(line);
     // The library reads the level files, and only what a level may hold.
     library_ = std::make_unique<engine::TemplateLibrary>(assets_, level_components_, templates_);
 

@@ -348,7 +348,13 @@ struct PendingSetters {
 
 void build_node(const NodeDef& def, SceneObject& obj, std::vector<PendingSetters>& pending,
                 const std::string& where) {
-    if (def.code_template) def.code_template.build_into(obj);
+    // A child named like one the template built changes that child instead of adding a twin.
+    std::vector<SceneObject*> built;
+    if (def.code_template) {
+        def.code_template.build_into(obj);
+        for (Transform* c : obj.transform().children())
+            built.push_back(&c->object());
+    }
     obj.set_name(def.name);
     if (def.tag) obj.set_tag(*def.tag);
     if (def.layer) obj.set_layer(*def.layer);
@@ -361,7 +367,10 @@ void build_node(const NodeDef& def, SceneObject& obj, std::vector<PendingSetters
         pending.push_back({comp, &c, where + " " + c.type->name});
     }
     for (const NodeDef& child : def.children) {
-        SceneObject& o = obj.create_child(child.name);
+        auto same = std::find_if(built.begin(), built.end(),
+                                 [&](SceneObject* o) { return o && o->name() == child.name; });
+        SceneObject& o = same != built.end() ? **same : obj.create_child(child.name);
+        if (same != built.end()) *same = nullptr;  // a second one of that name is a new child
         build_node(child, o, pending, where + "/" + child.name);
     }
     if (!def.active) obj.set_active(false);

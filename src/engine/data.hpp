@@ -14,7 +14,8 @@
 //     "children": [ { ...same shape... } ]
 //   }
 // A component whose type the node already has (from its code template) gets its fields set
-// instead of a second copy. Field values: numbers, booleans, strings, arrays for vectors
+// instead of a second copy, and a child named like one the template built is that child. Field
+// values: numbers, booleans, strings, arrays for vectors
 // ([x, y(, z)]) and colours ([r, g, b(, a)] from 0 to 1), lists as arrays. A reference to an
 // object or a component is the path of names from the template's root ("" is the root
 // itself, "Enemy_1/EnemyRange" a descendant). A template field names a code template.

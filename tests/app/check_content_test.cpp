@@ -132,10 +132,11 @@ TEST(CheckContentTest, ABossThatCannotOpenOrEndItsDuelIsReported) {
         text.replace(at, from.size(), to);
         std::ofstream(file) << text;
     };
-    // The kick no longer knocks the hero out, level 10's boss trigger is an ordinary one, and
-    // the hero has no rage switch for the fight (its fighter's stance is told by it).
+    // The kick no longer knocks the hero out, level 10's boss trigger is an ordinary one (in
+    // the boss's template: the check reads the level as built), and the hero has no rage
+    // switch for the fight (its fighter's stance is told by it).
     edit(dir / "controllers" / "boss.json", "\"Anim_Boss_Kick_Death\"", "\"anim_Play_PunchSound\"");
-    edit(dir / "Chapters" / "Chapter 1" / "Level_10.json", "\"Boss\": true", "\"Boss\": false");
+    edit(dir / "templates" / "Boss_1_10.json", "\"Boss\": true", "\"Boss\": false");
     edit(dir / "controllers" / "hero.json", "{\"name\": \"Rage\", \"type\": \"bool\"",
          "{\"name\": \"Fury\", \"type\": \"bool\"");
     testing::internal::CaptureStdout();
@@ -277,6 +278,7 @@ TEST(CheckContentTest, GapsInAChapterAndWhatTheTracksCannotHoldAreReported) {
         fs::path(TRACEBLADE_TEST_DATA) / "levels/Chapters/Chapter 1/Level_1.json";
     // Chapter 2 holds levels 1, 2 and 4 to 10: level 3 is the gap.
     fs::create_directories(dir / "Chapters" / "Chapter 2");
+    fs::remove(dir / "Chapters" / "Chapter 2" / "Level_3.json");
     for (int level = 1; level <= 10; ++level)
         if (level != 3)
             fs::copy_file(

@@ -13,6 +13,7 @@
 #include "engine/null_audio_output.hpp"
 #include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
+#include "flow/TutoManager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -77,14 +78,15 @@ TEST_F(Play, LevelOneIsWonFromTheMenuTraceToTheWinScreen) {
     std::string script;
     trace(script, 30, "0145");  // the level's unlock pattern
     int f = 300;
-    for (const char* code : {"14", "036", "0147"}) {  // the bandit's three groups
+    // The bandit's three groups, then the thug's two.
+    for (const char* code : {"14", "036", "0147", "01", "345"}) {
         trace(script, f, code);
         f += 300;
     }
     start(script);
     frames(60);
     EXPECT_TRUE(reported("\"start\""));
-    for (int i = 0; i < 1450 && !panel("Win")->active_self(); ++i)
+    for (int i = 0; i < 2400 && !panel("Win")->active_self(); ++i)
         frames(1);
     ASSERT_TRUE(panel("Win")->active_self());
     // Confetti rains over the win screen, then comes to rest out of view.
@@ -130,6 +132,33 @@ TEST_F(Play, LevelOneIsLostToStrikesThenRetriedFromTheStart) {
     EXPECT_FALSE(MainManager::gameover);
     EXPECT_TRUE(panel("MainMenu")->active_self());
     EXPECT_EQ(session->preferences().get_int("Level", 0), 1);
+}
+
+// A first-time player is taught on the way: where a trace starts before the first fight,
+// tracing in order on the run to the second, and the countdown once a trace there is won.
+TEST_F(Play, TheFirstLevelTeachesItsThreeLessonsInTurn) {
+    app::Options o;
+    o.data_dir = (dir / "data").string();
+    std::string error;
+    o.autoplay = app::parse_skill("expert", error);
+    session = std::make_unique<app::Session>();
+    ASSERT_FALSE(session->init(o, &audio));
+    session->set_screen({1080, 1920}, 0, 0, 1080, 1920);
+    std::vector<std::string> stages;
+    std::vector<std::string> hints_seen;
+    for (int i = 0; i < 60 * 90 && !panel("Win")->active_self(); ++i) {
+        frames(1);
+        if (!TutoManager::tuto.empty() && (stages.empty() || stages.back() != TutoManager::tuto))
+            stages.push_back(TutoManager::tuto);
+        for (const char* hint : {"InGame/Tuto_1", "InGame/Tuto_2", "InGame/Tuto_3"})
+            if (panel(hint)->active_in_hierarchy() &&
+                (hints_seen.empty() || hints_seen.back() != hint))
+                hints_seen.push_back(hint);
+    }
+    ASSERT_TRUE(panel("Win")->active_self());
+    EXPECT_EQ(stages, (std::vector<std::string>{"tuto1", "tuto2", "tuto3"}));
+    EXPECT_EQ(hints_seen,
+              (std::vector<std::string>{"InGame/Tuto_1", "InGame/Tuto_2", "InGame/Tuto_3"}));
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "boss/SwipeDetector.hpp"
 #include "boss/SwipeTrail.hpp"
 #include "combat/Enemy.hpp"
+#include "combat/EnemyRange.hpp"
 #include "combat/PlayerController.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/visual.hpp"
@@ -37,6 +39,11 @@ protected:
         ASSERT_NE(boss, nullptr);
         // Straight to the boss: just short of its trigger, then into it.
         SceneObject* range = boss->find("Range");
+        boss_range = range->get_component<EnemyRange>();
+        if (tuning) {
+            boss_range->duel_speed = tuning->x;
+            boss_range->duel_reward = tuning->y;
+        }
         const float x = range->transform().position().x;
         hero->transform().set_position({x - 1.2f, 0, 0});
         frames(1);
@@ -70,6 +77,9 @@ protected:
     SceneObject* canvas(const char* path) const { return hub->find(std::string("Canvas/") + path); }
 
     engine::NullAudioOutput audio;
+    // Set before SetUp: the boss trigger's duel tuning (drain, reward) instead of the level's.
+    std::optional<engine::Vec2> tuning;
+    EnemyRange* boss_range = nullptr;
     SceneObject* hub = nullptr;
     SceneObject* hero = nullptr;
     SceneObject* boss = nullptr;
@@ -118,13 +128,48 @@ TEST_F(Duel, ARubRewardsEachChangeOfDirectionAndSwipesAreReadOnTheCanvas) {
     EXPECT_EQ(rewards(), 5);
 }
 
+// Each boss level sets its duel's drain and reward on the boss's trigger; a trigger that sets
+// none leaves the duel as the scene built it.
+TEST_F(Duel, TheBossLevelTunesItsOwnDuel) {
+    ASSERT_GT(boss_range->duel_speed, 0) << "the level file sets its drain";
+    EXPECT_FLOAT_EQ(duel->speed, boss_range->duel_speed);
+    EXPECT_FLOAT_EQ(duel->reward, boss_range->duel_reward);
+    TearDown();
+    struct Case {
+        const char* what;
+        engine::Vec2 set;
+        float reward;
+    } cases[] = {
+        {"a harder duel", {0.004f, 0.02f}, 0.02f},
+        {"none set", {0, 0}, SwipeDetector::kGain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        tuning = c.set;
+        SetUp();
+        if (c.set.x > 0) {
+            EXPECT_FLOAT_EQ(duel->speed, c.set.x);
+        } else {
+            EXPECT_GT(duel->speed, 0) << "the scene's own drain";
+        }
+        EXPECT_FLOAT_EQ(duel->reward, c.reward);
+        // A swipe adds the duel's reward, and the drain takes its share of every frame.
+        const float start = bar();
+        rub(1400, {200}, 100);
+        EXPECT_NEAR(bar(), start + c.reward - duel->speed, 1e-5f);
+        TearDown();
+    }
+    tuning.reset();
+    SetUp();
+}
+
 TEST_F(Duel, TheBarWaitsForTheFirstSwipeThenDrainsOnGameTimeOnly) {
     const float start = bar();
     seconds(5);
     EXPECT_FLOAT_EQ(bar(), start) << "no drain before the first reward";
     rub(1400, {200}, 100);
     const float after_reward = bar();
-    EXPECT_NEAR(after_reward, start + SwipeDetector::kGain - duel->speed, 1e-5f);
+    EXPECT_NEAR(after_reward, start + duel->reward - duel->speed, 1e-5f);
     seconds(1);
     EXPECT_NEAR(bar(), after_reward - 60 * duel->speed, 1e-4f);
     // Paused (time scale 0), the bar holds: a player who pauses mid-duel does not lose it.

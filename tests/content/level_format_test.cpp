@@ -103,6 +103,9 @@ TEST_F(LevelFiles, BadFieldsAreOneLineNamingTheFileObjectAndField) {
          R"({"type": "EnemyRange"}, {"type": "TutoManager", "fields": {"_tuto": "tuto4"}})",
          "Level_1/Enemy_1/Range TutoManager._tuto = \"tuto4\": expected \"tuto1\", \"tuto2\" or "
          "\"tuto3\""},
+        {R"({"type": "EnemyRange"})", R"({"type": "EnemyRange", "fields": {"duel_speed": 0.5}})",
+         "Level_1/Enemy_1/Range EnemyRange.duel_speed = 0.5: expected a drain per frame from 0 "
+         "to 0.015"},
     };
     const std::string text = original();
     for (const Case& c : cases) {
@@ -136,11 +139,11 @@ TEST_F(LevelFiles, ALevelHoldsOnlyWhatALevelMayHold) {
         {R"("components": [)", R"("components": [{"type": "MainManager"},)",
          "content/Chapters/Chapter 1/Level_1.json: Level_1 MainManager: not a component a level "
          "may hold"},
-        {R"("type": "EnemyController")", R"("type": "PatternsSpawner")",
+        {R"("type": "Enemy")", R"("type": "PatternsSpawner")",
          "content/Chapters/Chapter 1/Level_1.json: Level_1/Enemy_1 PatternsSpawner: not a "
          "component a level may hold"},
-        {R"("type": "EnemyRange")", R"("type": "PatterDrawerNew")",
-         "Level_1/Enemy_1/Range PatterDrawerNew: not a component a level may hold"},
+        {R"("type": "TutoManager")", R"("type": "PatterDrawerNew")",
+         "Level_1/Tuto_1 PatterDrawerNew: not a component a level may hold"},
     };
     std::ifstream in(fs::path(TRACEBLADE_TEST_CONTENT) / (std::string(kLevel) + ".json"));
     std::stringstream ss;

@@ -266,22 +266,26 @@ TEST_F(Tracks, TheChapterTrackShowsWonLevelsTheCurrentOneAndTheBossSkull) {
 
 // ---------------------------------------------------------------- encounter track
 
-// Chapter 1, level 5: three enemies and a boss, met in that order through their triggers.
+// Chapter 1, level 5: its enemies and a boss, met in that order through their triggers.
 TEST_F(Tracks, EveryEncounterPlaysOutTheNextMarkerTheBossLast) {
     open(1, 5);
     auto* roster = scene().find_with_tag("Level")->get_component<LevelManagerNew>();
-    ASSERT_EQ(roster->Enemies.size(), 3u);
+    const int n = static_cast<int>(roster->Enemies.size());
+    ASSERT_GE(n, 2);
+    ASSERT_LE(n, 6);
     ASSERT_TRUE(roster->Boss);
     for (int k = 1; k <= 8; ++k)
-        EXPECT_EQ(encounter_marker("Enemy_" + std::to_string(k))->active_self(), k <= 3) << k;
+        EXPECT_EQ(encounter_marker("Enemy_" + std::to_string(k))->active_self(), k <= n) << k;
     SceneObject* boss = encounter_marker(content::names::kBossMarker);
     EXPECT_TRUE(boss->active_self());
     std::vector<SceneObject*> met;
     for (const auto& e : roster->Enemies)
         met.push_back(e.get());
     met.push_back(roster->Boss.get());
-    std::vector<SceneObject*> markers = {encounter_marker("Enemy_1"), encounter_marker("Enemy_2"),
-                                         encounter_marker("Enemy_3"), boss};
+    std::vector<SceneObject*> markers;
+    for (int k = 1; k <= n; ++k)
+        markers.push_back(encounter_marker("Enemy_" + std::to_string(k)));
+    markers.push_back(boss);
     auto& hero = *scene().find_with_tag("Player")->get_component<engine::Collider>();
     ui(content::names::kInGame)->set_active(true);  // in play, with the hero standing
     for (std::size_t k = 0; k < met.size(); ++k) {
@@ -294,14 +298,17 @@ TEST_F(Tracks, EveryEncounterPlaysOutTheNextMarkerTheBossLast) {
             EXPECT_EQ(markers[j]->transform().local_scale().x > 1.1f, j <= k) << j;
         }
     }
-    EXPECT_EQ(hub->get_component<CursusManager>()->played(), 3);
+    EXPECT_EQ(hub->get_component<CursusManager>()->played(), n);
 }
 
 TEST_F(Tracks, ALevelWithoutABossShowsNoBossMarker) {
     open(1, 3);
-    EXPECT_EQ(hub->get_component<CursusManager>()->TheCursusElements.size(), 3u);
+    auto* roster = scene().find_with_tag("Level")->get_component<LevelManagerNew>();
+    ASSERT_FALSE(roster->Boss);
+    const std::size_t n = roster->Enemies.size();
+    EXPECT_EQ(hub->get_component<CursusManager>()->TheCursusElements.size(), n);
     EXPECT_FALSE(encounter_marker(content::names::kBossMarker)->active_self());
-    EXPECT_FALSE(encounter_marker("Enemy_4")->active_self());
+    EXPECT_FALSE(encounter_marker("Enemy_" + std::to_string(n + 1))->active_self());
 }
 
 // ---------------------------------------------------------------- enemy slots
