@@ -79,6 +79,17 @@ void build_chapter_track(SceneObject& menu, World& world) {
         ui_image(m, "Rim", {29, 29}, {58, 58}, look::kInk, "ring");
         UiImage& tick = ui_image(m, "Tick", {29, 29}, {36, 36}, look::kTitle, "tick");
         tick.object().set_active(false);
+        // A won level's best stars, under its marker; a tap on it plays it again.
+        SceneObject& stars = ui_stretched(m, "Stars");
+        for (int s = 1; s <= 3; ++s)
+            ui_image(stars, "Star_" + std::to_string(s),
+                     {29 + 20.0f * static_cast<float>(s - 2), 70}, {20, 20}, look::kWin, "star");
+        stars.set_active(false);
+        marker.raycast_target = true;
+        marker.on_pointer_down = [track = engine::Ref<ChapterCursusManager>(&cursus),
+                                  level](const engine::PointerEvent&) {
+            if (track) track->Replay(level);
+        };
         add_look(m, "chapter_marker");
         m.get_component<engine::AnimationController>()->set_enabled(false);
         cursus.Elements.push_back(&m);

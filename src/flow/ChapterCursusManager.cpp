@@ -1,7 +1,12 @@
 #include "flow/ChapterCursusManager.hpp"
 
+#include <algorithm>
+
+#include "core/stars.hpp"
 #include "engine/animation.hpp"
+#include "engine/preferences.hpp"
 #include "engine/ui.hpp"
+#include "flow/MainManager.hpp"
 
 namespace {
 
@@ -14,6 +19,8 @@ void tint_child(engine::SceneObject& o, std::size_t i, engine::Color c) {
 }
 
 constexpr float k128 = 128 / 255.0f;
+constexpr engine::Color kEarnedStar{1, 0.8f, 0.1f, 1};
+constexpr engine::Color kMissingStar{0.15f, 0.15f, 0.2f, 0.35f};
 
 }  // namespace
 
@@ -46,4 +53,32 @@ void ChapterCursusManager::Green(engine::SceneObject& a) {
 
 void ChapterCursusManager::Skull(engine::SceneObject& a, std::uint8_t opacity) {
     tint_child(a, 1, {1, 1, 1, opacity / 255.0f});
+}
+
+void ChapterCursusManager::ShowWon(int chapter, int won) {
+    chapter_ = chapter;
+    won_ = std::clamp(won, 0, static_cast<int>(Elements.size()));
+    const engine::Preferences* prefs = scene().service<engine::Preferences>();
+    for (int level = 1; level <= won_; ++level) {
+        engine::SceneObject* marker = Elements[static_cast<std::size_t>(level - 1)].get();
+        if (!marker || level == marked_) continue;
+        Green(*marker);
+        engine::SceneObject* stars = marker->find("Stars");
+        if (!stars) continue;
+        stars->set_active(true);
+        const int earned = prefs ? core::best_stars(*prefs, chapter, level) : 0;
+        for (int s = 1; s <= 3; ++s)
+            if (engine::SceneObject* star = stars->find("Star_" + std::to_string(s)))
+                if (auto* image = star->get_component<engine::UiImage>())
+                    // Earned stars are gold and whole; the others a faint outline's worth.
+                    image->color = s <= earned ? kEarnedStar : kMissingStar;
+    }
+}
+
+void ChapterCursusManager::Replay(int level) {
+    if (level < 1 || level > won_ || level == marked_) return;
+    auto* flow = get_component<MainManager>();
+    // Only from the menu: once the trace has started the level, the track is out of play.
+    if (!flow || flow->play_started() || MainManager::gameover) return;
+    flow->Play_Level(chapter_, level);
 }

@@ -23,6 +23,16 @@ public:
     // The level marked current last; 0 before any.
     int marked_level() const { return marked_; }
 
+    // The first `won` levels of `chapter` are won: each marker but the current one is green
+    // and shows its best stars (a child "Stars" holding "Star_1" to "Star_3"), and a tap on
+    // it plays that level again without moving the stored progress.
+    void ShowWon(int chapter, int won);
+    // A tap on the marker of `level`: replays it if it is won and play has not started.
+    void Replay(int level);
+    int won_levels() const { return won_; }
+
 private:
     int marked_ = 0;
+    int chapter_ = 0;
+    int won_ = 0;
 };

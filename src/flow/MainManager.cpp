@@ -83,8 +83,19 @@ void MainManager::on_create() {
     if (replaying_)
         if (auto* prefs = scene().service<engine::Preferences>())
             if (prefs->get_int("Chapter", 1) == chapter) track_level = prefs->get_int("Level", 1);
-    if (auto* cursus = object().get_component<ChapterCursusManager>())
+    if (auto* cursus = object().get_component<ChapterCursusManager>()) {
         cursus->SetCursus(track_level);
+        // What the player has won of the shown chapter: all of an earlier chapter, the levels
+        // before the progress in its own.
+        int won = 0;
+        if (auto* prefs = scene().service<engine::Preferences>()) {
+            const int stored_chapter = prefs->get_int("Chapter", 1);
+            won = chapter < stored_chapter    ? 10
+                  : chapter == stored_chapter ? prefs->get_int("Level", 1) - 1
+                                              : 0;
+        }
+        cursus->ShowWon(chapter, won);
+    }
     // The tutorial teaches the start trace, which a level that did not load does not take.
     if (level == 1 && chapter == 1 && level_root_) set_active(Tutopanel_Parent, true);
 }
@@ -190,6 +201,7 @@ void MainManager::TaptoPlay() {
         engine::log_error("no level loaded: play does not start");
         return;
     }
+    play_started_ = true;
     report(core::ProgressionStatus::Start);
     play(&AudioManager::StartSFX);
     start_sequence(go());

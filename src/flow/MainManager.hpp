@@ -87,6 +87,8 @@ public:
     // The level this scene plays: the held replay, else the stored progress.
     static LevelId played(const engine::Scene& scene);
     bool replaying() const { return replaying_; }
+    // The menu's trace has started the level (the menu is on its way out).
+    bool play_started() const { return play_started_; }
     // The level the notice's button offers; none when the loaded level is fine or none loads.
     std::optional<LevelId> fallback() const { return fallback_; }
 
@@ -113,5 +115,6 @@ private:
     int level = 1;
     engine::Ref<engine::SceneObject> level_root_;
     bool replaying_ = false;
+    bool play_started_ = false;
     std::optional<LevelId> fallback_;
 };

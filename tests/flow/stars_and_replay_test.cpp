@@ -7,6 +7,8 @@
 #include "combat/PlayerController.hpp"
 #include "content/names.hpp"
 #include "core/stars.hpp"
+#include "engine/ui.hpp"
+#include "flow/ChapterCursusManager.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
 #include "support/game_fixture.hpp"
@@ -157,6 +159,57 @@ TEST_F(StarsAndReplay, AskingForTheStoredLevelIsNoReplay) {
     frames(1);
     EXPECT_TRUE(before);
     EXPECT_TRUE(log_.contains("no level 4:1 to play"));
+}
+
+// The menu's chapter track shows each won level's best stars, and a tap on a won marker plays
+// that level again; the current and the levels ahead do nothing, nor does a tap once play began.
+TEST_F(StarsAndReplay, TheChapterTrackShowsTheStarsAndReplaysAWonLevelOnATap) {
+    store_before_build("Chapter", 1);
+    store_before_build("Level", 4);
+    store_before_build("Stars_1_1", 3);
+    store_before_build("Stars_1_2", 1);
+    build_world();
+    frames(2);
+    auto marker = [&](int level) {
+        return scene().find(
+            content::names::canvas_path(content::names::chapter_marker_path(level)));
+    };
+    auto earned = [&](int level) {
+        SceneObject* stars = marker(level)->find("Stars");
+        if (!stars->active_in_hierarchy()) return -1;  // no stars shown
+        int n = 0;
+        for (int s = 1; s <= 3; ++s)
+            n += stars->find("Star_" + std::to_string(s))
+                     ->get_component<engine::UiImage>()
+                     ->color.a > 0.9f;
+        return n;
+    };
+    EXPECT_EQ(earned(1), 3);
+    EXPECT_EQ(earned(2), 1);
+    EXPECT_EQ(earned(3), 0) << "won without stars kept (an older store): shown empty";
+    EXPECT_EQ(earned(4), -1) << "the current level has none yet";
+    EXPECT_EQ(earned(5), -1);
+    auto tap = [&](int level) {
+        const engine::Vec2 at =
+            marker(level)->get_component<engine::UiRect>()->rect_in_canvas().center();
+        scene().input.pointer_down_at(at);
+        frames(1);
+        scene().input.pointer_up_at(at);
+        frames(2);
+    };
+    for (int level : {4, 5}) {
+        tap(level);
+        EXPECT_FALSE(MainManager::replay) << level;
+    }
+    tap(2);
+    ASSERT_TRUE(MainManager::replay);
+    EXPECT_EQ(flow().loaded_level()->name(), "Level_2");
+    EXPECT_TRUE(flow().replaying());
+    EXPECT_EQ(progress(), (std::pair{1, 4})) << "the progress stays";
+    // Once the trace has started the level, the track is out of play.
+    flow().TaptoPlay();
+    tap(1);
+    EXPECT_EQ(flow().loaded_level()->name(), "Level_2");
 }
 
 }  // namespace
