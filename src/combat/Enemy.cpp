@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "combat/LevelManagerNew.hpp"
 #include "combat/PlayerController.hpp"
 #include "core/camera_framing.hpp"
 #include "engine/log.hpp"
@@ -192,6 +193,8 @@ void Enemy::Getting_Killed() {
 void Enemy::Death_Animation() {
     if (cam)
         if (auto* flow = cam->get_component<MainManager>()) ++flow->current_killed_enemy;
+    if (auto* roster = object().get_component_in_parent<LevelManagerNew>())
+        roster->EnemyDown(object());
     dead = true;
     if (PatterDrawerNew* d = drawer()) d->Show_Damage_death(hp);
     if (Player && Player->rage) play_rage_fx();

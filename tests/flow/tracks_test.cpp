@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "combat/Enemy.hpp"
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -321,7 +323,9 @@ TEST_F(Tracks, TheSlotsBackdropFitsTheirNumberAndAPlayedSlotIsTicked) {
     const std::pair<int, float> widths[] = {{1, 58.2805f},  {2, 163.7994f}, {3, 213.7994f},
                                             {4, 283.7994f}, {5, 353.7994f}, {6, 423.7994f},
                                             {7, 0.0f}};
-    // Rising counts on one set of slots: each shows its own, whatever came before.
+    // Rising counts on one set of slots (put away first: the level has shown its own).
+    for (auto& slot : slots->Slots)
+        slot->set_active(false);
     for (auto [count, width] : widths) {
         SCOPED_TRACE(count);
         slots->Set_Slot(count);
@@ -344,6 +348,24 @@ TEST_F(Tracks, TheSlotsBackdropFitsTheirNumberAndAPlayedSlotIsTicked) {
     }
     slots->Animate_Slot(9);  // past the slots: nothing
     EXPECT_EQ(slots->last_animated(), 3);
+}
+
+// In play the level's own roster drives the slots: one per ordinary enemy, and each enemy's
+// fall plays out its slot, the last enemy's first.
+TEST_F(Tracks, TheLevelsEnemiesFillTheSlotsAndEachFallPlaysOneOut) {
+    open(1, 2);
+    auto* roster = scene().find_with_tag("Level")->get_component<LevelManagerNew>();
+    auto* slots = hub->get_component<SlotManager>();
+    const int n = static_cast<int>(roster->Enemies.size());
+    ASSERT_GE(n, 2);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ(slots->Slots[static_cast<std::size_t>(k)]->active_self(), k < n) << k;
+    const float widths[] = {58.2805f, 163.7994f, 213.7994f, 283.7994f, 353.7994f, 423.7994f};
+    EXPECT_NEAR(slots->Slot_Bg->rect_size().x, widths[n - 1], 1e-3f);
+    roster->Enemies[0]->get_component<Enemy>()->Death_Animation();
+    EXPECT_EQ(slots->last_animated(), n - 1);
+    roster->Enemies[1]->get_component<Enemy>()->Death_Animation();
+    EXPECT_EQ(slots->last_animated(), n - 2);
 }
 
 // ---------------------------------------------------------------- tutorial
