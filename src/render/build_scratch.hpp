@@ -19,6 +19,9 @@ struct WorldItem {
     Kind kind = Kind::Visual;
     const engine::Component* component = nullptr;
     float depth = 0;
+    // Squared distance off the line of sight: of two at one depth (slabs of the ground side by
+    // side), the one farther to the side is painted first, as it lies behind the other.
+    float lateral = 0;
     int sort_order = 0;
     std::uint32_t sequence = 0;  // scene order, to keep ties stable
     int after_canvas = -1;       // in front of a placed canvas: drawn after that canvas

@@ -64,6 +64,7 @@ void SceneDrawer::run() {
     std::sort(world.begin(), world.end(), [](const WorldItem& a, const WorldItem& b) {
         if (a.sort_order != b.sort_order) return a.sort_order < b.sort_order;
         if (a.depth != b.depth) return a.depth > b.depth;
+        if (a.lateral != b.lateral) return a.lateral > b.lateral;
         return a.sequence < b.sequence;
     });
 
@@ -134,9 +135,11 @@ void SceneDrawer::collect(const engine::SceneObject& obj) {
         return;  // the canvas draws its own tree
     }
     if (visual && visual->visible && visual->kind != engine::Visual::Kind::None &&
-        visual->kind != engine::Visual::Kind::Canvas)
-        add_world(WorldItem::Kind::Visual, visual, depth_of(visual_center(*visual)),
-                  visual->sort_order);
+        visual->kind != engine::Visual::Kind::Canvas) {
+        const Vec3 centre = proj_.valid ? proj_.view(visual_center(*visual)) : Vec3{};
+        add_world(WorldItem::Kind::Visual, visual, centre.z, visual->sort_order);
+        scratch_.world.back().lateral = centre.x * centre.x + centre.y * centre.y;
+    }
     for (const engine::Transform* child : obj.transform().children())
         collect(child->object());
 }

@@ -196,6 +196,48 @@ TEST(WorldPass, BoxShowsTheFacesTurnedToTheCamera) {
     EXPECT_NEAR(b.y1, lo.y, 0.5f);
 }
 
+// The ground is a row of slabs side by side. A slab's end face that turns to the camera lies
+// behind its neighbour's front face, so the slab farther off to the side is painted first: its
+// end never shows as a dark seam across the ground.
+TEST(WorldPass, SideBySideSlabsPaintTheFartherOneFirst) {
+    WorldScene w;
+    const Color colors[] = {{0.9f, 0, 0, 1}, {0, 0.9f, 0, 1}, {0, 0, 0.9f, 1}, {0.9f, 0.9f, 0, 1}};
+    const float xs[] = {-1, 0, 1, 2};
+    for (int i = 0; i < 4; ++i) {
+        Visual& slab =
+            w.visual("Ground", Visual::Kind::Platform, {xs[i], -8, 60}, {1, 16, 6}, colors[i]);
+        slab.secondary_color = colors[i];
+    }
+    DrawList list;
+    render::build_draw_list(w.scene, list, kPortrait);
+    // Where each slab's faces come in the list, by the slab's own colour.
+    auto first_of = [&](Color c, float light) {
+        const Color want{c.r * light, c.g * light, c.b * light, 1};
+        int at = 0;
+        for (const auto& cmd : list.commands()) {
+            if (cmd.kind == CommandKind::Polygon) {
+                const Color got = list.points(cmd)[0].color;
+                if (std::fabs(got.r - want.r) + std::fabs(got.g - want.g) +
+                        std::fabs(got.b - want.b) <
+                    1e-3f)
+                    return at;
+            }
+            ++at;
+        }
+        return -1;
+    };
+    const float kSide = 0.78f, kFront = 1.0f;
+    // Left of the camera the red slab shows its right end, right of it the blue and the yellow
+    // their left ends: each end comes before the front of the slab nearer the middle.
+    const std::pair<int, int> ends_before_fronts[] = {{0, 1}, {2, 1}, {3, 2}};
+    for (auto [end, front] : ends_before_fronts) {
+        const int e = first_of(colors[end], kSide), f = first_of(colors[front], kFront);
+        ASSERT_GE(e, 0) << end;
+        ASSERT_GE(f, 0) << front;
+        EXPECT_LT(e, f) << "slab " << end << "'s end over slab " << front << "'s front";
+    }
+}
+
 // Ground runs far past both sides of the picture. What lies wholly off it is left out of the
 // list, but a slab that reaches in by a little, or whose soft edge or lip does, still shows.
 TEST(WorldPass, OnlyScenerySeenOnTheTargetIsListed) {
