@@ -21,6 +21,7 @@
 #include "engine/templates.hpp"
 #include "engine/ui_look.hpp"
 #include "presentation/CountdownWarning.hpp"
+#include "presentation/MakesWayFor.hpp"
 #include "presentation/TimedNotice.hpp"
 #include "tracing/AttackTimer.hpp"
 #include "tracing/DrawPattern.hpp"
@@ -250,6 +251,13 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
                                texts[t], 56, look::kTitle, true);
         hint.object().set_active(false);
         *hints[t] = &hint.object();
+    }
+    // The enemy slots share the hints' strip of ground: they step aside while a lesson shows.
+    if (SceneObject* row = in_game.find(names::kSlots)) {
+        if (!row->get_component<engine::UiGroup>()) row->add_component<engine::UiGroup>();
+        auto& way = row->add_component<MakesWayFor>();
+        for (auto* hint : hints)
+            way.others.push_back(*hint);
     }
     in_game.set_active(false);
     return out;

@@ -387,6 +387,13 @@ TEST_F(Tracks, TheFirstLevelsPathSetsTheStageAndItsHintShows) {
     EXPECT_TRUE(hint->active_self());
     EXPECT_FALSE(ui("InGame/Tuto_2")->active_self());
     EXPECT_FALSE(ui("InGame/Tuto_3")->active_self());
+    // The hint shares the ground strip with the enemy slots: they step aside while it shows,
+    // and come back when it goes.
+    SceneObject* slots = ui(std::string("InGame/") + content::names::kSlots);
+    EXPECT_FLOAT_EQ(engine::effective_alpha(*slots), 0.0f);
+    hint->set_active(false);
+    frames(1);
+    EXPECT_FLOAT_EQ(engine::effective_alpha(*slots), 1.0f);
 }
 
 // Elsewhere a volume still sets the stage, but no hint ever shows.
