@@ -59,40 +59,54 @@ float blade_length(std::string_view style) {
 
 }  // namespace
 
+namespace {
+
+struct Named {
+    const char* name;
+    PoseKind kind;
+    int variant;
+    bool armed = true;
+};
+constexpr Named kPoses[] = {
+    {"idle", PoseKind::Idle, 0},
+    {"run", PoseKind::Run, 0},
+    {"slash", PoseKind::Attack, 0},
+    {"rising_slash", PoseKind::Attack, 1},
+    {"thrust", PoseKind::Attack, 2},
+    {"hurt", PoseKind::Hurt, 0},
+    {"fall", PoseKind::Fall, 0},
+    {"kick", PoseKind::Kick, 0},
+    // Bare-fisted: the same moves with the weapon put away.
+    {"guard", PoseKind::Idle, 0, false},
+    {"fighter_run", PoseKind::Run, 0, false},
+    {"hook", PoseKind::Attack, 0, false},
+    {"uppercut", PoseKind::Attack, 1, false},
+    {"jab", PoseKind::Attack, 2, false},
+    {"fighter_hurt", PoseKind::Hurt, 0, false},
+    {"fighter_fall", PoseKind::Fall, 0, false},
+};
+
+const Named* find_pose(std::string_view name) {
+    for (const Named& n : kPoses)
+        if (name == n.name) return &n;
+    return nullptr;
+}
+
+}  // namespace
+
+bool pose_known(std::string_view pose) {
+    return find_pose(pose) != nullptr;
+}
+
 Pose pose_named(std::string_view name, float pose_time, float state_time) {
-    struct Named {
-        const char* name;
-        PoseKind kind;
-        int variant;
-        bool armed = true;
-    };
-    static constexpr Named kPoses[] = {
-        {"idle", PoseKind::Idle, 0},
-        {"run", PoseKind::Run, 0},
-        {"slash", PoseKind::Attack, 0},
-        {"rising_slash", PoseKind::Attack, 1},
-        {"thrust", PoseKind::Attack, 2},
-        {"hurt", PoseKind::Hurt, 0},
-        {"fall", PoseKind::Fall, 0},
-        {"kick", PoseKind::Kick, 0},
-        // Bare-fisted: the same moves with the weapon put away.
-        {"guard", PoseKind::Idle, 0, false},
-        {"fighter_run", PoseKind::Run, 0, false},
-        {"hook", PoseKind::Attack, 0, false},
-        {"uppercut", PoseKind::Attack, 1, false},
-        {"jab", PoseKind::Attack, 2, false},
-        {"fighter_hurt", PoseKind::Hurt, 0, false},
-        {"fighter_fall", PoseKind::Fall, 0, false},
-    };
     Pose p;
     p.t = std::clamp(pose_time, 0.0f, 1.0f);
     p.seconds = state_time;
-    for (const Named& n : kPoses)
-        if (name == n.name) {
-            p.kind = n.kind;
-            p.variant = n.variant;
-            p.armed = n.armed;
-        }
+    if (const Named* n = find_pose(name)) {
+        p.kind = n->kind;
+        p.variant = n->variant;
+        p.armed = n->armed;
+    }
     return p;
 }
 

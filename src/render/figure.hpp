@@ -24,6 +24,8 @@ struct Pose {
 // "fighter_fall"), at a normalized time of its clip. Nothing is guessed from a state's name: a
 // state whose look names no pose, or a pose unknown here, stands idle.
 Pose pose_named(std::string_view pose, float pose_time, float state_time);
+// Whether `pose` is one the figures draw; any other name stands idle.
+bool pose_known(std::string_view pose);
 
 struct Skeleton {
     Vec2 hip, neck, head;

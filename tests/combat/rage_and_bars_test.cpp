@@ -236,12 +236,7 @@ TEST_F(RageSigns, InABossFightRageLightsTheFistsNotTheBlade) {
     // Raging on the way, the hero meets the boss: the blade's fire moves to the fists.
     bar->Rage();
     ASSERT_TRUE(blade->active_self());
-    SceneObject* hero = scene().find("Player");
-    SceneObject* boss = scene().find("Level_5/Boss");
-    ASSERT_NE(boss, nullptr);
-    const float x = boss->find("Range")->transform().position().x;
-    hero->transform().set_position({x - 1.2f, 0, 0});
-    seconds(0.3f);
+    ASSERT_TRUE(walk_into_boss_fight());
     ASSERT_TRUE(MainManager::bossfight);
     EXPECT_FALSE(blade->active_self());
     EXPECT_TRUE(fists_lit());

@@ -51,12 +51,7 @@ TEST_F(Stance, TheHeroFightsTheBossWithBareFists) {
     hub->get_component<MainManager>()->TaptoPlay();
     seconds(1.2f);
     EXPECT_TRUE(blade_drawn()) << "the hero runs in with its katana";
-    SceneObject* hero = scene().find("Player");
-    SceneObject* boss = scene().find("Level_5/Boss");
-    ASSERT_NE(boss, nullptr);
-    const float x = boss->find("Range")->transform().position().x;
-    hero->transform().set_position({x - 1.2f, 0, 0});
-    seconds(0.3f);
+    ASSERT_TRUE(walk_into_boss_fight());
     ASSERT_TRUE(MainManager::bossfight);
     // The switch puts the katana away; the duel and the fight after it are fought unarmed.
     seconds(1.5f);
@@ -75,6 +70,7 @@ TEST_F(Stance, TheHeroFightsTheBossWithBareFists) {
     ASSERT_TRUE(duel->over());
     // Through the transformation, a blow of the boss and the hero's recoil, then a combo of its
     // own.
+    SceneObject* hero = scene().find("Player");
     auto& anim = *hero->get_component<engine::AnimationController>();
     auto* fighter = hero->get_component<PlayerController>();
     std::string shown;

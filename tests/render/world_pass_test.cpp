@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
@@ -456,36 +459,53 @@ TEST(WorldPass, BurstShowsWhilePlaying) {
 
 TEST(Poses, TheStatesLookNamesThePoseNothingIsGuessedFromItsName) {
     using render::PoseKind;
-    struct Case {
-        const char* pose;
-        PoseKind kind;
-        int variant;
-        bool armed = true;
-    };
-    const Case cases[] = {
-        {"idle", PoseKind::Idle, 0},
-        {"run", PoseKind::Run, 0},
-        {"slash", PoseKind::Attack, 0},
-        {"rising_slash", PoseKind::Attack, 1},
-        {"thrust", PoseKind::Attack, 2},
-        {"hurt", PoseKind::Hurt, 0},
-        {"fall", PoseKind::Fall, 0},
-        {"kick", PoseKind::Kick, 0},
-        {"guard", PoseKind::Idle, 0, false},
-        {"fighter_run", PoseKind::Run, 0, false},
-        {"hook", PoseKind::Attack, 0, false},
-        {"uppercut", PoseKind::Attack, 1, false},
-        {"jab", PoseKind::Attack, 2, false},
-        {"fighter_hurt", PoseKind::Hurt, 0, false},
-        {"fighter_fall", PoseKind::Fall, 0, false},
-        {"Attack_4Combo_1", PoseKind::Idle, 0},
-        {"", PoseKind::Idle, 0},
-    };
-    for (const Case& c : cases) {
-        const render::Pose p = render::pose_named(c.pose, 0.5f, 0.5f);
-        EXPECT_EQ(p.kind, c.kind) << c.pose;
-        EXPECT_EQ(p.variant, c.variant) << c.pose;
-        EXPECT_EQ(p.armed, c.armed) << c.pose;
+    // Every pose the game's controllers name is one the figures draw: a misspelt one would
+    // stand idle through its whole state, and nothing else would tell.
+    namespace fs = std::filesystem;
+    int named = 0;
+    std::function<void(const nlohmann::json&, const std::string&)> walk =
+        [&](const nlohmann::json& j, const std::string& file) {
+            if (j.is_object()) {
+                for (auto it = j.begin(); it != j.end(); ++it) {
+                    if (it.key() == "pose" && it->is_string()) {
+                        ++named;
+                        EXPECT_TRUE(render::pose_known(it->get<std::string>()))
+                            << file << ": pose " << *it;
+                    }
+                    if (it.key() == "poses" && it->is_array())
+                        for (const auto& key : *it)
+                            if (key.is_array() && key.size() == 2 && key[1].is_string()) {
+                                ++named;
+                                EXPECT_TRUE(render::pose_known(key[1].get<std::string>()))
+                                    << file << ": pose " << key[1];
+                            }
+                    walk(*it, file);
+                }
+            } else if (j.is_array()) {
+                for (const auto& e : j)
+                    walk(e, file);
+            }
+        };
+    for (const auto& e : fs::directory_iterator(fs::path(TRACEBLADE_TEST_CONTENT) / "controllers"))
+        if (e.path().extension() == ".json") {
+            std::ifstream in(e.path());
+            walk(nlohmann::json::parse(in), e.path().filename().string());
+        }
+    EXPECT_GT(named, 20) << "the hero's and the fighters' looks name their poses";
+    // Names that are no pose stand idle and armed, whatever they look like.
+    for (const char* name : {"Attack_4Combo_1", "", "Slash"}) {
+        const render::Pose p = render::pose_named(name, 0.5f, 0.5f);
+        EXPECT_EQ(p.kind, PoseKind::Idle) << name;
+        EXPECT_TRUE(p.armed) << name;
+    }
+    // Bare-fisted poses put the weapon away; their armed kin keep it.
+    for (auto [armed, bare] : {std::pair{"idle", "guard"}, std::pair{"slash", "hook"},
+                               std::pair{"fall", "fighter_fall"}}) {
+        const render::Pose a = render::pose_named(armed, 0.5f, 0),
+                           b = render::pose_named(bare, 0.5f, 0);
+        EXPECT_EQ(a.kind, b.kind) << bare;
+        EXPECT_TRUE(a.armed) << armed;
+        EXPECT_FALSE(b.armed) << bare;
     }
     // Through a controller: a state named like an attack without a look stands idle, and a
     // keyed look changes pose over the clip.

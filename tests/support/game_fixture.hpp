@@ -63,6 +63,18 @@ protected:
     }
     void seconds(float s) { frames(static_cast<int>(std::ceil(s * 60.0f))); }
 
+    // In a boss level: sets the hero down just short of the boss's trigger and lets it walk in,
+    // so the boss fight opens through the real encounter. False when the level has no boss.
+    bool walk_into_boss_fight(const std::string& boss_path = "Level_5/Boss") {
+        engine::SceneObject* boss = scene().find(boss_path);
+        engine::SceneObject* hero = scene().find("Player");
+        engine::SceneObject* range = boss ? boss->find("Range") : nullptr;
+        if (!hero || !range) return false;
+        hero->transform().set_position({range->transform().position().x - 1.2f, 0, 0});
+        seconds(0.3f);
+        return true;
+    }
+
     std::filesystem::path dir_;
     // The game's own content; a test may point it at a copy it has changed.
     std::filesystem::path content_dir_ = TRACEBLADE_TEST_CONTENT;
