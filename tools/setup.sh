@@ -16,6 +16,12 @@ preset="${TRACEBLADE_PRESET:-default}"
 if [[ "$preset" == "fuzz" ]]; then
     packages+=(clang libclang-rt-dev)
 fi
+# The browser build and its tests: Debian's Emscripten and Chromium (the test drives it).
+if [[ "${TRACEBLADE_WITH_WEB:-1}" == "1" ]]; then
+    packages+=(emscripten nodejs chromium)
+    # Some Node.js packages carry npm themselves; Debian's own nodejs needs it beside.
+    command -v npm >/dev/null 2>&1 || packages+=(npm)
+fi
 # The plotting tool only for the difficulty report.
 if [[ "${TRACEBLADE_WITH_REPORT:-}" == "1" ]]; then
     packages+=(gnuplot-nox)
@@ -44,6 +50,11 @@ if ((${#missing[@]})); then
         echo "install them with: sudo apt-get install ${missing[*]}" >&2
         exit 1
     fi
+fi
+
+# --install-only: the packages are there; the caller builds what it needs itself.
+if [[ "${1:-}" == "--install-only" ]]; then
+    exit 0
 fi
 
 cd "$here"

@@ -120,11 +120,11 @@ Bot::Bot(Session& session, Skill skill, std::uint64_t seed)
     : session_(session), skill_(skill), rng_(seed) {}
 
 float Bot::jitter(float amount) {
-    return std::uniform_real_distribution<float>(-amount, amount)(rng_);
+    return rng_.range(-amount, amount);
 }
 
 bool Bot::chance(float p) {
-    return p > 0 && std::uniform_real_distribution<float>(0, 1)(rng_) < p;
+    return p > 0 && rng_.value() < p;
 }
 
 std::uint64_t Bot::frames_of(float seconds) const {
@@ -201,7 +201,7 @@ void Bot::plan_trace(const std::string& code, bool wrong) {
     for (char c : code)
         dots.push_back(c - '0');
     if (wrong && dots.size() >= 2) {
-        const std::size_t k = std::uniform_int_distribution<std::size_t>(1, dots.size() - 1)(rng_);
+        const auto k = static_cast<std::size_t>(rng_.range(1, static_cast<int>(dots.size())));
         std::vector<int> options;
         for (int n : neighbours(dots[k - 1]))
             if (n != dots[k] && std::find(dots.begin(), dots.begin() + static_cast<long>(k), n) ==
@@ -209,7 +209,7 @@ void Bot::plan_trace(const std::string& code, bool wrong) {
                 options.push_back(n);
         if (!options.empty()) {
             dots[k] =
-                options[std::uniform_int_distribution<std::size_t>(0, options.size() - 1)(rng_)];
+                options[static_cast<std::size_t>(rng_.range(0, static_cast<int>(options.size())))];
             dots.resize(k + 1);
         } else {
             std::reverse(dots.begin(), dots.end());

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "engine/handle.hpp"
 #include "engine/input.hpp"
 #include "engine/math.hpp"
+#include "engine/random.hpp"
 
 namespace engine {
 class SceneObject;
@@ -85,7 +85,9 @@ private:
     Session& session_;
     Eyes eyes_;
     Skill skill_;
-    std::mt19937_64 rng_;
+    // The engine's own generator: the same seed plays the same game with every standard
+    // library (native and in the browser).
+    engine::Random rng_;
     std::vector<Planned> plan_;
     Seen seen_;
     // What it is reacting to, and from when.

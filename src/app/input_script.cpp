@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/file_read.hpp"
+#include "engine/float_text.hpp"
 #include "engine/json_reader.hpp"
 
 namespace app {
@@ -107,8 +108,7 @@ bool to_u64(std::string_view s, std::uint64_t& out) {
 }
 
 bool to_float(std::string_view s, float& out) {
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size() && std::isfinite(out);
+    return engine::parse_float_text(s, out);
 }
 
 }  // namespace
@@ -218,11 +218,7 @@ std::optional<std::vector<ScriptEvent>> load_input_script(const std::string& pat
 
 std::string format_script_event(const ScriptEvent& e) {
     // The shortest text that reads back as the same float: a replay sees the very positions.
-    auto num = [](float v) {
-        char buf[64];
-        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-        return ec == std::errc() ? std::string(buf, end) : std::string("0");
-    };
+    auto num = [](float v) { return engine::shortest_float_text(v); };
     std::string f = std::to_string(e.frame) + " ";
     const auto& ev = e.event;
     std::string xy = num(ev.position.x) + " " + num(ev.position.y);

@@ -128,7 +128,7 @@ std::vector<std::string> check_turn(std::string_view where, std::span<const std:
 }
 
 bool trace_matches(std::span<const int> trace, std::span<const int> expected) {
-    return std::ranges::equal(trace, expected);
+    return std::equal(trace.begin(), trace.end(), expected.begin(), expected.end());
 }
 
 bool trace_matches(std::span<const int> trace, std::string_view expected_code) {

@@ -93,9 +93,17 @@ bool on_list(const List& list, const T& b) {
 // The last dot itself and anything earlier do not count. The caller does the removal and logging.
 template <std::ranges::forward_range List, class T>
 bool is_take_back(const List& list, const T& b) {
-    const auto n = std::ranges::distance(list);
-    if (n < 2) return false;
-    return *std::ranges::next(std::ranges::begin(list), n - 2) == b;
+    // Walked by hand: the browser build's standard library has no std::ranges::distance.
+    auto it = std::ranges::begin(list);
+    const auto end = std::ranges::end(list);
+    if (it == end) return false;
+    auto before_last = it;
+    bool two = false;
+    for (++it; it != end; ++it) {
+        if (two) ++before_last;
+        two = true;
+    }
+    return two && *before_last == b;
 }
 
 // ---- Long travel ----------------------------------------------------------------------------
