@@ -1,5 +1,6 @@
 #include "app/frontends.hpp"
 #include "app/dump.hpp"
+#include "app/live_frame.hpp"
 #include "app/stop_signal.hpp"
 #include "app/window_events.hpp"
 #include "app/window_pacing.hpp"
@@ -149,12 +150,7 @@ int run_window(const Options& o) {
     const bool live = !session.has_script();
     WindowEvents events(live);
     FramePacer pacer(window->refresh_rate());
-    // The list being built and the one on screen: a frame that looks like the one on screen
-    // is not painted again, which is most of an idle screen's cost. Slow drifts (an idle
-    // sway, a breath) repaint once they have moved a pixel: less is not seen, and anything
-    // that moves with purpose moves more than that in a frame.
-    constexpr float kStillPixels = 1.0f;
-    render::DrawList list, on_screen;
+    LiveFrame live_frame;
     std::uint64_t perf_last = SDL_GetPerformanceCounter();
     const double perf_freq = static_cast<double>(SDL_GetPerformanceFrequency());
 
@@ -173,18 +169,12 @@ int run_window(const Options& o) {
         perf_last = now;
         // A scripted run replays at the fixed delta so it matches the headless run exactly.
         if (!live) dt = session.loop().fixed_delta();
-        session.step(dt);
-        if (events.shown()) {
-            render::build_draw_list(session.scene(), list, frame);
-            const engine::PixelRect whole{0, 0, frame.target_size.x, frame.target_size.y};
-            if (events.take_repaint()) {
-                window->paint(list);
-                std::swap(list, on_screen);
-            } else if (!same_picture(list, on_screen, kStillPixels)) {
-                // Only where anything changed, drifts included, so the picture stays whole.
-                window->paint(list, changed_area(list, on_screen, whole).value_or(whole));
-                std::swap(list, on_screen);
-            }
+        const bool repaint = events.shown() && events.take_repaint();
+        if (auto area = live_frame.step(session, frame, dt, events.shown(), repaint)) {
+            if (repaint)
+                window->paint(live_frame.picture());
+            else
+                window->paint(live_frame.picture(), *area);
         }
         if (o.frames && session.frame() >= *o.frames) break;
         if (live && !events.shown()) continue;

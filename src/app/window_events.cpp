@@ -62,45 +62,35 @@ WindowEvents::Action WindowEvents::handle(const SDL_Event& ev, Session& session,
     }
     if (!live_) return Action::None;  // a script replaces live input
 
+    using Phase = PointerRouter::Phase;
     engine::InputEvent in;
     switch (ev.type) {
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
             // Touches arrive as finger events; their mouse copies are dropped.
             if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
-            in.kind = ev.type == SDL_MOUSEBUTTONDOWN ? Kind::PointerDown : Kind::PointerUp;
-            mouse_down_ = ev.type == SDL_MOUSEBUTTONDOWN;
-            in.position = letterbox.window_to_canvas(
-                {static_cast<float>(ev.button.x), static_cast<float>(ev.button.y)});
-            session.push_input(in);
+            if (auto e =
+                    pointers_.mouse(ev.type == SDL_MOUSEBUTTONDOWN ? Phase::Down : Phase::Up,
+                                    letterbox.window_to_canvas({static_cast<float>(ev.button.x),
+                                                                static_cast<float>(ev.button.y)})))
+                session.push_input(*e);
             break;
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) break;
-            in.kind = Kind::PointerMove;
-            in.position = letterbox.window_to_canvas(
-                {static_cast<float>(ev.motion.x), static_cast<float>(ev.motion.y)});
-            session.push_input(in);
+            if (auto e = pointers_.mouse(
+                    Phase::Move, letterbox.window_to_canvas({static_cast<float>(ev.motion.x),
+                                                             static_cast<float>(ev.motion.y)})))
+                session.push_input(*e);
             break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
-            in.position = letterbox.touch_to_canvas({ev.tfinger.x, ev.tfinger.y});
-            const bool is_primary =
-                primary_finger_ == ev.tfinger.fingerId ||
-                (primary_finger_ == -1 && ev.type == SDL_FINGERDOWN && !mouse_down_);
-            if (is_primary) {
-                if (ev.type == SDL_FINGERDOWN) primary_finger_ = ev.tfinger.fingerId;
-                if (ev.type == SDL_FINGERUP) primary_finger_ = -1;
-                in.kind = ev.type == SDL_FINGERDOWN
-                              ? Kind::PointerDown
-                              : (ev.type == SDL_FINGERUP ? Kind::PointerUp : Kind::PointerMove);
-            } else {
-                in.kind = ev.type == SDL_FINGERDOWN
-                              ? Kind::TouchDown
-                              : (ev.type == SDL_FINGERUP ? Kind::TouchUp : Kind::TouchMove);
-                in.finger = 1 + static_cast<int>(ev.tfinger.fingerId & 0x3ff) % 1000;
-            }
-            session.push_input(in);
+            const Phase phase = ev.type == SDL_FINGERDOWN ? Phase::Down
+                                : ev.type == SDL_FINGERUP ? Phase::Up
+                                                          : Phase::Move;
+            if (auto e = pointers_.finger(phase, ev.tfinger.fingerId,
+                                          letterbox.touch_to_canvas({ev.tfinger.x, ev.tfinger.y})))
+                session.push_input(*e);
             break;
         }
         case SDL_KEYDOWN:

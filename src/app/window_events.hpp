@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/live_frame.hpp"
 #include "app/session.hpp"
 
 union SDL_Event;
@@ -36,8 +37,7 @@ private:
     bool live_;
     bool shown_ = true;
     bool repaint_ = true;
-    std::int64_t primary_finger_ = -1;
-    bool mouse_down_ = false;
+    PointerRouter pointers_;
 };
 
 }  // namespace app

@@ -17,7 +17,7 @@ TEST(FloatText, ShortestTextReadsBackAsTheSameFloat) {
     const struct {
         float v;
         const char* text;
-    } cases[] = {{540, "540"}, {1480, "1480"}, {0.1f, "0.1"},   {-3.25f, "-3.25"},
+    } cases[] = {{540, "540"}, {1480, "1480"},   {0.1f, "0.1"},    {-3.25f, "-3.25"},
                  {0, "0"},     {1e20f, "1e+20"}, {1e-7f, "1e-07"}, {123456792.0f, "123456792"}};
     for (const auto& c : cases) {
         EXPECT_EQ(engine::shortest_float_text(c.v), c.text);

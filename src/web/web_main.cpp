@@ -1,0 +1,264 @@
+// The browser front end: the page's animation frames drive one game frame at a time through
+// the same per-frame driver as the desktop window; pointers, keys and the page's visibility
+// come in through the functions below, which the page's script calls.
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/live_frame.hpp"
+#include "app/options.hpp"
+#include "app/session.hpp"
+#include "engine/log.hpp"
+#include "engine/null_audio_output.hpp"
+#include "render/letterbox.hpp"
+#include "render/raster.hpp"
+#include "render/software_paint.hpp"
+#include "web/webgl_painter.hpp"
+
+namespace {
+
+using Phase = app::PointerRouter::Phase;
+
+// A software picture is at most this tall and scaled up by the page: painting every pixel of
+// a phone's screen on the CPU would cost more than a frame.
+constexpr int kSoftwareMostHeight = 960;
+
+// The page's canvas, sized by the game: the drawing buffer is what the picture is painted at.
+EM_JS(void, page_set_canvas_size, (int width, int height), {
+    const canvas = document.getElementById("game");
+    if (canvas.width != = width) canvas.width = width;
+    if (canvas.height != = height) canvas.height = height;
+});
+
+// Shows a software picture (RGBA bytes) on the canvas's 2D context.
+EM_JS(void, page_put_pixels, (const void* rgba, int width, int height), {
+    const canvas = document.getElementById("game");
+    const ctx = canvas.getContext("2d");
+    if (!ctx) return;
+    const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
+    ctx.putImageData(new ImageData(bytes, width, height), 0, 0);
+});
+
+EM_JS(void, page_report, (const char* line), {
+    if (Module.onGameReport) Module.onGameReport(UTF8ToString(line));
+});
+
+class PageLog : public engine::LogSink {
+public:
+    explicit PageLog(bool diagnostics) : diagnostics_(diagnostics) {}
+    void write(std::string_view line) override {
+        if (diagnostics_) say(line);
+    }
+    void write_notice(std::string_view line) override { say(line); }
+    void write_error(std::string_view line) override { say(line); }
+    bool shows_errors() const override { return true; }
+
+private:
+    static void say(std::string_view line) {
+        std::string s = "traceblade: ";
+        s.append(line);
+        std::fprintf(stderr, "%s\n", s.c_str());
+    }
+    bool diagnostics_;
+};
+
+struct WebGame {
+    app::Options options;
+    engine::NullAudioOutput audio;
+    app::Session session;
+    app::LiveFrame live;
+    app::PointerRouter pointers;
+    std::unique_ptr<web::WebGlPainter> gl;
+    std::vector<std::uint32_t> pixels;  // the software picture
+    engine::Vec2 css{540, 960};         // the canvas's size on the page
+    float pixel_ratio = 1;
+    int width = 540, height = 960;  // the drawing buffer
+    double last_ms = -1;
+    bool shown = true;
+    bool repaint = true;
+    bool live_input = true;
+
+    render::Letterbox letterbox() const {
+        return render::Letterbox(css, {static_cast<float>(width), static_cast<float>(height)});
+    }
+    render::Frame frame() const {
+        return render::Frame::letterboxed({static_cast<float>(width), static_cast<float>(height)});
+    }
+    void fit() {
+        const render::Frame f = frame();
+        session.set_screen(f.target_size, f.viewport.x, f.viewport.y, f.viewport.w, f.viewport.h);
+    }
+    void resize(float css_w, float css_h, float ratio) {
+        css = {std::max(css_w, 1.0f), std::max(css_h, 1.0f)};
+        pixel_ratio = ratio > 0 ? ratio : 1;
+        float w = std::round(css.x * pixel_ratio), h = std::round(css.y * pixel_ratio);
+        if (!gl && h > kSoftwareMostHeight) {
+            w = std::round(w * kSoftwareMostHeight / h);
+            h = kSoftwareMostHeight;
+        }
+        width = std::max(1, static_cast<int>(w));
+        height = std::max(1, static_cast<int>(h));
+        page_set_canvas_size(width, height);
+        fit();
+        repaint = true;
+    }
+    void paint() {
+        const render::DrawList& list = live.picture();
+        if (gl) {
+            gl->paint(list, width, height);
+            return;
+        }
+        pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+        render::PixelTarget target;
+        target.pixels = pixels.data();
+        target.width = width;
+        target.height = height;
+        target.pitch = width;
+        // ImageData's byte order: red first.
+        target.r_shift = 0;
+        target.g_shift = 8;
+        target.b_shift = 16;
+        target.a_shift = 24;
+        render::paint_software(list, target);
+        page_put_pixels(pixels.data(), width, height);
+    }
+    void frame_at(double now_ms) {
+        float dt = session.loop().fixed_delta();
+        if (last_ms >= 0 && live_input) dt = static_cast<float>((now_ms - last_ms) / 1000.0);
+        last_ms = now_ms;
+        fit();
+        const bool whole = std::exchange(repaint, false);
+        // A drawing buffer that is not kept between frames is always painted whole.
+        if (live.step(session, frame(), dt, shown, whole)) paint();
+    }
+};
+
+WebGame* g_game = nullptr;
+PageLog* g_log = nullptr;
+
+EM_BOOL on_animation_frame(double now_ms, void*) {
+    if (!g_game) return EM_FALSE;
+    g_game->frame_at(now_ms);
+    return g_game->session.quit_requested() ? EM_FALSE : EM_TRUE;
+}
+
+// Only what a page address may choose: which level, the seed, the bot. Paths (content, data,
+// logs, recordings) stay the page's own.
+bool allowed_from_page(std::string_view arg) {
+    for (std::string_view ok : {"--level", "--seed", "--autoplay", "--verbose", "--practice"})
+        if (arg == ok ||
+            (arg.size() > ok.size() && arg.substr(0, ok.size()) == ok && arg[ok.size()] == '='))
+            return true;
+    return !arg.starts_with("--");
+}
+
+}  // namespace
+
+extern "C" {
+
+// phase: 0 down, 1 move, 2 up, 3 cancel; kind: 0 mouse, 1 touch, 2 pen; x, y in CSS pixels of
+// the canvas.
+EMSCRIPTEN_KEEPALIVE void tb_pointer(int phase, int kind, double id, float x, float y) {
+    if (!g_game || !g_game->live_input || phase < 0 || phase > 3) return;
+    const auto p = static_cast<Phase>(phase);
+    const engine::Vec2 at = g_game->letterbox().window_to_canvas({x, y});
+    const auto event = kind == 0 ? g_game->pointers.mouse(p, at)
+                                 : g_game->pointers.finger(p, static_cast<std::int64_t>(id), at);
+    if (event) g_game->session.push_input(*event);
+}
+
+// A key by the same names the desktop gives ("Escape", "Space", "A").
+EMSCRIPTEN_KEEPALIVE void tb_key(int down, const char* name) {
+    if (!g_game || !g_game->live_input || !name) return;
+    engine::InputEvent in;
+    in.kind = down ? engine::InputEvent::Kind::KeyDown : engine::InputEvent::Kind::KeyUp;
+    in.key = name;
+    g_game->session.push_input(in);
+}
+
+// The tab hidden or the page losing focus pauses, as the desktop window does.
+EMSCRIPTEN_KEEPALIVE void tb_background(int hidden) {
+    if (!g_game) return;
+    if (g_game->live_input) g_game->session.set_paused(true);
+    if (hidden) g_game->shown = false;
+}
+
+EMSCRIPTEN_KEEPALIVE void tb_foreground() {
+    if (!g_game) return;
+    g_game->shown = true;
+    g_game->repaint = true;
+    g_game->last_ms = -1;  // the time away is not a frame
+}
+
+EMSCRIPTEN_KEEPALIVE void tb_resize(float css_w, float css_h, float pixel_ratio) {
+    if (g_game) g_game->resize(css_w, css_h, pixel_ratio);
+}
+
+EMSCRIPTEN_KEEPALIVE void tb_context_restored() {
+    if (g_game && g_game->gl && g_game->gl->restore()) g_game->repaint = true;
+}
+
+// The page's tests read the game's state: the stored progress.
+EMSCRIPTEN_KEEPALIVE int tb_stored(const char* key) {
+    if (!g_game || !key) return -1;
+    return g_game->session.preferences().get_int(key, -1);
+}
+
+EMSCRIPTEN_KEEPALIVE double tb_frame() {
+    return g_game ? static_cast<double>(g_game->session.frame()) : 0;
+}
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        if (!allowed_from_page(argv[i])) {
+            std::fprintf(stderr, "traceblade: the page cannot set %s\n", argv[i]);
+            continue;
+        }
+        args.emplace_back(argv[i]);
+    }
+    std::string error;
+    auto options = app::parse_options(args, error);
+    if (!options) {
+        std::fprintf(stderr, "traceblade: %s\n", error.c_str());
+        page_report(error.c_str());
+        options = app::Options{};
+    }
+    options->content_dir = "/content";
+    options->data_dir = "/data";
+    static PageLog log(options->verbose);
+    g_log = &log;
+    engine::add_log_sink(g_log);
+
+    static WebGame game;
+    game.options = *options;
+    game.gl = std::make_unique<web::WebGlPainter>("#game");
+    if (!game.gl->ok()) {
+        engine::log_notice("WebGL is not available; painting in software");
+        game.gl.reset();
+    }
+    if (auto err = game.session.init(game.options, &game.audio)) {
+        engine::log_error(*err);
+        page_report(err->c_str());
+        return 1;
+    }
+    // A bot or a script plays at the fixed delta, as headless runs do, so it plays the same.
+    game.live_input = !game.session.has_script() && !game.session.bot();
+    g_game = &game;
+    double w = 0, h = 0;
+    emscripten_get_element_css_size("#game", &w, &h);
+    game.resize(static_cast<float>(w), static_cast<float>(h),
+                static_cast<float>(emscripten_get_device_pixel_ratio()));
+    page_report("ready");
+    emscripten_request_animation_frame_loop(on_animation_frame, nullptr);
+    return 0;
+}

@@ -1,0 +1,208 @@
+#include "web/webgl_painter.hpp"
+
+#include <GLES2/gl2.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/log.hpp"
+
+namespace web {
+
+using render::Command;
+using render::CommandKind;
+
+namespace {
+
+constexpr const char* kVertexShader = R"(
+attribute vec2 a_position;
+attribute vec4 a_color;
+attribute vec2 a_uv;
+uniform vec2 u_target;
+varying vec4 v_color;
+varying vec2 v_uv;
+void main() {
+    v_color = a_color;
+    v_uv = a_uv;
+    gl_Position = vec4(a_position.x / u_target.x * 2.0 - 1.0,
+                       1.0 - a_position.y / u_target.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// Shapes take their vertex colour; text multiplies it by the glyph coverage in the texture.
+constexpr const char* kFragmentShader = R"(
+precision mediump float;
+varying vec4 v_color;
+varying vec2 v_uv;
+uniform sampler2D u_coverage;
+uniform float u_textured;
+void main() {
+    float coverage = mix(1.0, texture2D(u_coverage, v_uv).a, u_textured);
+    gl_FragColor = vec4(v_color.rgb, v_color.a * coverage);
+}
+)";
+
+GLuint compile(GLenum kind, const char* source) {
+    const GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[512] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        engine::log_error(std::string("WebGL shader does not compile: ") + log);
+    }
+    return s;
+}
+
+}  // namespace
+
+struct WebGlPainter::Gpu {
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
+    GLuint program = 0, vertex_buffer = 0, index_buffer = 0;
+    GLint target = -1, textured = -1, coverage = -1;
+    GLint a_position = -1, a_color = -1, a_uv = -1;
+};
+
+WebGlPainter::WebGlPainter(const char* canvas_selector) : gpu_(std::make_unique<Gpu>()) {
+    EmscriptenWebGLContextAttributes attrs;
+    emscripten_webgl_init_context_attributes(&attrs);
+    attrs.alpha = false;      // the page never shows through the game
+    attrs.antialias = false;  // shapes carry their own smooth edges
+    attrs.depth = false;
+    attrs.stencil = false;
+    attrs.premultipliedAlpha = false;
+    attrs.preserveDrawingBuffer = false;
+    attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_DEFAULT;
+    attrs.majorVersion = 2;
+    gpu_->context = emscripten_webgl_create_context(canvas_selector, &attrs);
+    if (gpu_->context <= 0) {
+        attrs.majorVersion = 1;
+        gpu_->context = emscripten_webgl_create_context(canvas_selector, &attrs);
+        if (gpu_->context > 0) {
+            emscripten_webgl_make_context_current(gpu_->context);
+            // Meshes index past 65,535 vertices.
+            if (!emscripten_webgl_enable_extension(gpu_->context, "OES_element_index_uint")) {
+                emscripten_webgl_destroy_context(gpu_->context);
+                gpu_->context = 0;
+            }
+        }
+    }
+    if (gpu_->context <= 0) return;
+    ok_ = restore();
+}
+
+WebGlPainter::~WebGlPainter() {
+    if (gpu_->context > 0) emscripten_webgl_destroy_context(gpu_->context);
+}
+
+bool WebGlPainter::restore() {
+    if (gpu_->context <= 0) return false;
+    emscripten_webgl_make_context_current(gpu_->context);
+    Gpu& g = *gpu_;
+    g.program = glCreateProgram();
+    glAttachShader(g.program, compile(GL_VERTEX_SHADER, kVertexShader));
+    glAttachShader(g.program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
+    glLinkProgram(g.program);
+    GLint linked = 0;
+    glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        engine::log_error("WebGL program does not link; painting in software");
+        return false;
+    }
+    glUseProgram(g.program);
+    g.target = glGetUniformLocation(g.program, "u_target");
+    g.textured = glGetUniformLocation(g.program, "u_textured");
+    g.coverage = glGetUniformLocation(g.program, "u_coverage");
+    g.a_position = glGetAttribLocation(g.program, "a_position");
+    g.a_color = glGetAttribLocation(g.program, "a_color");
+    g.a_uv = glGetAttribLocation(g.program, "a_uv");
+    glGenBuffers(1, &g.vertex_buffer);
+    glGenBuffers(1, &g.index_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vertex_buffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.index_buffer);
+    const auto stride = static_cast<GLsizei>(sizeof(render::Vertex));
+    glEnableVertexAttribArray(static_cast<GLuint>(g.a_position));
+    glVertexAttribPointer(static_cast<GLuint>(g.a_position), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(render::Vertex, x)));
+    glEnableVertexAttribArray(static_cast<GLuint>(g.a_color));
+    glVertexAttribPointer(static_cast<GLuint>(g.a_color), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                          reinterpret_cast<void*>(offsetof(render::Vertex, r)));
+    glEnableVertexAttribArray(static_cast<GLuint>(g.a_uv));
+    glVertexAttribPointer(static_cast<GLuint>(g.a_uv), 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(offsetof(render::Vertex, u)));
+    glUniform1i(g.coverage, 0);
+    glUniform1f(g.textured, 0);
+    glEnable(GL_BLEND);
+    // Source-over with straight alpha, as the software painter blends.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    return true;
+}
+
+void WebGlPainter::flush() {
+    if (mesh_.empty()) return;
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh_.vertices.size() * sizeof(render::Vertex)),
+                 mesh_.vertices.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(mesh_.indices.size() * sizeof(int)), mesh_.indices.data(),
+                 GL_STREAM_DRAW);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh_.indices.size()), GL_UNSIGNED_INT,
+                   nullptr);
+    mesh_.clear();
+}
+
+void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
+    if (!ok_) return;
+    width_ = width;
+    height_ = height;
+    glViewport(0, 0, width, height);
+    glUniform2f(gpu_->target, static_cast<float>(width), static_cast<float>(height));
+    glDisable(GL_SCISSOR_TEST);
+    mesh_.clear();
+    for (const Command& c : list.commands()) {
+        switch (c.kind) {
+            case CommandKind::Clear:
+                flush();
+                glClearColor(c.color.r, c.color.g, c.color.b, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                break;
+            case CommandKind::Clip: {
+                flush();
+                // The scissor box counts rows from the bottom.
+                const int x0 = std::clamp(static_cast<int>(std::floor(c.rect.x)), 0, width);
+                const int y0 = std::clamp(static_cast<int>(std::floor(c.rect.y)), 0, height);
+                const int x1 = std::clamp(
+                    static_cast<int>(std::floor(c.rect.x)) + static_cast<int>(std::ceil(c.rect.w)),
+                    0, width);
+                const int y1 = std::clamp(
+                    static_cast<int>(std::floor(c.rect.y)) + static_cast<int>(std::ceil(c.rect.h)),
+                    0, height);
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+                break;
+            }
+            case CommandKind::ClipReset:
+                flush();
+                glDisable(GL_SCISSOR_TEST);
+                break;
+            case CommandKind::Text:
+                flush();
+                draw_text(list, c);
+                break;
+            default:
+                render::tessellate(list, c, mesh_, options_);
+                break;
+        }
+    }
+    flush();
+}
+
+void WebGlPainter::draw_text(const render::DrawList&, const Command&) {}
+
+}  // namespace web
