@@ -30,11 +30,13 @@ using Phase = app::PointerRouter::Phase;
 // a phone's screen on the CPU would cost more than a frame.
 constexpr int kSoftwareMostHeight = 960;
 
+// The page's script, kept as written (the formatter would split its operators).
+// clang-format off
 // The page's canvas, sized by the game: the drawing buffer is what the picture is painted at.
 EM_JS(void, page_set_canvas_size, (int width, int height), {
     const canvas = document.getElementById("game");
-    if (canvas.width != = width) canvas.width = width;
-    if (canvas.height != = height) canvas.height = height;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
 });
 
 // Shows a software picture (RGBA bytes) on the canvas's 2D context.
@@ -49,6 +51,7 @@ EM_JS(void, page_put_pixels, (const void* rgba, int width, int height), {
 EM_JS(void, page_report, (const char* line), {
     if (Module.onGameReport) Module.onGameReport(UTF8ToString(line));
 });
+// clang-format on
 
 class PageLog : public engine::LogSink {
 public:
