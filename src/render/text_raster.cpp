@@ -533,10 +533,11 @@ std::optional<TextDraw> TextRaster::layout(const DrawList& list, const Command& 
     if (!e) return std::nullopt;
     ++stats_.drawn;
 
-    // An upright text within a few percent of its set size is drawn unscaled on whole pixels:
-    // crisp, and a software target copies it as it is.
+    // An upright text set at its own size rounded to whole pixels is drawn unscaled on whole
+    // pixels: crisp, and a software target copies it as it is. Big texts set in steps keep
+    // their exact scale, so a growing one grows smoothly.
     const bool upright = std::fabs(c.rotation) < 1e-3f;
-    const bool snap = upright && std::fabs(scale - 1) < 0.03f;
+    const bool snap = upright && c.text_size < 96 && std::fabs(scale - 1) < 0.03f;
     if (snap) scale = 1;
     const float tw = static_cast<float>(e->box_w) * scale,
                 th = static_cast<float>(e->box_h) * scale;
