@@ -347,6 +347,36 @@ TEST(TextRaster, CacheStaysBoundedAndReleasesEveryImageOnce) {
     EXPECT_EQ(released.size(), 22u) << "the eleven set, all released in the end";
 }
 
+// The page's cut-down font sets the game's text exactly as the full one does.
+TEST(TextRaster, SubsetFontSetsTextLikeTheFullFont) {
+    NEED_FONT();
+    if (std::system("command -v pyftsubset >/dev/null 2>&1 || "
+                    "/usr/bin/python3 -c 'import fontTools.subset' 2>/dev/null") != 0)
+        GTEST_SKIP() << "python3-fonttools is not installed";
+    const auto dir = std::filesystem::temp_directory_path() / "traceblade_subset_test";
+    std::filesystem::create_directories(dir);
+    const std::string script = std::string(TRACEBLADE_TEST_DATA) + "/../../tools/subset-font.sh";
+    const std::string out = (dir / "DejaVuSans.ttf").string();
+    ASSERT_EQ(std::system(
+                  (script + " " + kDejaVu + "/DejaVuSans.ttf " + out + " >/dev/null 2>&1").c_str()),
+              0);
+    EXPECT_LT(std::filesystem::file_size(out),
+              std::filesystem::file_size(kDejaVu + "/DejaVuSans.ttf") / 4);
+    render::FontSource full, cut;
+    full.regular = kDejaVu + "/DejaVuSans.ttf";
+    full.bold = full.regular;
+    cut.regular = out;
+    cut.bold = out;
+    TextRaster a(full), b(cut);
+    DrawList list;
+    list.text("AVATAR To Ty: Fähre £5 ½", {0, 0, 400, 40}, 22, kWhite);
+    auto da = a.layout(list, list[0]), db = b.layout(list, list[0]);
+    ASSERT_TRUE(da && db);
+    EXPECT_EQ(da->glyphs->width, db->glyphs->width) << "kerning kept";
+    EXPECT_EQ(da->glyphs->coverage, db->glyphs->coverage);
+    std::filesystem::remove_all(dir);
+}
+
 // The window's path (textures through the renderer) and the software path draw the same text.
 TEST(TextRaster, RendererTexturesAndSoftwarePixelsAgree) {
     NEED_FONT();
