@@ -229,7 +229,9 @@ void TextRaster::report(const std::string& what) {
 bool TextRaster::ready() {
     if (loaded_) return regular_ != nullptr;
     loaded_ = true;
-    if (source_.regular.empty() && !source_.regular_bytes) source_ = find_fonts();
+    // Only a font the setting names may fall back to the system's: one given in code is meant.
+    const bool looked_up = source_.regular.empty() && !source_.regular_bytes;
+    if (looked_up) source_ = find_fonts();
     if (!source_.regular_bytes && is_directory(source_.regular)) {
         const FontSource dir = FontSource::in_directory(source_.regular);
         source_.regular = dir.regular;
@@ -247,13 +249,24 @@ bool TextRaster::ready() {
     std::string why;
     regular_ = load(source_.regular, source_.regular_bytes, why);
     if (!regular_) {
-        const std::string name = source_.regular_bytes     ? "the font given in memory"
-                                 : source_.regular.empty() ? "no font file"
-                                                           : "font " + source_.regular;
-        report("cannot load " + name + " (" + why +
-               "; install fonts-dejavu-core or set TRACEBLADE_FONT to a .ttf file); text is not "
-               "drawn");
-        return false;
+        const std::string name =
+            source_.regular_bytes ? "the font given in memory" : "font " + source_.regular;
+        const FontSource system = FontSource::in_directory(kDejaVuDir);
+        if (looked_up && source_.regular != system.regular) {
+            std::string ignored;
+            regular_ = load(system.regular, nullptr, ignored);
+            if (regular_) {
+                report("TRACEBLADE_FONT: cannot load " + name + " (" + why +
+                       "); DejaVu Sans is used instead");
+                source_ = system;
+            }
+        }
+        if (!regular_) {
+            report("cannot load " + name + " (" + why +
+                   "; install fonts-dejavu-core or set TRACEBLADE_FONT to a .ttf file); text is "
+                   "not drawn");
+            return false;
+        }
     }
     if (source_.bold_bytes || is_file(source_.bold)) {
         bold_ = load(source_.bold, source_.bold_bytes, why);

@@ -251,6 +251,20 @@ TEST(TextRaster, FontsComeFromAFileADirectoryMemoryOrTheEnvironment) {
     EXPECT_TRUE(render::find_fonts().bold.empty()) << "one file: bold is emboldened from it";
     setenv("TRACEBLADE_FONT", kDejaVu.c_str(), 1);
     EXPECT_EQ(render::find_fonts().bold, kDejaVu + "/DejaVuSans-Bold.ttf");
+    {
+        // A setting that names no font is told once, and the system's font draws instead.
+        setenv("TRACEBLADE_FONT", "/nonexistent/font.ttf", 1);
+        engine::LogCapture log;
+        TextRaster raster;
+        DrawList list;
+        list.text("LEVEL 1", {0, 0, 200, 40}, 20, kWhite);
+        EXPECT_TRUE(raster.layout(list, list[0]).has_value());
+        EXPECT_TRUE(raster.layout(list, list[0]).has_value());
+        EXPECT_EQ(log.lines.size(), 1u);  // no assertion: the setting is put back below
+        const std::string line = log.lines.empty() ? "" : log.lines[0];
+        EXPECT_NE(line.find("TRACEBLADE_FONT"), std::string::npos) << line;
+        EXPECT_NE(line.find("/nonexistent/font.ttf"), std::string::npos);
+    }
     if (old)
         setenv("TRACEBLADE_FONT", saved.c_str(), 1);
     else
