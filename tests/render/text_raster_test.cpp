@@ -317,7 +317,8 @@ TEST(TextRaster, OddTextsDrawWhatTheyCanAndNothingElse) {
         SCOPED_TRACE(k.text);
         DrawList list;
         list.text(k.text, {0, 0, 100, 40}, 18, kWhite);
-        EXPECT_EQ(raster.layout(list, list[0]).has_value(), k.drawn);
+        // The list may already leave an empty text out.
+        EXPECT_EQ(!list.empty() && raster.layout(list, list[0]).has_value(), k.drawn);
     }
     DrawList tiny;
     tiny.text("width of one letter", {0, 0, 50, 40}, 18, kWhite);  // wrapped hard, no hang
