@@ -1,14 +1,15 @@
 #pragma once
 // Paints a draw list with an SDL renderer: shapes as triangles (SDL_RenderGeometry), text as
-// cached SDL2_ttf textures. Shared by the window and offscreen backends.
+// textures made from the text rasteriser's coverage images. Shared by the window and offscreen
+// backends.
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <unordered_map>
 
 #include "render/draw_list.hpp"
 #include "render/raster.hpp"
 #include "render/tessellate.hpp"
+#include "render/text_raster.hpp"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -16,24 +17,10 @@ struct SDL_Texture;
 
 namespace render {
 
-// Font files: the TRACEBLADE_FONT environment variable (a path) if set, else DejaVu Sans
-// (regular and bold) found through fontconfig. Empty when nothing is found.
-struct FontPaths {
-    std::string regular;
-    std::string bold;  // empty: the regular face drawn in a bold style
-};
-FontPaths find_fonts();
-
-struct TextStats {
-    long rendered = 0;  // texts rasterized (cache misses)
-    long drawn = 0;     // texts drawn
-    std::size_t cached = 0;
-};
-
 class SdlPainter {
 public:
-    // With `software_target` (the surface a software renderer draws into), shapes are
-    // rasterized straight into its pixels; text still goes through the renderer.
+    // With `software_target` (the surface a software renderer draws into), shapes and text are
+    // rasterized straight into its pixels.
     explicit SdlPainter(SDL_Renderer* renderer, SDL_Surface* software_target = nullptr);
     ~SdlPainter();
     SdlPainter(const SdlPainter&) = delete;
@@ -43,12 +30,13 @@ public:
     // of the old renderer is dropped.
     void retarget(SDL_Renderer* renderer, SDL_Surface* software_target);
 
-    // Replaces the fonts (empty regular: look them up again). Clears the text cache.
-    void set_font_paths(const FontPaths& paths);
-    bool has_font();
-    // Most text textures kept; the least recently drawn go first.
-    void set_text_cache_capacity(std::size_t entries);
-    const TextStats& text_stats() const;
+    // Replaces the fonts (an empty source: look them up again). Clears the text cache.
+    void set_fonts(FontSource fonts) { text_.set_fonts(std::move(fonts)); }
+    bool has_font() { return text_.ready(); }
+    // Most texts kept; the least recently drawn go first, and their textures with them.
+    void set_text_cache_capacity(std::size_t entries) { text_.set_capacity(entries); }
+    const TextStats& text_stats() const { return text_.stats(); }
+    TextRaster& text() { return text_; }
 
     TessellateOptions& options() { return options_; }
 
@@ -60,15 +48,14 @@ public:
     bool direct() const { return direct_.pixels != nullptr; }
 
 private:
-    struct Text;
     void set_direct(SDL_Surface* surface);
     void flush();
     void draw_text(const DrawList& list, const Command& c);
-    // Copies white text coverage onto the software target, coloured `from` to `to`.
-    void blit_text(SDL_Surface* text, Color from, Color to, bool vertical, float x, float y);
-    // Draws text coverage as a textured quad, turned with the command's text box.
-    void text_quad(SDL_Texture* texture, const Command& c, float x, float y, float w, float h,
-                   Color from, Color to);
+    // The renderer's texture of a coverage image: white, the coverage in alpha.
+    SDL_Texture* texture_of(const TextImage& image);
+    void drop_textures();
+    void text_quad(const TextImage& image, const Vec2 (&corners)[4], Color from, Color to,
+                   bool vertical);
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;
     PixelTarget direct_;
@@ -76,7 +63,8 @@ private:
     ClipBox base_;  // the region being painted; clips narrow it, never widen it
     Mesh mesh_;
     TessellateOptions options_;
-    std::unique_ptr<Text> text_;
+    TextRaster text_;
+    std::unordered_map<std::uint64_t, SDL_Texture*> textures_;  // by image id
 };
 
 }  // namespace render

@@ -422,7 +422,9 @@ TEST(UiPaint, MissingFontReportsOnceAndDrawsNoText) {
     UiScene s;
     render::OffscreenBackend screen(540, 960);
     LogCapture log;
-    screen.painter().set_font_paths({"/nonexistent/font.ttf", ""});
+    render::FontSource missing;
+    missing.regular = "/nonexistent/font.ttf";
+    screen.painter().set_fonts(missing);
     DrawList list;
     render::build_draw_list(s.scene, list, screen.frame());
     screen.paint(list);
