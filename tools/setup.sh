@@ -18,7 +18,7 @@ if [[ "$preset" == "fuzz" ]]; then
 fi
 # The browser build and its tests: Debian's Emscripten and Chromium (the test drives it).
 if [[ "${TRACEBLADE_WITH_WEB:-1}" == "1" ]]; then
-    packages+=(emscripten nodejs chromium)
+    packages+=(emscripten nodejs chromium python3-fonttools)
     # Some Node.js packages carry npm themselves; Debian's own nodejs needs it beside.
     command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

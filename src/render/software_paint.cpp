@@ -5,7 +5,7 @@
 
 namespace render {
 
-void paint_software(const DrawList& list, const PixelTarget& target,
+void paint_software(const DrawList& list, const PixelTarget& target, TextRaster& text,
                     const TessellateOptions& options) {
     const ClipBox whole{0, 0, target.width, target.height};
     ClipBox clip = whole;
@@ -42,6 +42,7 @@ void paint_software(const DrawList& list, const PixelTarget& target,
                 break;
             case CommandKind::Text:
                 flush();
+                if (auto d = text.layout(list, c)) blend_text(*d, target, clip);
                 break;
             default:
                 tessellate(list, c, mesh, options);

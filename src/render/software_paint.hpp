@@ -4,10 +4,11 @@
 
 #include "render/draw_list.hpp"
 #include "render/raster.hpp"
+#include "render/text_raster.hpp"
 
 namespace render {
 
-void paint_software(const DrawList& list, const PixelTarget& target,
+void paint_software(const DrawList& list, const PixelTarget& target, TextRaster& text,
                     const TessellateOptions& options = {});
 
 }  // namespace render

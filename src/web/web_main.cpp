@@ -78,6 +78,8 @@ struct WebGame {
     app::Session session;
     app::LiveFrame live;
     app::PointerRouter pointers;
+    // The page's own cut of the font, packed into the module's files.
+    render::TextRaster text{render::FontSource::in_directory("/fonts")};
     std::unique_ptr<web::WebGlPainter> gl;
     std::vector<std::uint32_t> pixels;  // the software picture
     engine::Vec2 css{540, 960};         // the canvas's size on the page
@@ -129,7 +131,7 @@ struct WebGame {
         target.g_shift = 8;
         target.b_shift = 16;
         target.a_shift = 24;
-        render::paint_software(list, target);
+        render::paint_software(list, target, text);
         page_put_pixels(pixels.data(), width, height);
     }
     void frame_at(double now_ms) {
@@ -244,7 +246,7 @@ int main(int argc, char** argv) {
 
     static WebGame game;
     game.options = *options;
-    game.gl = std::make_unique<web::WebGlPainter>("#game");
+    game.gl = std::make_unique<web::WebGlPainter>("#game", game.text);
     if (!game.gl->ok()) {
         engine::log_notice("WebGL is not available; painting in software");
         game.gl.reset();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 #include "engine/log.hpp"
 
@@ -65,9 +66,18 @@ struct WebGlPainter::Gpu {
     GLuint program = 0, vertex_buffer = 0, index_buffer = 0;
     GLint target = -1, textured = -1, coverage = -1;
     GLint a_position = -1, a_color = -1, a_uv = -1;
+    std::unordered_map<std::uint64_t, GLuint> textures;  // coverage image id -> texture
 };
 
-WebGlPainter::WebGlPainter(const char* canvas_selector) : gpu_(std::make_unique<Gpu>()) {
+WebGlPainter::WebGlPainter(const char* canvas_selector, render::TextRaster& text)
+    : text_(text), gpu_(std::make_unique<Gpu>()) {
+    // A text image the cache lets go takes its texture with it.
+    text_.on_release([this](const render::TextImage& image) {
+        auto it = gpu_->textures.find(image.id);
+        if (it == gpu_->textures.end()) return;
+        glDeleteTextures(1, &it->second);
+        gpu_->textures.erase(it);
+    });
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
     attrs.alpha = false;      // the page never shows through the game
@@ -96,6 +106,7 @@ WebGlPainter::WebGlPainter(const char* canvas_selector) : gpu_(std::make_unique<
 }
 
 WebGlPainter::~WebGlPainter() {
+    text_.on_release({});
     if (gpu_->context > 0) emscripten_webgl_destroy_context(gpu_->context);
 }
 
@@ -103,6 +114,7 @@ bool WebGlPainter::restore() {
     if (gpu_->context <= 0) return false;
     emscripten_webgl_make_context_current(gpu_->context);
     Gpu& g = *gpu_;
+    g.textures.clear();  // a lost context took them
     g.program = glCreateProgram();
     glAttachShader(g.program, compile(GL_VERTEX_SHADER, kVertexShader));
     glAttachShader(g.program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
@@ -203,6 +215,44 @@ void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
     flush();
 }
 
-void WebGlPainter::draw_text(const render::DrawList&, const Command&) {}
+void WebGlPainter::draw_text(const render::DrawList& list, const Command& c) {
+    const auto text = text_.layout(list, c);
+    if (!text || !text->glyphs) return;
+    if (text->rim)
+        text_quad(*text->rim, text->rim_corners, text->rim_color, text->rim_color,
+                  text->vertical_gradient);
+    text_quad(*text->glyphs, text->corners, text->from, text->to, text->vertical_gradient);
+}
+
+void WebGlPainter::text_quad(const render::TextImage& image, const render::Vec2 (&corners)[4],
+                             render::Color from, render::Color to, bool vertical) {
+    if (image.width <= 0 || image.height <= 0) return;
+    auto [it, made] = gpu_->textures.try_emplace(image.id, 0);
+    if (made) {
+        glGenTextures(1, &it->second);
+        glBindTexture(GL_TEXTURE_2D, it->second);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, image.width, image.height, 0, GL_ALPHA,
+                     GL_UNSIGNED_BYTE, image.coverage.data());
+        // Turned and scaled texts stay smooth; no mipmaps for images of any size.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, it->second);
+    }
+    const render::Rgba8 a = render::to_rgba8(from), b = render::to_rgba8(to);
+    const render::Rgba8 tl = a, tr = vertical ? a : b, br = b, bl = vertical ? b : a;
+    auto vertex = [](render::Vec2 p, render::Rgba8 k, float u, float v) {
+        return render::Vertex{p.x, p.y, k.r, k.g, k.b, k.a, u, v};
+    };
+    mesh_.vertices = {vertex(corners[0], tl, 0, 0), vertex(corners[1], tr, 1, 0),
+                      vertex(corners[2], br, 1, 1), vertex(corners[3], bl, 0, 1)};
+    mesh_.indices = {0, 1, 2, 0, 2, 3};
+    glUniform1f(gpu_->textured, 1);
+    flush();
+    glUniform1f(gpu_->textured, 0);
+}
 
 }  // namespace web

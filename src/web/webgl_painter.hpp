@@ -8,6 +8,7 @@
 
 #include "render/draw_list.hpp"
 #include "render/tessellate.hpp"
+#include "render/text_raster.hpp"
 
 namespace web {
 
@@ -15,7 +16,7 @@ class WebGlPainter {
 public:
     // Takes the WebGL context of the page's canvas (WebGL 2, else WebGL 1 with 32-bit indices).
     // ok() is false when the browser has neither: the caller paints in software instead.
-    explicit WebGlPainter(const char* canvas_selector);
+    WebGlPainter(const char* canvas_selector, render::TextRaster& text);
     ~WebGlPainter();
     WebGlPainter(const WebGlPainter&) = delete;
     WebGlPainter& operator=(const WebGlPainter&) = delete;
@@ -31,10 +32,14 @@ private:
     struct Gpu;
     void flush();
     void draw_text(const render::DrawList& list, const render::Command& c);
+    // A coloured quad over a coverage image (its texture made on first use).
+    void text_quad(const render::TextImage& image, const render::Vec2 (&corners)[4],
+                   render::Color from, render::Color to, bool vertical);
     bool ok_ = false;
     int width_ = 0, height_ = 0;
     render::Mesh mesh_;
     render::TessellateOptions options_;
+    render::TextRaster& text_;
     std::unique_ptr<Gpu> gpu_;
 };
 
