@@ -16,9 +16,10 @@ preset="${TRACEBLADE_PRESET:-default}"
 if [[ "$preset" == "fuzz" ]]; then
     packages+=(clang libclang-rt-dev)
 fi
-# The browser build and its tests: Debian's Emscripten and Chromium (the test drives it).
+# The browser build and its tests: Debian's Emscripten, Chromium (the test drives it) and
+# the SVG renderer that draws the page's icons.
 if [[ "${TRACEBLADE_WITH_WEB:-1}" == "1" ]]; then
-    packages+=(emscripten nodejs chromium)
+    packages+=(emscripten nodejs chromium librsvg2-bin)
     # Some Node.js packages carry npm themselves; Debian's own nodejs needs it beside.
     command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi
