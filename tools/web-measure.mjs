@@ -88,8 +88,9 @@ try {
     await waitFor("a fight", () => inFight(page), 60000);
     const cdp = await page.createCDPSession();
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+    // 300 frames or 30 s, whichever comes first; the timing ring holds 600.
     const first = await page.evaluate(() => Module._tb_frame());
-    await new Promise((r) => setTimeout(r, 6000));
+    await waitFor("300 frames", async () => (await page.evaluate(() => Module._tb_frame())) - first >= 300, 30000).catch(() => {});
     const work = await page.evaluate((first) => {
       const n = Math.min(600, Module._tb_frame() - first), out = [];
       for (let i = 0; i < n; i++) out.push(Module._tb_frame_work(i));
