@@ -154,9 +154,37 @@ try {
     const level = await stored(page, "Level");
     expect(level === 2, `the stored level after a reload is ${level}, not 2`);
   });
+  await check("the page is installable: its manifest reads and its icons are drawn at their sizes", async () => {
+    const cdp = await page.createCDPSession();
+    const { errors, data } = await cdp.send("Page.getAppManifest");
+    await cdp.detach();
+    expect(data && errors.length === 0, `manifest problems: ${JSON.stringify(errors)}`);
+    const manifest = JSON.parse(data);
+    expect(manifest.display === "fullscreen" && manifest.orientation === "portrait", "not fullscreen in portrait");
+    for (const icon of manifest.icons.filter((i) => i.type === "image/png")) {
+      const bytes = await page.evaluate(async (src) => {
+        const r = await fetch(src);
+        return r.ok ? Array.from(new Uint8Array(await r.arrayBuffer())) : null;
+      }, icon.src);
+      expect(bytes, `no icon ${icon.src}`);
+      const img = decodePng(Buffer.from(bytes));
+      expect(`${img.width}x${img.height}` === icon.sizes, `${icon.src} is ${img.width}x${img.height}, not ${icon.sizes}`);
+    }
+  });
   await check("after a first visit the game starts offline", async () => {
     await page.evaluate(() => navigator.serviceWorker.ready);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 10000 });
+    // Only this build's cache is kept, and it holds the whole page.
+    const caches = await page.evaluate(async () => {
+      const version = (await (await fetch("sw.js")).text()).match(/const VERSION = "([0-9a-f]+)"/)?.[1];
+      const names = await caches.keys();
+      const held = names.length === 1 ? (await (await caches.open(names[0])).keys()).length : 0;
+      return { version, names, held };
+    });
+    expect(caches.names.length === 1 && caches.names[0] === `traceblade-${caches.version}`,
+      `the caches are ${JSON.stringify(caches.names)}, not this build's (${caches.version})`);
+    const files = fs.readdirSync(pageDir).filter((f) => f !== "sw.js").length + 1; // and "./"
+    expect(caches.held === files, `the cache holds ${caches.held} files, not the page's ${files}`);
     await page.setOfflineMode(true);
     try {
       await open(page, url);
