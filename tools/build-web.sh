@@ -8,6 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TRACEBLADE_WITH_WEB=1 "$here/tools/setup.sh" --install-only
 
 out="$here/build/web"
+mkdir -p "$out"
 # Emscripten's optimiser loads its JavaScript parser from Debian's node modules.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 if [[ ! -f "$out/CMakeCache.txt" ]]; then
@@ -18,7 +19,7 @@ if [[ ! -f "$out/CMakeCache.txt" ]]; then
         exit 1
     }
 fi
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${TRACEBLADE_JOBS:-$(nproc 2>/dev/null || echo 2)}
 log="$out/build.log"
 if ! cmake --build "$out" -j "$jobs" "$@" >"$log" 2>&1; then
     cat "$log" >&2

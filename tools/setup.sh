@@ -16,9 +16,10 @@ preset="${TRACEBLADE_PRESET:-default}"
 if [[ "$preset" == "fuzz" ]]; then
     packages+=(clang libclang-rt-dev)
 fi
-# The browser build and its tests: Debian's Emscripten and Chromium (the test drives it).
+# The browser build and its tests: Debian's Emscripten, Chromium (the test drives it) and
+# the tools that cut the page's font and draw its icons.
 if [[ "${TRACEBLADE_WITH_WEB:-1}" == "1" ]]; then
-    packages+=(emscripten nodejs chromium python3-fonttools)
+    packages+=(emscripten nodejs chromium python3-fonttools librsvg2-bin)
     # Some Node.js packages carry npm themselves; Debian's own nodejs needs it beside.
     command -v npm >/dev/null 2>&1 || packages+=(npm)
 fi

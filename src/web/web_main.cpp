@@ -5,6 +5,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -15,11 +16,13 @@
 #include "app/live_frame.hpp"
 #include "app/options.hpp"
 #include "app/session.hpp"
+#include "content/names.hpp"
 #include "engine/log.hpp"
 #include "engine/null_audio_output.hpp"
 #include "render/letterbox.hpp"
 #include "render/raster.hpp"
 #include "render/software_paint.hpp"
+#include "tracing/DrawPattern.hpp"
 #include "web/webgl_painter.hpp"
 
 namespace {
@@ -47,6 +50,9 @@ EM_JS(void, page_put_pixels, (const void* rgba, int width, int height), {
     const bytes = new Uint8ClampedArray(HEAPU8.buffer, rgba, width * height * 4);
     ctx.putImageData(new ImageData(bytes, width, height), 0, 0);
 });
+
+// Marks the first painted frame on the page's timeline, for measuring the start.
+EM_JS(void, page_mark_first_frame, (), { performance.mark("traceblade-first-frame"); });
 
 EM_JS(void, page_report, (const char* line), {
     if (Module.onGameReport) Module.onGameReport(UTF8ToString(line));
@@ -89,6 +95,10 @@ struct WebGame {
     bool shown = true;
     bool repaint = true;
     bool live_input = true;
+    bool painted = false;
+    // How long the latest frames took on the main thread, in ms, for measuring.
+    std::array<double, 600> work_ms{};
+    std::uint64_t frames_timed = 0;
 
     render::Letterbox letterbox() const {
         return render::Letterbox(css, {static_cast<float>(width), static_cast<float>(height)});
@@ -134,6 +144,9 @@ struct WebGame {
         render::paint_software(list, target, text);
         page_put_pixels(pixels.data(), width, height);
     }
+    void painted_once() {
+        if (!std::exchange(painted, true)) page_mark_first_frame();
+    }
     void frame_at(double now_ms) {
         float dt = session.loop().fixed_delta();
         if (last_ms >= 0 && live_input) dt = static_cast<float>((now_ms - last_ms) / 1000.0);
@@ -141,7 +154,10 @@ struct WebGame {
         fit();
         const bool whole = std::exchange(repaint, false);
         // A drawing buffer that is not kept between frames is always painted whole.
-        if (live.step(session, frame(), dt, shown, whole)) paint();
+        if (live.step(session, frame(), dt, shown, whole)) {
+            paint();
+            painted_once();
+        }
     }
 };
 
@@ -150,7 +166,9 @@ PageLog* g_log = nullptr;
 
 EM_BOOL on_animation_frame(double now_ms, void*) {
     if (!g_game) return EM_FALSE;
+    const double began = emscripten_get_now();
     g_game->frame_at(now_ms);
+    g_game->work_ms[g_game->frames_timed++ % g_game->work_ms.size()] = emscripten_get_now() - began;
     return g_game->session.quit_requested() ? EM_FALSE : EM_TRUE;
 }
 
@@ -218,6 +236,46 @@ EMSCRIPTEN_KEEPALIVE int tb_stored(const char* key) {
 
 EMSCRIPTEN_KEEPALIVE double tb_frame() {
     return g_game ? static_cast<double>(g_game->session.frame()) : 0;
+}
+
+// Where the page's tests touch: an interface object by its path below the canvas, as JSON
+// {"active":true,"rect":[x,y,w,h],"pattern":"0145"}, the rectangle in the canvas's CSS pixels
+// (as the pointers come in), the pattern only on a pattern grid; null for no such object.
+EMSCRIPTEN_KEEPALIVE const char* tb_ui(const char* below) {
+    static std::string out;
+    out = "null";
+    if (!g_game || !below) return out.c_str();
+    const engine::SceneObject* o = g_game->session.scene().find(content::names::canvas_path(below));
+    const auto* rect = o ? o->get_component<engine::UiRect>() : nullptr;
+    if (!rect) return out.c_str();
+    const engine::PixelRect r = rect->rect_in_canvas();
+    const render::Letterbox box = g_game->letterbox();
+    const engine::Vec2 a = box.canvas_to_window({r.x, r.y});
+    const engine::Vec2 b = box.canvas_to_window({r.x + r.w, r.y + r.h});
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"active\":%s,\"rect\":[%.2f,%.2f,%.2f,%.2f]",
+                  o->active_in_hierarchy() ? "true" : "false", static_cast<double>(a.x),
+                  static_cast<double>(a.y), static_cast<double>(b.x - a.x),
+                  static_cast<double>(b.y - a.y));
+    out = buf;
+    if (const auto* d = o->get_component<DrawPattern>()) {
+        std::string code;
+        for (char c : d->pattern)
+            if (c >= '0' && c <= '8') code += c;  // a code is dot digits only
+        out += ",\"pattern\":\"" + code + "\"";
+    }
+    out += "}";
+    return out.c_str();
+}
+
+// The main thread's work in one of the latest frames, in ms: back 0 is the latest. -1 past
+// what is kept.
+EMSCRIPTEN_KEEPALIVE double tb_frame_work(int back) {
+    if (!g_game || back < 0 || static_cast<std::uint64_t>(back) >= g_game->frames_timed ||
+        static_cast<std::size_t>(back) >= g_game->work_ms.size())
+        return -1;
+    const std::uint64_t i = g_game->frames_timed - 1 - static_cast<std::uint64_t>(back);
+    return g_game->work_ms[i % g_game->work_ms.size()];
 }
 
 }  // extern "C"
