@@ -101,7 +101,12 @@ struct Frame {
     // of those shapes, centred, with bars around it. A 9:16 target gives a 1080 x 1920 canvas
     // exactly. Every front end builds its frame here and hands it to the game as well
     // (app::Session::set_screen), so the pointer maps exactly as the picture is drawn.
-    // Insets that are negative or not numbers count as 0.
+    // Insets that are negative or not numbers count as 0. For a page, in device pixels:
+    //     Frame f = Frame::fit({css_w * dpr, css_h * dpr},
+    //                          {top * dpr, right * dpr, bottom * dpr, left * dpr});
+    //     session.set_screen(f);              // again whenever the page's size changes
+    //     canvas point of a pointer = engine::CanvasFit(f.viewport).to_canvas(pixel), which
+    //     goes to session.push_input; build_draw_list(scene, list, f) paints the same frame.
     static Frame fit(Vec2 target_size, engine::SafeInsets safe_insets = {});
 
     // The canvas for this viewport: its size in canvas points, target pixels per canvas point.
