@@ -73,7 +73,7 @@ GameFrameScene& game() {
 void BM_RenderBuildDrawList(benchmark::State& state) {
     GameFrameScene& g = game();
     render::DrawList list;
-    render::Frame frame = render::Frame::letterboxed({540, 960});
+    render::Frame frame = render::Frame::fit({540, 960});
     for (auto _ : state) {
         render::build_draw_list(g.scene(), list, frame);
         benchmark::DoNotOptimize(list.size());

@@ -102,7 +102,7 @@ public:
         if (!first.autoplay) first.autoplay = Skill{};
         counter_.session = &session_;
         if (auto error = session_.init(first, &audio_)) error_ = *error;
-        session_.set_screen({1080, 1920}, 0, 0, 1080, 1920);
+        session_.set_screen(render::Frame::fit({1080, 1920}));
     }
 
     void play(CampaignRun& out) {

@@ -127,7 +127,7 @@ std::optional<std::string> prove_level(const fs::path& content_dir, const fs::pa
     engine::NullAudioOutput audio;
     Session session;
     if (auto failed = session.init(o, &audio)) return "could not be played: " + *failed;
-    session.set_screen({1080, 1920}, 0, 0, 1080, 1920);
+    session.set_screen(render::Frame::fit({1080, 1920}));
     const float dt = session.loop().fixed_delta();
     using namespace content::names;
     const std::string level_error = std::string(kMainMenu) + "/" + kLevelError;

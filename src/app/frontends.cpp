@@ -30,10 +30,6 @@ using engine::Vec2;
 
 namespace {
 
-void fit_session(Session& session, const render::Frame& f) {
-    session.set_screen(f.target_size, f.viewport.x, f.viewport.y, f.viewport.w, f.viewport.h);
-}
-
 // SDL's video for the window's lifetime, opened on a driver that shows windows.
 class Display {
 public:
@@ -77,14 +73,14 @@ void no_display(const std::string& why) {
 }  // namespace
 
 int run_offscreen(const Options& o, Session& session) {
-    render::OffscreenBackend target(540, 960);
+    render::OffscreenBackend target(o.size.w, o.size.h, o.safe_area);
     if (!target.ok()) {
         std::fprintf(stderr, "traceblade: offscreen rendering could not start: %s\n",
                      SDL_GetError());
         return 1;
     }
     const render::Frame frame = target.frame();
-    fit_session(session, frame);
+    session.set_screen(frame);
     const std::uint64_t frames = o.frames.value_or(1);
     const float dt = session.loop().fixed_delta();
     for (std::uint64_t i = 0; i < frames && !session.quit_requested(); ++i) {
@@ -158,7 +154,7 @@ int run_window(const Options& o) {
         // Hidden or minimised (and so paused): wait for the window to come back, not spin.
         if (live && !events.shown()) SDL_WaitEventTimeout(nullptr, 250);
         const render::Frame frame = window->frame();
-        fit_session(session, frame);
+        session.set_screen(frame);
         const render::Letterbox letterbox = window->letterbox();
         SDL_Event ev;
         while (SDL_PollEvent(&ev))

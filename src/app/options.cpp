@@ -18,6 +18,10 @@ std::string usage() {
            "                         (one game at a time saves there; a second plays unsaved)\n"
            "  --content DIR          read game content from DIR\n"
            "  --screenshot FILE.png  render offscreen and write frame N (see --frames) as PNG\n"
+           "  --size WxH             with --screenshot: the picture's size in pixels (default\n"
+           "                         540x960; 16 to 8192 a side), such as 1170x2532 or 1536x2048\n"
+           "  --safe-area T,R,B,L    with --screenshot: pixels a notch or rounded corners take\n"
+           "                         from the top, right, bottom and left edges (default 0,0,0,0)\n"
            "  --log FILE             write the notices and diagnostic lines to FILE\n"
            "  --verbose              also print the game's diagnostic lines on standard error\n"
            "  --input-script FILE    replay input from FILE instead of live input\n"
@@ -54,6 +58,32 @@ static std::optional<Options::Level> parse_level(const std::string& s) {
     return Options::Level{static_cast<int>(c), static_cast<int>(l)};
 }
 
+// "1170x2532" -> 1170 by 2532 pixels, each side from 16 to 8192 (a picture a player could
+// read and memory could hold).
+static std::optional<Options::Size> parse_size(const std::string& s) {
+    const std::size_t x = s.find('x');
+    if (x == std::string::npos) return std::nullopt;
+    std::uint64_t w = 0, h = 0;
+    if (!parse_u64(s.substr(0, x), w) || !parse_u64(s.substr(x + 1), h)) return std::nullopt;
+    if (w < 16 || h < 16 || w > 8192 || h > 8192) return std::nullopt;
+    return Options::Size{static_cast<int>(w), static_cast<int>(h)};
+}
+
+// "132,0,102,0" -> the insets from the top, right, bottom and left, whole pixels of at most
+// 4096 each.
+static std::optional<engine::SafeInsets> parse_insets(const std::string& s) {
+    std::uint64_t v[4] = {};
+    std::size_t from = 0;
+    for (int i = 0; i < 4; ++i) {
+        const std::size_t comma = i < 3 ? s.find(',', from) : s.size();
+        if (comma == std::string::npos) return std::nullopt;
+        if (!parse_u64(s.substr(from, comma - from), v[i]) || v[i] > 4096) return std::nullopt;
+        from = comma + 1;
+    }
+    auto f = [](std::uint64_t n) { return static_cast<float>(n); };
+    return engine::SafeInsets{f(v[0]), f(v[1]), f(v[2]), f(v[3])};
+}
+
 // "0148,2467" -> {"0148", "2467"}; empty entries are kept so that the check names them.
 static std::vector<std::string> split_codes(const std::string& list) {
     std::vector<std::string> codes(1);
@@ -68,6 +98,7 @@ static std::vector<std::string> split_codes(const std::string& list) {
 
 std::optional<Options> parse_options(const std::vector<std::string>& args, std::string& error) {
     Options o;
+    bool sized = false, insets_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -112,6 +143,30 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             if (!value(o.content_dir)) return std::nullopt;
         } else if (a == "--screenshot") {
             if (!value(o.screenshot)) return std::nullopt;
+        } else if (a == "--size") {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            const auto size = parse_size(v);
+            if (!size) {
+                error = "option --size expects WIDTHxHEIGHT in pixels, 16 to 8192 a side, got " +
+                        engine::quote_text(v);
+                return std::nullopt;
+            }
+            o.size = *size;
+            sized = true;
+        } else if (a == "--safe-area") {
+            std::string v;
+            if (!value(v)) return std::nullopt;
+            const auto insets = parse_insets(v);
+            if (!insets) {
+                error =
+                    "option --safe-area expects TOP,RIGHT,BOTTOM,LEFT in whole pixels (0 to "
+                    "4096), got " +
+                    engine::quote_text(v);
+                return std::nullopt;
+            }
+            o.safe_area = *insets;
+            insets_given = true;
         } else if (a == "--log") {
             if (!value(o.log_file)) return std::nullopt;
         } else if (a == "--input-script") {
@@ -158,6 +213,18 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
                 error += (error.empty() ? "" : "\n") + line;
             return std::nullopt;
         }
+    }
+    if ((sized || insets_given) && o.screenshot.empty()) {
+        error = std::string("option ") + (sized ? "--size" : "--safe-area") +
+                " sets the picture of --screenshot FILE.png; give that too";
+        return std::nullopt;
+    }
+    const engine::SafeInsets& in = o.safe_area;
+    if (in.left + in.right >= static_cast<float>(o.size.w) ||
+        in.top + in.bottom >= static_cast<float>(o.size.h)) {
+        error = "option --safe-area leaves nothing of the " + std::to_string(o.size.w) + "x" +
+                std::to_string(o.size.h) + " picture clear";
+        return std::nullopt;
     }
     if (!o.screenshot.empty() && !o.frames) o.frames = 1;
     return o;

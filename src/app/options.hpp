@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/bot.hpp"
+#include "engine/screen_fit.hpp"
 
 namespace app {
 
@@ -20,6 +21,12 @@ struct Options {
     std::string data_dir;  // empty: the user's data directory
     std::string content_dir;
     std::string screenshot;  // offscreen: write frame N to this PNG
+    struct Size {
+        int w = 540;
+        int h = 960;
+    };
+    Size size;                     // --size WxH: the offscreen picture's pixels
+    engine::SafeInsets safe_area;  // --safe-area T,R,B,L: pixels a notch takes from each edge
     std::string log_file;
     std::string input_script;
     std::string record;

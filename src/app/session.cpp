@@ -76,19 +76,28 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
         world.progress = content::WorldSettings::Progress{o.level->chapter, o.level->level};
     if (auto error = world_.init(world)) return error;
     world_.scene().input.set_screen_size(screen_size_);
+    world_.scene().input.set_safe_insets(safe_insets_);
     if (o.autoplay) bot_ = std::make_unique<Bot>(*this, *o.autoplay, o.seed);
     return std::nullopt;
 }
 
-void Session::set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh) {
-    // The game's screen is the letterboxed 9:16 picture, as on a phone: input, canvases and
-    // the camera all work in its pixels; the bars around it belong to the front end.
-    (void)size;
-    (void)vx;
-    (void)vy;
-    vw_ = vw, vh_ = vh;
-    screen_size_ = {vw, vh};
-    world_.scene().input.set_screen_size(screen_size_);
+void Session::set_screen(const render::Frame& frame) {
+    // The game's screen is the picture, as on a phone: input, canvases and the camera all work
+    // in its pixels; bars around it belong to the front end and take their share of the
+    // safe-area insets.
+    const engine::PixelRect& v = frame.viewport;
+    const engine::PixelRect& s = frame.safe_area;
+    vw_ = v.w, vh_ = v.h;
+    screen_size_ = {v.w, v.h};
+    auto in = [](float inset) { return std::max(0.0f, inset); };
+    safe_insets_ = {in(s.y - v.y), in(v.x + v.w - s.x - s.w), in(v.y + v.h - s.y - s.h),
+                    in(s.x - v.x)};
+    engine::Scene& scene = world_.scene();
+    scene.input.set_screen_size(screen_size_);
+    scene.input.set_safe_insets(safe_insets_);
+    // Hidden panels too, so what the scene holds is laid out for this screen.
+    for (engine::Canvas* c : engine::Canvas::registry())
+        if (&c->scene() == &scene && !c->object().is_destroyed()) c->fit_screen();
 }
 
 engine::Vec2 Session::canvas_to_screen(engine::Vec2 p) const {

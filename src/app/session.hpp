@@ -24,6 +24,7 @@
 #include "engine/scene.hpp"
 #include "engine/templates.hpp"
 #include "engine/ui.hpp"
+#include "render/draw_list.hpp"
 
 namespace app {
 
@@ -45,9 +46,10 @@ public:
     const engine::Assets& assets() const { return world_.assets(); }
     content::GameWorld& world() { return world_; }
 
-    // Size of the front end's target and the letterboxed 9:16 picture on it (pixels). The game
-    // sees the picture as its screen.
-    void set_screen(engine::Vec2 size, float vx, float vy, float vw, float vh);
+    // The front end's frame (render::Frame::fit of its target and safe-area insets): the game
+    // sees the frame's viewport as its screen, and the safe area inside it as the part clear
+    // of notches. Call it whenever the target changes size, before the next step.
+    void set_screen(const render::Frame& frame);
     engine::Vec2 canvas_to_screen(engine::Vec2 canvas_point) const;
     engine::Vec2 screen_to_canvas(engine::Vec2 screen) const;
 
@@ -83,6 +85,7 @@ private:
     std::FILE* record_ = nullptr;
     std::string record_path_;
     engine::Vec2 screen_size_{1080, 1920};
+    engine::SafeInsets safe_insets_{};
     float vw_ = 1080, vh_ = 1920;
     std::uint64_t frame_ = 0;
     bool quit_ = false;

@@ -30,6 +30,7 @@ constexpr Color kPower{1.0f, 0.78f, 0.15f, 1};
 // An arrow of the hint, pointing out from the middle of the pad.
 void hint_arrow(SceneObject& hint, const char* name, float x, bool leftward) {
     UiImage& arrow = ui_image(hint, name, {x, 1480}, {190, 130}, look::kTitle, "arrow");
+    pin(arrow.object(), PinX::Center, PinY::Bottom);
     if (leftward) arrow.transform().set_local_euler_angles({0, 0, 180});
     add_look(arrow.object(), leftward ? "swipe_hint_left" : "swipe_hint_right");
 }
@@ -41,7 +42,8 @@ BossPanel build_boss(SceneObject& canvas) {
     SceneObject& boss = ui_stretched(canvas, names::kBossFight);
     out.root = &boss;
     // Right of the rage meter and its +1, left of the pause button, above the encounter track.
-    ui_text(boss, "BossLabel", {745, 148}, {300, 60}, "BOSS", 60, look::kBoss, true);
+    pin(ui_text(boss, "BossLabel", {745, 148}, {300, 60}, "BOSS", 60, look::kBoss, true).object(),
+        PinX::Right, PinY::Top);
 
     // The pad lies where the dots will come, so the finger is already in the right place
     // when the duel is won.
@@ -50,18 +52,24 @@ BossPanel build_boss(SceneObject& canvas) {
     UiImage& pad = ui_image(swipe, "Pad", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
                             look::kDrawAreaBg, "rounded");
     pad.corner_radius = 60;
+    // The pad, its hint and the bar stand on the bottom, where the dots will.
+    pin(pad.object(), PinX::Center, PinY::Bottom);
     SceneObject& hint = ui_stretched(swipe, "SwipeHint");
     out.hint = &hint;
     hint_arrow(hint, "Left", 250, true);
     hint_arrow(hint, "Right", 830, false);
-    ui_text(hint, "Swipe", {540, 1480}, {420, 120}, "SWIPE!", 92, look::kTitle, true);
-    ui_text(hint, "HowTo", {540, 1620}, {900, 80}, "Rub left and right to power up", 48,
-            look::kTitle, true);
+    pin(ui_text(hint, "Swipe", {540, 1480}, {420, 120}, "SWIPE!", 92, look::kTitle, true).object(),
+        PinX::Center, PinY::Bottom);
+    pin(ui_text(hint, "HowTo", {540, 1620}, {900, 80}, "Rub left and right to power up", 48,
+                look::kTitle, true)
+            .object(),
+        PinX::Center, PinY::Bottom);
     out.figures = &ui_stretched(swipe, "Figures");
     swipe.set_active(false);
 
     // The growth bar over the pad: its fill is pinned at its left end and grows to the right.
     SceneObject& bar = ui_object(boss, names::kSwipeBar, {540, 1155}, {860, 150});
+    pin(bar, PinX::Center, PinY::Bottom);
     out.bar = &bar;
     ui_text(bar, "Label", {430, 30}, {600, 64}, "POWER", 52, kPower, true);
     UiImage& back = ui_image(bar, "Back", {430, 105}, {820, 64}, look::kBarBack, "rounded");

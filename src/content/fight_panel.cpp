@@ -53,6 +53,8 @@ SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color co
     ui_text(back.object(), "Name", {150, 28}, {280, 50}, "", 36, look::kTitle, true).outline_width =
         look::kSmallTextRim;
     back.object().add_component<engine::UiGroup>();
+    // Each fighter's bar holds to its own corner.
+    pin(back.object(), x < 540 ? PinX::Left : PinX::Right, PinY::Top);
     add_look(back.object(), "health_bar");
     back.object().set_active(false);
     return back.object();
@@ -62,6 +64,7 @@ SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color co
 // fire.
 RageManager& rage_meter(SceneObject& parent) {
     SceneObject& meter = ui_object(parent, "RageMeter", {270, 150}, {460, 40});
+    pin(meter, PinX::Left, PinY::Top);
     auto& rage = meter.add_component<RageManager>();
     UiImage& fire =
         ui_image(meter, "FireRage", {230, 20}, {480, 60}, Color{1, 0.45f, 0.1f, 0.5f}, "glow");
@@ -110,11 +113,13 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     hero_bar.rageManager = &rage;
     UiImage& rage_panel =
         ui_image(in_game, "RagePanel", {540, 960}, {1080, 1920}, Color{1, 0.35f, 0.05f, 0.12f});
+    fill_screen(rage_panel.object());
     rage_panel.object().set_active(false);
     hero_bar.RagePanel = &rage_panel.object();
     // Rage sets the hero's bar ablaze and the blade (in the boss duel, the fists) on fire.
     UiImage& fire_loop =
         ui_image(in_game, "UIFireLoop", {270, 90}, {560, 130}, Color{1, 0.4f, 0.05f, 0.7f}, "glow");
+    pin(fire_loop.object(), PinX::Left, PinY::Top);
     fire_loop.object().transform().set_sibling_index(player_bar.transform().sibling_index());
     fire_loop.object().set_active(false);
     hero_bar.UIFireLoop = &fire_loop.object();
@@ -146,6 +151,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
         &ui_text(in_game, "LevelLabel", {200, 205}, {320, 56}, "", 44, look::kTitle, true);
     out.level_label->alignment = engine::TextAlign::Left;
     out.level_label->outline_width = look::kSmallTextRim;
+    pin(out.level_label->object(), PinX::Left, PinY::Top);
     // Beside it, the encounter track and the enemy slots.
     build_level_tracks(in_game, world);
 
@@ -156,6 +162,9 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     UiImage& panel = ui_image(in_game, names::kPatternPanel, {540, 330}, {600, 191.258f},
                               look::kPanel, "rounded");
     panel.corner_radius = 30;
+    // The prompt, its countdown and what is said of a trace hang under the top bar; the dots
+    // stand on the bottom; the hints keep to the ground's face in the middle.
+    pin(panel.object(), PinX::Center, PinY::Top);
     panel.object().add_component<engine::UiGroup>();
     add_look(panel.object(), "prompt_panel");
     prompt.ui_Background = panel.object().get_component<engine::UiRect>();
@@ -177,6 +186,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     UiImage& timer =
         ui_image(in_game, names::kTimer, {540, 470}, {600, 22}, look::kBarBack, "rounded");
     timer.corner_radius = 11;
+    pin(timer.object(), PinX::Center, PinY::Top);
     UiImage& bar = ui_image(timer.object(), "Bar", {300, 11}, {600, 22}, look::kTimer, "rounded");
     bar.corner_radius = 11;
     auto* bar_rect = bar.object().get_component<engine::UiRect>();
@@ -191,6 +201,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
 
     // The praise comment and the time-out notice.
     UiText& praise = ui_text(in_game, "Comment", {540, 620}, {900, 120}, "", 90, look::kWin, true);
+    pin(praise.object(), PinX::Center, PinY::Top);
     praise.object().add_component<engine::UiGroup>();
     add_look(praise.object(), "comment").rest_alpha = 0;
     auto& comment = praise.object().add_component<Comment>();
@@ -203,6 +214,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     comment.rageManager = &rage;
     UiText& timesup = ui_text(in_game, names::kTimesUp, {540, 540}, {900, 110}, "Time's up!", 84,
                               look::kMiss, true);
+    pin(timesup.object(), PinX::Center, PinY::Top);
     prompt.timesup_notice = &timesup.object().add_component<TimedNotice>();
     timesup.object().set_active(false);
     SceneObject& figures = ui_object(in_game, "CPW", {540, 700}, {10, 10});
@@ -212,11 +224,14 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     UiImage& bg = ui_image(in_game, names::kDrawAreaBg, {540, look::kDrawAreaCenterY},
                            look::kDrawAreaPanel, look::kDrawAreaBg, "rounded");
     bg.corner_radius = 60;
+    pin(bg.object(), PinX::Center, PinY::Bottom);
     UiImage& area_flash = ui_image(in_game, "DrawAreaFlash", {540, look::kDrawAreaCenterY},
                                    look::kDrawAreaPanel, Color{1, 1, 1, 1}, "rounded");
     area_flash.corner_radius = 60;
+    pin(area_flash.object(), PinX::Center, PinY::Bottom);
     SceneObject& area = dot_grid(in_game, names::kDrawArea, {540, look::kDrawAreaCenterY},
                                  look::kDotSpacing, look::kDotSize, look::kDotChild, true);
+    pin(area, PinX::Center, PinY::Bottom);
     auto& drawer = area.add_component<PatterDrawerNew>();
     wire_tracer(drawer, area, world);
     out.drawer = &drawer;
@@ -226,6 +241,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     UiImage& dummy = ui_image(in_game, names::kDrawAreaDummy, {540, look::kDrawAreaCenterY},
                               look::kDrawAreaPanel, look::kPlaceholder, "rounded");
     dummy.corner_radius = 60;
+    pin(dummy.object(), PinX::Center, PinY::Bottom);
     dummy.object().set_active(false);
     out.placeholder = &dummy.object();
 

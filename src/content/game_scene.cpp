@@ -55,12 +55,11 @@ void open_practice(World& world, MenuPanel& menu, FightPanel& fight,
 // so that no fighter's head rises into them (the hero grown twice its size in the boss fight).
 void keep_fighters_under_prompt(World& world, const FightPanel& fight) {
     auto* framing = world.hub->get_component<core::CameraFraming>();
-    const engine::SceneObject* timer = fight.drawer ? fight.drawer->Timer.get() : nullptr;
-    const auto* rect = timer ? timer->get_component<engine::UiRect>() : nullptr;
+    engine::SceneObject* timer = fight.drawer ? fight.drawer->Timer.get() : nullptr;
+    auto* rect = timer ? timer->get_component<engine::UiRect>() : nullptr;
     if (!framing || !rect) return;
-    constexpr float kClearance = 12;  // canvas pixels between the bar and the tallest head
-    const engine::PixelRect bar = rect->rect_in_canvas();
-    framing->fit_top = 1 - (bar.y + bar.h + kClearance) / engine::Canvas::kReferenceHeight;
+    framing->fit_under = rect;
+    framing->fit_under_clearance = 12;  // canvas pixels between the bar and the tallest head
 }
 
 // A level: the flow manager on the hub loads the stored level into the scene; the hero waits

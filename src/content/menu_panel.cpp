@@ -20,15 +20,21 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     // Fades away when play starts.
     menu.add_component<engine::UiGroup>();
     add_look(menu, "menu_panel");
-    ui_text(menu, "Title", {540, 140}, {1000, 170}, "traceblade", 126, look::kTitle, true);
+    // The title, the track and the level hang from the top; the dots stand on the bottom,
+    // under the thumb; the unlock card and the tutorial stay by the hero in the middle.
+    pin(ui_text(menu, "Title", {540, 140}, {1000, 170}, "traceblade", 126, look::kTitle, true)
+            .object(),
+        PinX::Center, PinY::Top);
     // Where the player is in the chapter, under the title.
     build_chapter_track(menu, world);
     out.level_label =
         &ui_text(menu, "LevelLabel", {540, 385}, {900, 110}, "LEVEL 1", 84, look::kTitle, true);
+    pin(out.level_label->object(), PinX::Center, PinY::Top);
     // Between the level and the hero, leaving the strip above the dots to the tutorial.
     engine::UiText& start_hint = ui_text(menu, "StartHint", {540, 472}, {1000, 84},
                                          "Trace the pattern to start", 56, look::kTitle, true);
     start_hint.outline_width = look::kSmallTextRim;
+    pin(start_hint.object(), PinX::Center, PinY::Top);
     out.open_only.push_back(&start_hint.object());
     // The unlock pattern, drawn as the fight prompt draws a code.
     engine::UiImage& card =
@@ -46,12 +52,15 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     engine::UiImage& bg = ui_image(menu, "MenuDrawArea_bg", {540, look::kDrawAreaCenterY},
                                    look::kDrawAreaPanel, look::kDrawAreaBg, "rounded");
     bg.corner_radius = 60;
+    pin(bg.object(), PinX::Center, PinY::Bottom);
     engine::UiImage& area_flash =
         ui_image(menu, "MenuDrawAreaFlash", {540, look::kDrawAreaCenterY}, look::kDrawAreaPanel,
                  engine::Color{1, 1, 1, 1}, "rounded");
     area_flash.corner_radius = 60;
+    pin(area_flash.object(), PinX::Center, PinY::Bottom);
     engine::SceneObject& area = dot_grid(menu, names::kMenuDrawArea, {540, look::kDrawAreaCenterY},
                                          look::kDotSpacing, look::kDotSize, look::kDotChild, true);
+    pin(area, PinX::Center, PinY::Bottom);
     out.draw_area = &area;
     auto& spawner = area.add_component<PatternSpawnerMainMenu>();
     spawner.ui_Pattern1_grid = &grid;
@@ -73,6 +82,7 @@ MenuPanel build_menu(engine::SceneObject& canvas, World& world) {
     engine::UiText& notice = ui_text(menu, names::kLevelError, {540, 452}, {1000, 100},
                                      "This level could not be loaded", 56, look::kMiss, true);
     notice.outline_width = look::kSmallTextRim;
+    pin(notice.object(), PinX::Center, PinY::Top);
     notice.object().set_active(false);
     out.level_error = &notice.object();
     engine::UiImage& play = ui_image(menu, names::kLevelErrorPlay, {540, 990}, {760, 136},

@@ -44,6 +44,7 @@ void build_pause_panel(SceneObject& canvas_root, SceneObject& in_game) {
     UiImage& button = ui_image(in_game, names::kPauseButton, {975, 215}, {130, 130}, kPauseButton,
                                "rounded", true);
     button.corner_radius = 34;
+    pin(button.object(), PinX::Right, PinY::Top);
     for (float x : {49.0f, 81.0f})
         ui_image(button.object(), "Bar", {x, 65}, {20, 62}, look::kTitle, "rounded").corner_radius =
             6;
@@ -56,7 +57,8 @@ void build_pause_panel(SceneObject& canvas_root, SceneObject& in_game) {
     canvas.works_while_blocked = true;
     SceneObject& pause = canvas.object();
     // The dim catches taps beside the card, so they fall on nothing.
-    ui_image(pause, "Dim", {540, 960}, {1080, 1920}, look::kPauseDim, "", true);
+    fill_screen(
+        ui_image(pause, "Dim", {540, 960}, {1080, 1920}, look::kPauseDim, "", true).object());
     ui_image(pause, "Card", {540, 960}, {820, 1160}, kCard, "rounded").corner_radius = 60;
     ui_text(pause, "PausedTitle", {540, 500}, {760, 150}, "Paused", 110, look::kTitle, true);
     menu.resume_button = &control(pause, names::kResume, 700, "Resume", look::kButton, look::kInk);

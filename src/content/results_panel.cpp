@@ -34,7 +34,7 @@ ResultPanels build_results(SceneObject& canvas) {
     ResultPanels out;
     SceneObject& win = ui_stretched(canvas, names::kWin);
     out.win = &win;
-    ui_image(win, "Dim", {540, 960}, {1080, 1920}, Color{0, 0, 0, 0.35f});
+    fill_screen(ui_image(win, "Dim", {540, 960}, {1080, 1920}, Color{0, 0, 0, 0.35f}).object());
     ui_text(win, "WinTitle", {540, 700}, {1000, 160}, "Level complete!", 100, look::kWin, true);
     // Three places in a shallow arc; an earned star lands gold in its dark rim, a place not
     // earned stays a dark star with a hollow centre.
@@ -73,16 +73,22 @@ ResultPanels build_results(SceneObject& canvas) {
     SceneObject& over = ui_stretched(canvas, names::kGameOver);
     out.game_over = &over;
     UiImage& veil = ui_image(over, "Dim", {540, 960}, {1080, 1920}, look::kGameOver);
+    fill_screen(veil.object());
     veil.object().add_component<engine::UiGroup>();
     add_look(veil.object(), "game_over_dim");
     // The words sit over the dot panel, clear of the fighters, so the blow and the fall that
     // ended the fight stay in sight behind the veil.
-    ui_text(over, "GameOverTitle", {540, 1130}, {1000, 160}, "Game over", 110, look::kTitle, true);
+    pin(ui_text(over, "GameOverTitle", {540, 1130}, {1000, 160}, "Game over", 110, look::kTitle,
+                true)
+            .object(),
+        PinX::Center, PinY::Bottom);
     UiText& reason = ui_text(over, names::kLostDuelReason, {540, 1260}, {1000, 90},
                              "Rub faster to power up!", 56, look::kTitle, true);
+    pin(reason.object(), PinX::Center, PinY::Bottom);
     reason.object().set_active(false);
     out.lost_duel = &reason.object();
     out.retry = &button(over, names::kRetry, "Retry", 1460);
+    pin(*out.retry, PinX::Center, PinY::Bottom);
     over.set_active(false);
     return out;
 }

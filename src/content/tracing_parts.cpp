@@ -19,9 +19,9 @@ using engine::Color;
 using engine::SceneObject;
 using engine::UiImage;
 
-float units_per_pixel() {
-    return 2.0f * look::kCanvasDistance * std::tan(look::kCameraFov * 0.5f * engine::kDegToRad) /
-           engine::Canvas::kReferenceHeight;
+float units_per_pixel(float fov_degrees, float canvas_height) {
+    return 2.0f * look::kCanvasDistance * std::tan(fov_degrees * 0.5f * engine::kDegToRad) /
+           canvas_height;
 }
 
 engine::Template trail_template(const char* name, float width, Color colour, const char* material) {

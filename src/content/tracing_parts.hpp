@@ -3,6 +3,7 @@
 // declared look, an object following another's look, a prompt grid, and a draw area's dots
 // wired to a tracer.
 
+#include "content/look.hpp"
 #include "content/panels.hpp"
 #include "engine/templates.hpp"
 #include "engine/ui_look.hpp"
@@ -13,8 +14,11 @@ class DotTracer;
 
 namespace content {
 
-// World units per canvas pixel: the canvas fills the view 1 unit in front of the camera.
-float units_per_pixel();
+// World units per canvas pixel where the canvas fills the view kCanvasDistance in front of a
+// camera of this field of view; by default the scene's camera on a 9:16 screen, which sizes
+// the lines and sparks drawn in canvas pixels alike on every screen.
+float units_per_pixel(float fov_degrees = look::kCameraFov,
+                      float canvas_height = engine::Canvas::kReferenceHeight);
 engine::Template trail_template(const char* name, float width, engine::Color colour,
                                 const char* material);
 // A controller from the content files, and the look its states declare on this object.

@@ -36,6 +36,8 @@ constexpr float kSlotPad = 9;
 SceneObject& backdrop(SceneObject& panel, const char* name, float height) {
     UiImage& band = ui_image(panel, name, {540, height / 2}, {1080, height}, {1, 1, 1, 1});
     band.raycast_target = false;
+    // From the very top of the screen, under a notch too, as wide as the screen.
+    pin(band.object(), PinX::Stretch, PinY::Top, false);
     band.object().add_component<engine::UiGradient>().stops = {
         {0, look::kBackdropTop}, {1, look::kBackdropTop.with_alpha(0)}};
     band.object().transform().set_sibling_index(0);  // under everything of the panel
@@ -54,6 +56,7 @@ UiImage& card(SceneObject& parent, const char* name, engine::Vec2 center, engine
 void build_chapter_track(SceneObject& menu, World& world) {
     auto* theme = world.hub->get_component<ThemeManager>();
     UiImage& track = card(menu, names::kChapterTrack, {540, 268}, {1000, 110});
+    pin(track.object(), PinX::Center, PinY::Top);
     SceneObject& t = track.object();
     // The road from this chapter's emblem to the next one's.
     ui_image(t, "Road", {500, 55}, {760, 8}, look::kTrackRoad, "rounded");
@@ -102,6 +105,7 @@ void build_level_tracks(SceneObject& in_game, World& world) {
     auto* theme = world.hub->get_component<ThemeManager>();
     // Right of the level's number, between the rage meter and the prompt.
     UiImage& track = card(in_game, names::kLevelTrack, {602, 205}, {584, 56});
+    pin(track.object(), PinX::Center, PinY::Top);
     SceneObject& t = track.object();
     // The encounter track: the road from the first enemy to the boss at its end.
     ui_image(t, "Road", {292, 28}, {530, 6}, look::kTrackRoad, "rounded");

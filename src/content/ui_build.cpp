@@ -11,16 +11,91 @@ using engine::UiRect;
 using engine::UiText;
 using engine::Vec2;
 
-// Children of a full-canvas panel are placed by their centre in canvas pixels.
+namespace {
+
+constexpr Vec2 kReference = engine::Canvas::kReferenceSize;
+
+// Whether the rect takes the canvas's size: the canvas root, or rects stretched over it.
+bool follows_screen(const UiRect* r) {
+    for (; r; r = r->parent_rect()) {
+        if (r->get_component<engine::Canvas>()) return true;
+        if (r->anchor_min() != Vec2{0, 0} || r->anchor_max() != Vec2{1, 1} ||
+            r->size_delta() != Vec2{0, 0})
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+// Children of a rect with a size of its own are placed from its top-left corner. Children of
+// a panel are placed in the reference layout, which stays centred on a screen of another
+// shape until pin() holds them to an edge.
 SceneObject& ui_object(SceneObject& parent, const std::string& name, Vec2 center, Vec2 size) {
     SceneObject& o = parent.create_child(name);
     auto& r = o.add_component<UiRect>();
-    // Anchor at the parent's top-left corner; y grows downwards in canvas pixels.
-    r.set_anchors({0, 1}, {0, 1});
     r.set_pivot({0.5f, 0.5f});
-    r.set_size(size);
-    r.set_anchored_position({center.x, -center.y});
+    if (follows_screen(parent.get_component<UiRect>())) {
+        r.set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        r.set_size(size);
+        r.set_anchored_position({center.x - kReference.x * 0.5f, kReference.y * 0.5f - center.y});
+    } else {
+        // y grows downwards in canvas pixels.
+        r.set_anchors({0, 1}, {0, 1});
+        r.set_size(size);
+        r.set_anchored_position({center.x, -center.y});
+    }
     return o;
+}
+
+void pin(SceneObject& o, PinX x, PinY y, bool safe) {
+    auto* r = o.get_component<UiRect>();
+    if (!r || r->anchor_min() != r->anchor_max()) return;
+    // The element's centre and size in the reference layout, y down.
+    const Vec2 a = r->anchor_min();
+    const Vec2 ap = r->anchored_position();
+    const Vec2 size = r->rect_size();
+    const Vec2 c{a.x * kReference.x + ap.x, (1 - a.y) * kReference.y - ap.y};
+    Vec2 min, max, pos, delta = size;
+    switch (x) {
+        case PinX::Left:
+            min.x = max.x = 0, pos.x = c.x;
+            break;
+        case PinX::Center:
+            min.x = max.x = 0.5f, pos.x = c.x - kReference.x * 0.5f;
+            break;
+        case PinX::Right:
+            min.x = max.x = 1, pos.x = c.x - kReference.x;
+            break;
+        case PinX::Stretch:
+            min.x = 0, max.x = 1, pos.x = c.x - kReference.x * 0.5f;
+            delta.x = size.x - kReference.x;
+            break;
+    }
+    switch (y) {
+        case PinY::Top:
+            min.y = max.y = 1, pos.y = -c.y;
+            break;
+        case PinY::Middle:
+            min.y = max.y = 0.5f, pos.y = kReference.y * 0.5f - c.y;
+            break;
+        case PinY::Bottom:
+            min.y = max.y = 0, pos.y = kReference.y - c.y;
+            break;
+        case PinY::Stretch:
+            min.y = 0, max.y = 1, pos.y = kReference.y * 0.5f - c.y;
+            delta.y = size.y - kReference.y;
+            break;
+    }
+    r->set_pivot({0.5f, 0.5f});
+    r->set_anchors(min, max);
+    r->set_size_delta(delta);
+    r->set_anchored_position(pos);
+    r->set_in_safe_area(safe);
+}
+
+void fill_screen(SceneObject& o) {
+    pin(o, PinX::Stretch, PinY::Stretch, false);
 }
 
 SceneObject& ui_stretched(SceneObject& parent, const std::string& name) {

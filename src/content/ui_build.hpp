@@ -1,6 +1,8 @@
 #pragma once
-// Laying out the interface in canvas pixels (1080 x 1920, top-left origin, y down): the small
-// helpers every panel builder uses.
+// Laying out the interface in canvas pixels (top-left origin, y down): the small helpers every
+// panel builder uses. Panels are laid out on the 1080 x 1920 reference canvas; on a screen of
+// another shape the canvas grows taller or wider, the reference layout stays centred in it,
+// and what pin() holds to an edge keeps its distance from that edge of the safe area.
 
 #include <string>
 
@@ -11,6 +13,16 @@ namespace content {
 
 engine::SceneObject& ui_object(engine::SceneObject& parent, const std::string& name,
                                engine::Vec2 center, engine::Vec2 size);
+// Which edges of its panel an element keeps its reference distance from (Center and Middle:
+// from the middle; Stretch: from both edges, growing with the screen).
+enum class PinX { Left, Center, Right, Stretch };
+enum class PinY { Top, Middle, Bottom, Stretch };
+// Holds a panel's element (made by ui_object under a panel) to edges of the panel's safe area
+// (clear of notches and rounded corners), or of the whole screen when `safe` is false.
+void pin(engine::SceneObject& element, PinX x, PinY y, bool safe = true);
+// Backgrounds and veils: the element covers the whole screen, under the notch too.
+void fill_screen(engine::SceneObject& element);
+
 engine::SceneObject& ui_stretched(engine::SceneObject& parent, const std::string& name);
 engine::UiImage& ui_image(engine::SceneObject& parent, const std::string& name, engine::Vec2 center,
                           engine::Vec2 size, engine::Color color, const std::string& sprite = "",

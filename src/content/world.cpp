@@ -16,6 +16,7 @@
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/visual.hpp"
+#include "presentation/AspectRatio.hpp"
 
 namespace content {
 
@@ -30,7 +31,8 @@ World build_world(engine::Scene& scene) {
     auto& cam = cam_obj.add_component<engine::Camera>();
     cam.field_of_view = look::kCameraFov;
     cam.background_color = look::kSky;
-    cam.set_aspect(engine::Canvas::kReferenceWidth / engine::Canvas::kReferenceHeight);
+    // The picture takes the screen's shape; a tall or wide one widens the view.
+    cam_obj.add_component<AspectRatio>();
     cam_obj.add_component<core::CameraFraming>();
     // The chapter's look: the flow manager applies it; the interface parts join it as they
     // are built.
@@ -124,15 +126,11 @@ World build_world(engine::Scene& scene) {
 
 SceneObject& build_canvas(World& world) {
     engine::Canvas& canvas = engine::Canvas::create(world.hub->scene(), names::kCanvas, world.hub);
-    SceneObject& root = canvas.object();
-    // The canvas fills the camera's view in the plane kCanvasDistance in front of it, so the
-    // world-space trails drawn there lie on the dots.
-    const float units = 2.0f * look::kCanvasDistance *
-                        std::tan(look::kCameraFov * 0.5f * engine::kDegToRad) /
-                        engine::Canvas::kReferenceHeight;
-    root.transform().set_local_position({0, 0, look::kCanvasDistance});
-    root.transform().set_local_scale({units, units, units});
-    return root;
+    // The canvas fills the camera's view in the plane kCanvasDistance in front of it, whatever
+    // the field of view and the canvas's shape, so the world-space trails drawn there lie on
+    // the dots.
+    canvas.set_camera_plane(look::kCanvasDistance);
+    return canvas.object();
 }
 
 }  // namespace content

@@ -177,6 +177,11 @@ void CameraFraming::late_update() {
         if (follow_x) p.x += (aim.x - p.x) * k;
         if (follow_y) p.y += (aim.y - p.y) * k;
     }
+    if (const engine::UiRect* band = fit_under.get())
+        if (const engine::Canvas* canvas = band->canvas()) {
+            const engine::PixelRect r = band->rect_in_canvas();
+            fit_top = 1 - (r.y + r.h + fit_under_clearance) / canvas->size().y;
+        }
     p.z = fitted_depth(p, dt);
     shake_offset_ = {};
     if (shake_) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/scene.hpp"
+#include "engine/ui.hpp"
 
 namespace core {
 
@@ -42,6 +43,10 @@ public:
     // a figure beyond pulls the camera back. A top of 0.5 or less turns this off.
     float fit_top = 0.84f;
     float fit_side = 0.03f;
+    // The interface element the figures stay under (the countdown bar), and the canvas pixels
+    // between: when set, fit_top follows its lower edge on every screen shape.
+    engine::Ref<engine::UiRect> fit_under;
+    float fit_under_clearance = 12;
 
     void AddCameraTarget(engine::Transform& t, float influence_h = 1, float influence_v = 1,
                          float duration = 0, engine::Vec2 offset = {});

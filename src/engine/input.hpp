@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/screen_fit.hpp"
 
 namespace engine {
 
@@ -78,6 +79,9 @@ public:
     // Screen size in pixels; pointer positions are in this space.
     Vec2 screen_size() const { return screen_size_; }
     void set_screen_size(Vec2 size) { screen_size_ = size; }
+    // How far in from the screen's edges notches and rounded corners leave it clear, pixels.
+    SafeInsets safe_insets() const { return safe_insets_; }
+    void set_safe_insets(SafeInsets insets) { safe_insets_ = insets; }
 
     // --- feeding
     void push(InputEvent event);
@@ -102,6 +106,7 @@ private:
     Vec2 pointer_press_position_;
     Pointer unblocked_;
     Vec2 screen_size_{1080, 1920};
+    SafeInsets safe_insets_{};
     bool pointer_down_ = false, pointer_held_ = false, pointer_up_ = false;
     bool pointer_cancelled_ = false, cancel_pending_ = false;
     bool quit_ = false;

@@ -1,8 +1,11 @@
 #pragma once
-// The one mapping between the interface's 1080 x 1920 reference canvas and the pixels that
-// show it. The front ends (window points, drawable pixels, touch positions), the game's
-// screen, the canvases and the game code all map through this, so a point means the same
-// everywhere.
+// The one mapping between the interface's canvas and the pixels that show it. The front ends
+// (window points, drawable pixels, touch positions), the game's screen, the canvases and the
+// game code all map through this, so a point means the same everywhere.
+//
+// The canvas adapts to the screen's shape around a 1080 x 1920 reference: a screen taller
+// than 9:16 keeps the width of 1080 and gets a taller canvas, a wider one keeps the height of
+// 1920 and gets a wider canvas. Beyond 9:21 and 3:4 it stops growing and bars fill the rest.
 
 #include <algorithm>
 #include <cmath>
@@ -21,21 +24,43 @@ struct PixelRect {
     constexpr bool operator==(const PixelRect&) const = default;
 };
 
-// The canvas fitted into an area of pixels at one scale, centred: a 9:16 area maps exactly,
-// any other leaves bars on two sides.
+// How far in from each edge the screen is clear of notches, rounded corners and system bars.
+struct SafeInsets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    constexpr bool operator==(const SafeInsets&) const = default;
+};
+
+// The canvas fitted into an area of pixels at one scale, centred: an area within the shapes
+// the canvas adapts to maps exactly, any other leaves bars on two sides.
 class CanvasFit {
 public:
-    static constexpr Vec2 kCanvas{1080, 1920};
+    static constexpr Vec2 kReference{1080, 1920};
+    // Width over height: the tallest and the widest shapes the canvas follows.
+    static constexpr float kTallest = 9.0f / 21.0f;
+    static constexpr float kWidest = 3.0f / 4.0f;
 
-    explicit CanvasFit(PixelRect area) {
-        const float s = std::min(area.w / kCanvas.x, area.h / kCanvas.y);
+    // The canvas's size, in canvas points, for an area of this size.
+    static Vec2 canvas_size(Vec2 area) {
+        const float W = area.x, H = area.y;
+        if (!(W > 0) || !(H > 0)) return kReference;
+        // Integer pixel sizes keep these products exact, so a 9:16 area gets 1080 x 1920.
+        if (W * kReference.y <= H * kReference.x) {
+            const float a = std::max(W / H, kTallest);
+            return {kReference.x, a == W / H ? H * kReference.x / W : kReference.x / a};
+        }
+        const float a = std::min(W / H, kWidest);
+        return {a == W / H ? W * kReference.y / H : kReference.y * a, kReference.y};
+    }
+
+    explicit CanvasFit(PixelRect area) : size_(canvas_size({area.w, area.h})) {
+        const float s = std::min(area.w / size_.x, area.h / size_.y);
         scale_ = s > 0 ? s : 1;
-        rect_ = {area.x + (area.w - kCanvas.x * scale_) * 0.5f,
-                 area.y + (area.h - kCanvas.y * scale_) * 0.5f, kCanvas.x * scale_,
-                 kCanvas.y * scale_};
+        rect_ = {area.x + (area.w - size_.x * scale_) * 0.5f,
+                 area.y + (area.h - size_.y * scale_) * 0.5f, size_.x * scale_, size_.y * scale_};
     }
 
     float scale() const { return scale_; }  // pixels per canvas point
+    Vec2 size() const { return size_; }     // canvas points
     PixelRect canvas_rect() const { return rect_; }
     Vec2 to_pixels(Vec2 canvas_point) const {
         return {rect_.x + canvas_point.x * scale_, rect_.y + canvas_point.y * scale_};
@@ -44,11 +69,15 @@ public:
         return {(pixel.x - rect_.x) / scale_, (pixel.y - rect_.y) / scale_};
     }
 
-    // The largest centred 9:16 rectangle inside `size`, on whole pixels: the game's picture in
-    // a window of any shape (whole pixels keep the bars' edges crisp).
-    static PixelRect portrait_in(Vec2 size) {
+    // The part of a target of `size` pixels the game fills: all of it in any shape from 9:21
+    // to 3:4, else the largest centred rectangle of the nearest of those shapes, on whole
+    // pixels (whole pixels keep the bars' edges crisp).
+    static PixelRect game_area_in(Vec2 size) {
         const float W = std::max(size.x, 0.0f), H = std::max(size.y, 0.0f);
-        const float aspect = kCanvas.x / kCanvas.y;
+        if (W <= 0 || H <= 0) return {0, 0, std::max(1.0f, W), std::max(1.0f, H)};
+        const float a = W / H;
+        if (a >= kTallest && a <= kWidest) return {0, 0, W, H};
+        const float aspect = a < kTallest ? kTallest : kWidest;
         float w = W <= H * aspect ? W : H * aspect;
         float h = W <= H * aspect ? W / aspect : H;
         w = std::max(1.0f, std::round(w));
@@ -57,6 +86,7 @@ public:
     }
 
 private:
+    Vec2 size_;
     float scale_ = 1;
     PixelRect rect_;
 };

@@ -1,5 +1,7 @@
 #include "engine/ui.hpp"
 
+#include "engine/camera.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -141,8 +143,10 @@ std::vector<Canvas*> canvases_of(const Scene& scene) {
     return out;
 }
 
-Vec2 local_to_canvas_point(Vec3 local) {
-    return Canvas::local_to_canvas(xy(local));
+// Canvas local to canvas points; without a canvas the reference canvas stands in.
+Vec2 local_to_canvas_point(const Canvas* c, Vec3 local) {
+    const Vec2 size = c ? c->size() : Canvas::kReferenceSize;
+    return {local.x + size.x * 0.5f, size.y * 0.5f - local.y};
 }
 
 }  // namespace
@@ -150,13 +154,13 @@ Vec2 local_to_canvas_point(Vec3 local) {
 // ---------------------------------------------------------------- CanvasPlacement
 
 CanvasPlacement CanvasPlacement::in_front_of(Vec3 eye, Quat rotation, float vertical_fov_degrees,
-                                             float plane_distance) {
+                                             float plane_distance, float canvas_height) {
     CanvasPlacement p;
     p.origin = eye + rotation * Vec3{0, 0, 1} * plane_distance;
     p.right = rotation * Vec3{1, 0, 0};
     p.up = rotation * Vec3{0, 1, 0};
     float height = 2 * plane_distance * std::tan(vertical_fov_degrees * 0.5f * kDegToRad);
-    p.units_per_pixel = height / Canvas::kReferenceHeight;
+    p.units_per_pixel = height / (canvas_height > 0 ? canvas_height : Canvas::kReferenceHeight);
     return p;
 }
 
@@ -191,6 +195,57 @@ const std::vector<Canvas*>& Canvas::registry() {
 
 void Canvas::on_create() {
     if (!get_component<UiRect>()) object().add_component<UiRect>().set_size_delta(kReferenceSize);
+    fit_screen();
+}
+
+void Canvas::late_update() {
+    fit_screen();
+    apply_placement();
+}
+
+void Canvas::set_camera_plane(float distance) {
+    plane_distance_ = distance > 0 ? distance : 0;
+    apply_placement();
+}
+
+void Canvas::set_safe_insets(SafeInsets screen_pixels) {
+    insets_px_ = screen_pixels;
+    has_insets_ = true;
+    fit_screen();
+}
+
+void Canvas::fit_screen() {
+    const CanvasFit fit(screen_viewport());
+    const Vec2 size = fit.size();
+    // The insets are measured from the screen's edges; bars around the canvas take their
+    // share of them.
+    const SafeInsets px = has_insets_ ? insets_px_ : scene().input.safe_insets();
+    const PixelRect c = fit.canvas_rect();
+    const Vec2 screen = screen_size();
+    const float s = fit.scale();
+    auto clear = [s](float inset, float bar) { return std::max(0.0f, (inset - bar) / s); };
+    SafeInsets safe{clear(px.top, c.y), clear(px.right, screen.x - c.x - c.w),
+                    clear(px.bottom, screen.y - c.y - c.h), clear(px.left, c.x)};
+    // Insets that meet leave a sliver in the middle, never a rect turned inside out.
+    auto fit_pair = [](float& a, float& b, float room) {
+        if (a + b > room) {
+            const float k = room / (a + b);
+            a *= k, b *= k;
+        }
+    };
+    fit_pair(safe.left, safe.right, size.x);
+    fit_pair(safe.top, safe.bottom, size.y);
+    if (size == size_ && safe == safe_) return;
+    size_ = size;
+    safe_ = safe;
+    UiRect::size_epoch_++;
+    if (UiRect* root = get_component<UiRect>()) root->set_size_delta(size);
+    apply_placement();
+}
+
+PixelRect Canvas::safe_rect() const {
+    return {safe_.left, safe_.top, size_.x - safe_.left - safe_.right,
+            size_.y - safe_.top - safe_.bottom};
 }
 
 void Canvas::set_placement(const CanvasPlacement& placement) {
@@ -212,7 +267,20 @@ void Canvas::clear_placement() {
 }
 
 void Canvas::apply_placement() {
-    if (!has_placement()) return;
+    if (!has_placement()) {
+        if (plane_distance_ <= 0) return;
+        const SceneObject* parent = object().parent();
+        const Camera* cam = parent ? parent->get_component<Camera>() : nullptr;
+        if (!cam) return;
+        const float d = plane_distance_;
+        const float units =
+            2 * d * std::tan(cam->field_of_view * 0.5f * kDegToRad) / std::max(size_.y, 1.0f);
+        Transform& t = transform();
+        t.set_local_position({0, 0, d});
+        t.set_local_rotation({});
+        t.set_local_scale({units, units, units});
+        return;
+    }
     CanvasPlacement p = provider_ ? provider_() : fixed_;
     Transform& t = transform();
     t.set_position(p.origin);
@@ -227,6 +295,7 @@ void Canvas::apply_placement() {
 void Canvas::set_screen_size(Vec2 size) {
     screen_size_ = size;
     has_screen_size_ = true;
+    fit_screen();
 }
 
 Vec2 Canvas::screen_size() const {
@@ -236,10 +305,12 @@ Vec2 Canvas::screen_size() const {
 void Canvas::set_screen_viewport(float x, float y, float w, float h) {
     viewport_ = {x, y, w, h};
     has_viewport_ = true;
+    fit_screen();
 }
 
 void Canvas::clear_screen_viewport() {
     has_viewport_ = false;
+    fit_screen();
 }
 
 PixelRect Canvas::screen_viewport() const {
@@ -354,9 +425,33 @@ UiRect* UiRect::parent_rect() const {
     return parent_;
 }
 
-Vec2 UiRect::parent_size() const {
+void UiRect::parent_frame(Vec2& min, Vec2& size) const {
     UiRect* p = parent_rect();
-    return p ? p->rect_size() : Vec2{};
+    if (!p) {
+        min = size = {};
+        return;
+    }
+    min = p->local_min();
+    size = p->rect_size();
+    if (!in_safe_area_) return;
+    if (const Canvas* c = canvas()) {
+        const SafeInsets in = c->safe_insets();
+        min = min + Vec2{in.left, in.bottom};
+        size = size - Vec2{in.left + in.right, in.top + in.bottom};
+    }
+}
+
+Vec2 UiRect::parent_size() const {
+    Vec2 min, size;
+    parent_frame(min, size);
+    return size;
+}
+
+void UiRect::set_in_safe_area(bool on) {
+    adopt_transform();
+    in_safe_area_ = on;
+    sizes_changed();
+    apply_layout();
 }
 
 Vec2 UiRect::rect_size() const {
@@ -378,9 +473,9 @@ Vec2 UiRect::local_max() const {
 }
 
 Vec2 UiRect::reference_point() const {
-    UiRect* p = parent_rect();
-    if (!p) return {};
-    return p->local_min() + mul(lerp2(anchor_min_, anchor_max_, pivot_), p->rect_size());
+    Vec2 min, size;
+    parent_frame(min, size);
+    return min + mul(lerp2(anchor_min_, anchor_max_, pivot_), size);
 }
 
 Vec2 UiRect::anchored_position() const {
@@ -504,10 +599,10 @@ std::array<Vec2, 4> UiRect::canvas_corners() const {
     // Without a canvas, world space stands for canvas local space.
     const Canvas* c = canvas();
     Mat4 m = c ? c->canvas_matrix(transform()) : transform().world_matrix();
-    return {local_to_canvas_point(m.transform_point({lo.x, lo.y, 0})),
-            local_to_canvas_point(m.transform_point({lo.x, hi.y, 0})),
-            local_to_canvas_point(m.transform_point({hi.x, hi.y, 0})),
-            local_to_canvas_point(m.transform_point({hi.x, lo.y, 0}))};
+    return {local_to_canvas_point(c, m.transform_point({lo.x, lo.y, 0})),
+            local_to_canvas_point(c, m.transform_point({lo.x, hi.y, 0})),
+            local_to_canvas_point(c, m.transform_point({hi.x, hi.y, 0})),
+            local_to_canvas_point(c, m.transform_point({hi.x, lo.y, 0}))};
 }
 
 PixelRect UiRect::rect_in_canvas() const {
@@ -524,7 +619,9 @@ bool UiRect::contains_canvas_point(Vec2 canvas_point) const {
     const Canvas* c = canvas();
     Mat4 m = c ? c->canvas_matrix(transform()) : transform().world_matrix();
     Vec2 local;
-    if (!unproject(m, Canvas::canvas_to_local(canvas_point), local)) return false;
+    const Vec2 size = c ? c->size() : Canvas::kReferenceSize;
+    const Vec2 p{canvas_point.x - size.x * 0.5f, size.y * 0.5f - canvas_point.y};
+    if (!unproject(m, p, local)) return false;
     Vec2 lo = local_min(), hi = local_max();
     return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
 }
@@ -688,7 +785,7 @@ UiGraphic* UiEventSystem::top_at(const Scene& scene, Vec2 screen) {
         // Handlers run later, so the canvas's own list can be read as it is.
         const Canvas& canvas = **it;
         const std::vector<UiGraphic*>& drawn = canvas.graphics();
-        const Vec2 p = Canvas::canvas_to_local(canvas.screen_to_canvas(screen));
+        const Vec2 p = canvas.canvas_to_local(canvas.screen_to_canvas(screen));
         for (auto g = drawn.rbegin(); g != drawn.rend(); ++g)
             if (catches(canvas, **g, p)) return *g;
     }
@@ -727,6 +824,10 @@ void UiEventSystem::let_go_all(Scene& scene) {
 
 void UiEventSystem::run(Scene& scene) {
     const Input& in = scene.input;
+    // The screen may have changed shape since the last frame (a window resized): every
+    // canvas takes it before any pointer is mapped.
+    for (Canvas* c : canvases(scene))
+        c->fit_screen();
     // The live canvases change with the blocking: a press made on one side of the change must
     // not click on the other.
     if (in.blocked() != blocked_) {

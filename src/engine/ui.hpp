@@ -1,15 +1,17 @@
 #pragma once
-// The interface: a portrait canvas of 1080 x 1920 canvas pixels, rectangles laid out by anchors,
-// images and text, groups that fade and block, and pointer events on what lies under a pointer.
+// The interface: a portrait canvas laid out around a reference of 1080 x 1920 canvas pixels
+// that takes the screen's shape (see CanvasFit): taller on a tall phone, wider on a tablet.
+// Rectangles laid out by anchors, images and text, groups that fade and block, and pointer
+// events on what lies under a pointer.
 //
 // Coordinate spaces:
 //   screen point      pixels of the window, origin top-left, y down (Input's space).
-//   canvas point      canvas pixels, origin at the canvas's top-left, y down, 1080 x 1920; the
-//                     space of input scripts, the UI dump and the renderer's rectangles.
+//   canvas point      canvas pixels, origin at the canvas's top-left, y down, size() of them;
+//                     the space of input scripts, the UI dump and the renderer's rectangles.
 //   canvas local      the canvas root's local space: origin at the canvas centre, y up; UiRect
 //                     writes its objects' Transform local positions in this kind of space.
-//   world             where the canvas root's Transform puts the canvas (identity by default, or
-//                     a CanvasPlacement in front of a camera).
+//   world             where the canvas root's Transform puts the canvas (identity by default, a
+//                     CanvasPlacement, or the plane in front of its camera).
 
 #include <array>
 #include <functional>
@@ -35,18 +37,20 @@ struct CanvasPlacement {
     Vec3 up{0, 1, 0};
     float units_per_pixel = 1;
 
-    // The placement that makes the whole canvas fill a perspective view vertically at
-    // `plane_distance` in front of the eye (the screen is letterboxed to the canvas shape, so
-    // the width fills too).
+    // The placement that makes a canvas `canvas_height` points tall fill a perspective view
+    // vertically at `plane_distance` in front of the eye (the canvas has the screen's shape,
+    // so the width fills too).
     static CanvasPlacement in_front_of(Vec3 eye, Quat rotation, float vertical_fov_degrees,
-                                       float plane_distance);
+                                       float plane_distance,
+                                       float canvas_height = CanvasFit::kReference.y);
 };
 
-// The root of a UI tree. Its object also carries the root UiRect (1080 x 1920, pivot centre).
+// The root of a UI tree. Its object also carries the root UiRect (the canvas's size, pivot
+// centre), which follows the screen's shape.
 class Canvas : public Component {
 public:
-    static constexpr float kReferenceWidth = CanvasFit::kCanvas.x;
-    static constexpr float kReferenceHeight = CanvasFit::kCanvas.y;
+    static constexpr float kReferenceWidth = CanvasFit::kReference.x;
+    static constexpr float kReferenceHeight = CanvasFit::kReference.y;
     static constexpr Vec2 kReferenceSize{kReferenceWidth, kReferenceHeight};
 
     // Creates an object with a root UiRect and a Canvas.
@@ -66,9 +70,15 @@ public:
     bool has_placement() const { return has_fixed_ || static_cast<bool>(provider_); }
     // Writes the placement into the root Transform (no-op without one).
     void apply_placement();
+    // The canvas lies in the plane `distance` in front of the camera on its parent object and
+    // fills that camera's view, whatever its field of view and the canvas's size: a point of
+    // the canvas and the world point behind it meet on the screen. Kept in the root's local
+    // transform, so it moves with the camera in the same frame. Not a placement: the canvas
+    // still draws over the world.
+    void set_camera_plane(float distance);
 
-    // --- the screen. The canvas is fitted, uniformly scaled and centred, into the viewport:
-    // the part of the screen the front end letterboxes to 9:16.
+    // --- the screen. The canvas takes the viewport's shape (CanvasFit) and is fitted into it,
+    // uniformly scaled and centred; the viewport is the whole screen unless set.
     void set_screen_size(Vec2 size);  // default: the scene input's screen size
     Vec2 screen_size() const;
     void set_screen_viewport(float x, float y, float w, float h);
@@ -76,17 +86,26 @@ public:
     PixelRect screen_viewport() const;
     float screen_scale() const;          // screen pixels per canvas pixel
     PixelRect canvas_on_screen() const;  // the canvas's rectangle in screen points
+    // Safe-area insets in screen pixels, from the screen's edges. Default: the scene input's.
+    void set_safe_insets(SafeInsets screen_pixels);
+
+    // Takes the screen's present shape and safe area: sizes the root rect and lays the tree out
+    // again when they changed. The event system calls it at the start of every frame and the
+    // canvas after all per-frame work; cheap when nothing changed.
+    void fit_screen();
+    // The canvas's size in canvas points, as of the last fit (1080 wide on a tall screen,
+    // 1920 high on a wide one).
+    Vec2 size() const { return size_; }
+    // How far in from the canvas's edges its safe area lies, canvas points; and that area.
+    SafeInsets safe_insets() const { return safe_; }
+    PixelRect safe_rect() const;
 
     Vec2 screen_to_canvas(Vec2 screen) const;
     Vec2 canvas_to_screen(Vec2 canvas_point) const;
     PixelRect canvas_to_screen(const PixelRect& canvas_rect) const;
     Vec2 screen_to_canvas_local(Vec2 screen) const;
-    static constexpr Vec2 canvas_to_local(Vec2 p) {
-        return {p.x - kReferenceWidth * 0.5f, kReferenceHeight * 0.5f - p.y};
-    }
-    static constexpr Vec2 local_to_canvas(Vec2 p) {
-        return {p.x + kReferenceWidth * 0.5f, kReferenceHeight * 0.5f - p.y};
-    }
+    Vec2 canvas_to_local(Vec2 p) const { return {p.x - size_.x * 0.5f, size_.y * 0.5f - p.y}; }
+    Vec2 local_to_canvas(Vec2 p) const { return {p.x + size_.x * 0.5f, size_.y * 0.5f - p.y}; }
 
     // Maps a point of `t`'s local space into canvas local space (t must lie under this canvas).
     Mat4 canvas_matrix(const Transform& t) const;
@@ -107,7 +126,8 @@ public:
     UiGraphic* raycast_top(Vec2 screen, std::vector<UiGraphic*>& scratch) const;
 
     void on_create() override;
-    void late_update() override { apply_placement(); }
+    void on_enable() override { fit_screen(); }
+    void late_update() override;
 
     Canvas();
     ~Canvas() override;
@@ -125,6 +145,11 @@ private:
     bool has_screen_size_ = false;
     PixelRect viewport_{};
     bool has_viewport_ = false;
+    SafeInsets insets_px_{};
+    bool has_insets_ = false;
+    Vec2 size_ = kReferenceSize;
+    SafeInsets safe_{};
+    float plane_distance_ = 0;  // 0: not on a camera plane
 };
 
 // A rectangle laid out in its parent rectangle by the usual rect-transform rules:
@@ -158,6 +183,11 @@ public:
     void set_offsets(Vec2 min, Vec2 max);
     // Anchors 0..1 with no offsets: the rect fills its parent.
     void stretch_to_parent();
+    // Lays the rect out in its parent's rect less the canvas's safe-area insets: for content
+    // anchored to the edges of a parent that covers the whole canvas (a panel), so it stays
+    // clear of notches and rounded corners while the panel's backgrounds cover the screen.
+    bool in_safe_area() const { return in_safe_area_; }
+    void set_in_safe_area(bool on);
 
     Vec2 rect_size() const;
     // The rect in its own local space (y up, pivot at the origin).
@@ -184,9 +214,14 @@ public:
     void on_enable() override { layout(); }
 
 private:
+    friend class Canvas;
     void adopt_transform();
     void apply_layout();
     Vec2 reference_point() const;
+    // The part of the parent rect this rect lays out in: its lower-left corner in the parent's
+    // local space and its size.
+    void parent_frame(Vec2& min, Vec2& size) const;
+    bool in_safe_area_ = false;
     Vec2 anchor_min_{0.5f, 0.5f};
     Vec2 anchor_max_{0.5f, 0.5f};
     Vec2 pivot_{0.5f, 0.5f};

@@ -5,16 +5,14 @@
 #include "engine/random.hpp"
 
 namespace {
-constexpr float kWidth = 1080;
-constexpr float kHeight = 1920;
 constexpr float kMargin = 60;
 }  // namespace
 
 void ConfettiFall::place(Piece& p, std::size_t index, bool first_time) {
     // A fixed seed per piece: the same win looks the same in every run and screenshot.
     engine::Random r(0x5eed + index * 7919 + (first_time ? 0 : 31));
-    p.x = r.range(kMargin, kWidth - kMargin);
-    p.y = first_time ? r.range(-kHeight * 0.6f, -kMargin) : -kMargin;
+    p.x = r.range(kMargin, area_.x - kMargin);
+    p.y = first_time ? r.range(-area_.y * 0.6f, -kMargin) : -kMargin;
     p.speed = r.range(420.0f, 820.0f);
     p.sway = r.range(20.0f, 70.0f);
     p.phase = r.range(0.0f, 6.2832f);
@@ -24,10 +22,14 @@ void ConfettiFall::place(Piece& p, std::size_t index, bool first_time) {
 void ConfettiFall::on_enable() {
     time_ = 0;
     pieces_.clear();
+    // The pieces are placed from the top-left corner, over the screen as it is now.
+    if (const auto* own = get_component<engine::UiRect>()) area_ = own->rect_size();
     for (engine::Transform* child : transform().children())
-        if (auto* rect = child->object().get_component<engine::UiRect>())
+        if (auto* rect = child->object().get_component<engine::UiRect>()) {
+            rect->set_anchors({0, 1}, {0, 1});
             pieces_.push_back({engine::Ref<engine::SceneObject>(child->object()),
                                engine::Ref<engine::UiRect>(*rect)});
+        }
     for (std::size_t i = 0; i < pieces_.size(); ++i)
         place(pieces_[i], i, true);
     update();
@@ -41,7 +43,7 @@ void ConfettiFall::update() {
         engine::SceneObject* o = p.object.get();
         engine::UiRect* rect = p.rect.get();
         if (!o || !rect) continue;
-        if (p.y > kHeight + kMargin) {
+        if (p.y > area_.y + kMargin) {
             if (time_ >= seconds) {
                 o->set_active(false);  // out of view for good
                 continue;

@@ -28,4 +28,5 @@ private:
     void place(Piece& p, std::size_t index, bool first_time);
     std::vector<Piece> pieces_;
     float time_ = 0;
+    engine::Vec2 area_{1080, 1920};  // this object's rect, which the pieces rain over
 };

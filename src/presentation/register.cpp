@@ -1,5 +1,6 @@
 #include "presentation/register.hpp"
 
+#include "presentation/AspectRatio.hpp"
 #include "presentation/AudioManager.hpp"
 #include "presentation/ConfettiFall.hpp"
 #include "presentation/CountdownWarning.hpp"
@@ -42,6 +43,7 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("restart_button", &PauseMenu::restart_button)
         .object_ref("sound_switch", &PauseMenu::sound_switch)
         .object_ref("vibration_switch", &PauseMenu::vibration_switch);
+    r.add<AspectRatio>("AspectRatio");
     r.add<TimedNotice>("TimedNotice").field("seconds", &TimedNotice::seconds);
     r.add<ConfettiFall>("ConfettiFall").field("seconds", &ConfettiFall::seconds);
     r.add<CountdownWarning>("CountdownWarning")

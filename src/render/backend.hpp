@@ -20,7 +20,7 @@ public:
 // Paints nothing: headless runs.
 class NullBackend : public Backend {
 public:
-    explicit NullBackend(Vec2 size = {540, 960}) : frame_(Frame::letterboxed(size)) {}
+    explicit NullBackend(Vec2 size = {540, 960}) : frame_(Frame::fit(size)) {}
     Frame frame() const override { return frame_; }
     void paint(const DrawList&) override { ++painted_; }
     long painted() const { return painted_; }

@@ -7,11 +7,28 @@
 
 namespace render {
 
-Frame Frame::letterboxed(Vec2 target_size) {
+Frame Frame::fit(Vec2 target_size, engine::SafeInsets in) {
     Frame f;
     f.target_size = target_size;
-    f.viewport = Letterbox::fit(target_size);
+    f.viewport = engine::CanvasFit::game_area_in(target_size);
+    auto clean = [](float v) { return v > 0 ? v : 0.0f; };  // NaN too
+    const float left = clean(in.left), top = clean(in.top);
+    const float w = std::max(0.0f, target_size.x - left - clean(in.right));
+    const float h = std::max(0.0f, target_size.y - top - clean(in.bottom));
+    f.safe_area = {std::min(left, target_size.x), std::min(top, target_size.y), w, h};
     return f;
+}
+
+float Frame::canvas_scale(Vec2 size) const {
+    if (!(size.x > 0) || !(size.y > 0)) return 1;
+    const float s = std::min(viewport.w / size.x, viewport.h / size.y);
+    return s > 0 ? s : 1;
+}
+
+Vec2 Frame::canvas_to_target(Vec2 p, Vec2 size) const {
+    const float s = canvas_scale(size);
+    return {viewport.x + (viewport.w - size.x * s) * 0.5f + p.x * s,
+            viewport.y + (viewport.h - size.y * s) * 0.5f + p.y * s};
 }
 
 DrawList::DrawList() : scratch_(std::make_unique<BuildScratch>()) {

@@ -86,19 +86,38 @@ struct Command {
     std::uint32_t text_first = 0, text_count = 0;
 };
 
-// The target and the part of it the game is letterboxed into.
+// The target, the part of it the game fills and the part clear of notches and rounded
+// corners: what a front end renders into and hands to the game as its screen.
 struct Frame {
-    Vec2 target_size{540, 960};          // pixels
-    PixelRect viewport{0, 0, 540, 960};  // 9:16, inside the target
+    Vec2 target_size{540, 960};           // pixels
+    PixelRect viewport{0, 0, 540, 960};   // the game's picture inside the target
+    PixelRect safe_area{0, 0, 540, 960};  // inside the target, pixels
     Color bar_color{0.02f, 0.02f, 0.03f, 1};
 
-    // The largest centred 9:16 viewport of a target of this size.
-    static Frame letterboxed(Vec2 target_size);
-    // Target pixels per canvas pixel.
-    float canvas_scale() const { return viewport.w / engine::Canvas::kReferenceWidth; }
+    // The frame of a target of `target_size` pixels whose edges lose `safe_insets` pixels to a
+    // notch, rounded corners or system bars (a page's env(safe-area-inset-*), scaled to device
+    // pixels). The game fills the whole target in any portrait shape from 9:21 to 3:4 (the
+    // canvas grows taller or wider than 1080 x 1920 to match); beyond that it keeps the nearest
+    // of those shapes, centred, with bars around it. A 9:16 target gives a 1080 x 1920 canvas
+    // exactly. Every front end builds its frame here and hands it to the game as well
+    // (app::Session::set_screen), so the pointer maps exactly as the picture is drawn.
+    // Insets that are negative or not numbers count as 0. For a page, in device pixels:
+    //     Frame f = Frame::fit({css_w * dpr, css_h * dpr},
+    //                          {top * dpr, right * dpr, bottom * dpr, left * dpr});
+    //     session.set_screen(f);              // again whenever the page's size changes
+    //     canvas point of a pointer = engine::CanvasFit(f.viewport).to_canvas(pixel), which
+    //     goes to session.push_input; build_draw_list(scene, list, f) paints the same frame.
+    static Frame fit(Vec2 target_size, engine::SafeInsets safe_insets = {});
+
+    // The canvas for this viewport: its size in canvas points, target pixels per canvas point.
+    Vec2 canvas_size() const { return engine::CanvasFit(viewport).size(); }
+    float canvas_scale() const { return engine::CanvasFit(viewport).scale(); }
+    // A canvas of `size` points lands centred in the viewport at one scale (the canvas's own
+    // size, so a canvas not yet fitted to this screen still draws whole).
+    float canvas_scale(Vec2 size) const;
+    Vec2 canvas_to_target(Vec2 canvas_point, Vec2 size) const;
     Vec2 canvas_to_target(Vec2 canvas_point) const {
-        float s = canvas_scale();
-        return {viewport.x + canvas_point.x * s, viewport.y + canvas_point.y * s};
+        return canvas_to_target(canvas_point, canvas_size());
     }
 };
 

@@ -8,11 +8,6 @@ namespace render {
 using engine::PixelRect;
 using engine::Vec2;
 
-namespace {
-constexpr float kCanvasW = engine::Canvas::kReferenceWidth;
-constexpr float kCanvasH = engine::Canvas::kReferenceHeight;
-}  // namespace
-
 Letterbox::Letterbox(Vec2 window_points, Vec2 drawable_pixels)
     : window_(window_points), drawable_(drawable_pixels) {
     scale_ = {window_.x > 0 ? drawable_.x / window_.x : 1,
@@ -21,7 +16,7 @@ Letterbox::Letterbox(Vec2 window_points, Vec2 drawable_pixels)
 }
 
 PixelRect Letterbox::fit(Vec2 size) {
-    return engine::CanvasFit::portrait_in(size);
+    return engine::CanvasFit::game_area_in(size);
 }
 
 PixelRect Letterbox::viewport_points() const {
@@ -51,8 +46,9 @@ Vec2 Letterbox::touch_to_canvas(Vec2 n) const {
 }
 
 bool Letterbox::in_picture(Vec2 window_point) const {
-    Vec2 c = window_to_canvas(window_point);
-    return c.x >= 0 && c.y >= 0 && c.x <= kCanvasW && c.y <= kCanvasH;
+    const Vec2 c = window_to_canvas(window_point);
+    const Vec2 size = canvas_size();
+    return c.x >= 0 && c.y >= 0 && c.x <= size.x && c.y <= size.y;
 }
 
 }  // namespace render

@@ -1,6 +1,7 @@
 #pragma once
-// Fitting the 9:16 game picture into a window of any shape, and mapping pointer positions
-// between the window and the 1080 x 1920 reference canvas. Pure arithmetic, no SDL.
+// Fitting the game's picture into a window of any shape (all of it in a portrait shape from
+// 9:21 to 3:4, else with bars; see engine::CanvasFit), and mapping pointer positions between
+// the window and the canvas, which takes the picture's shape. Pure arithmetic, no SDL.
 //
 // Window points are what the windowing system reports for mouse positions; drawable pixels are
 // what the renderer paints (twice as many per side on a 2x high-DPI screen).
@@ -12,13 +13,11 @@ namespace render {
 
 class Letterbox {
 public:
-    static constexpr float kAspect = 9.0f / 16.0f;  // width over height
-
     Letterbox() : Letterbox(engine::Vec2{540, 960}) {}
     explicit Letterbox(engine::Vec2 size) : Letterbox(size, size) {}
     Letterbox(engine::Vec2 window_points, engine::Vec2 drawable_pixels);
 
-    // The largest centred 9:16 rectangle inside `size`, on whole pixels.
+    // The part of a drawable of `size` pixels the game fills (CanvasFit::game_area_in).
     static engine::PixelRect fit(engine::Vec2 size);
 
     engine::Vec2 window_size() const { return window_; }
@@ -30,8 +29,11 @@ public:
     engine::PixelRect viewport() const { return viewport_; }
     engine::PixelRect viewport_points() const;
 
+    // The canvas's size in canvas points for this picture.
+    engine::Vec2 canvas_size() const { return engine::CanvasFit(viewport_).size(); }
+
     // A window point (mouse) to a canvas point (top-left origin, y down). Points in the bars
-    // map outside 0..1080 x 0..1920.
+    // map outside the canvas.
     engine::Vec2 window_to_canvas(engine::Vec2 window_point) const;
     engine::Vec2 canvas_to_window(engine::Vec2 canvas_point) const;
     // Touch positions normalized to the window (0..1 on both axes) to a canvas point.

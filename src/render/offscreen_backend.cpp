@@ -14,8 +14,8 @@
 
 namespace render {
 
-OffscreenBackend::OffscreenBackend(int width, int height)
-    : frame_(Frame::letterboxed({static_cast<float>(width), static_cast<float>(height)})) {
+OffscreenBackend::OffscreenBackend(int width, int height, engine::SafeInsets safe_area)
+    : frame_(Frame::fit({static_cast<float>(width), static_cast<float>(height)}, safe_area)) {
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
     if (!renderer_) {

@@ -16,7 +16,8 @@ namespace render {
 
 class OffscreenBackend : public Backend {
 public:
-    explicit OffscreenBackend(int width = 540, int height = 960);
+    // A picture of width x height pixels; `safe_area` stands for a phone's notch and corners.
+    explicit OffscreenBackend(int width = 540, int height = 960, engine::SafeInsets safe_area = {});
     ~OffscreenBackend() override;
     OffscreenBackend(const OffscreenBackend&) = delete;
     OffscreenBackend& operator=(const OffscreenBackend&) = delete;

@@ -174,6 +174,7 @@ struct Projector {
 // canvases, also when placed in front of the camera), or through the camera (world labels).
 struct CanvasMap {
     const Frame* frame = nullptr;
+    const engine::Canvas* canvas = nullptr;
     const Projector* projector = nullptr;
     bool world = false;
     Mat4 root_world;    // canvas local to world (world labels)
@@ -183,7 +184,8 @@ struct CanvasMap {
     // Canvas-local point (origin centre, y up) to target pixels. False when behind the camera.
     bool to_target(Vec3 local, Vec2& out) const {
         if (!world) {
-            out = frame->canvas_to_target(engine::Canvas::local_to_canvas({local.x, local.y}));
+            out = frame->canvas_to_target(canvas->local_to_canvas({local.x, local.y}),
+                                          canvas->size());
             return true;
         }
         float depth;

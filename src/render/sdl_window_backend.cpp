@@ -120,11 +120,8 @@ Letterbox SdlWindowBackend::letterbox() const {
 }
 
 Frame SdlWindowBackend::frame() const {
-    Letterbox lb = letterbox();
-    Frame f;
-    f.target_size = lb.drawable_size();
-    f.viewport = lb.viewport();
-    return f;
+    // A desktop window has no notch: all of it is safe.
+    return Frame::fit(letterbox().drawable_size());
 }
 
 void SdlWindowBackend::paint(const DrawList& list) {

@@ -8,6 +8,7 @@ void SceneDrawer::draw_canvas(const engine::Canvas& canvas, bool world) {
     const engine::SceneObject& root = canvas.object();
     CanvasMap map;
     map.frame = &frame_;
+    map.canvas = &canvas;
     map.projector = &proj_;
     map.world = world;
     if (world) {
@@ -523,7 +524,7 @@ void SceneDrawer::draw_particles_canvas(const engine::ParticleEffect& fx, const 
 }
 
 float SceneDrawer::canvas_px() const {
-    if (!map_->world) return frame_.canvas_scale();
+    if (!map_->world) return frame_.canvas_scale(map_->canvas->size());
     Vec3 o = map_->root_world.transform_point({0, 0, 0});
     float upp = column(map_->root_world, 0).length();
     return upp * proj_.pixels_per_unit(std::max(proj_.view(o).z, 1e-3f));

@@ -214,12 +214,12 @@ TEST(SessionTest, LetterboxedClickHitsTheDotItSees) {
     o.practice = "0148";
     engine::NullAudioOutput audio;
     for (engine::Vec2 window :
-         {engine::Vec2{1920, 1080}, engine::Vec2{540, 1400}, engine::Vec2{540, 960}}) {
+         {engine::Vec2{1920, 1080}, engine::Vec2{540, 1400}, engine::Vec2{540, 960},
+          engine::Vec2{1170, 2532}, engine::Vec2{1536, 2048}}) {
         app::Session s;
         ASSERT_FALSE(s.init(o, &audio));
         render::Letterbox lb(window);
-        engine::PixelRect v = lb.viewport();
-        s.set_screen(window, v.x, v.y, v.w, v.h);
+        s.set_screen(render::Frame::fit(window));
         s.step(1.0f / 60.0f);
         engine::SceneObject* dot = s.scene().find("Main Camera/Canvas/InGame/DrawArea/Dot_5");
         ASSERT_NE(dot, nullptr);

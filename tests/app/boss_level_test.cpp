@@ -108,7 +108,7 @@ TEST_P(BossLevel, IsPlayedFromTheRunInThroughTheDuelToTheWin) {
     o.level = app::Options::Level{1, level};
     if (const char* record = std::getenv("TRACEBLADE_RECORD")) o.record = record;
     ASSERT_FALSE(session.init(o, &audio));
-    session.set_screen({1080, 1920}, 0, 0, 1080, 1920);
+    session.set_screen(render::Frame::fit({1080, 1920}));
     Player player(session);
     engine::Scene& scene = session.scene();
     auto* win = scene.find("Main Camera/Canvas/Win");

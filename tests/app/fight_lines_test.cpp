@@ -1,7 +1,8 @@
 // The fight's lines as the player sees them while the camera moves: every shown prompt grid's
 // line on its own dots, nothing of a reset grid left beside the card, and the judged trace on
 // the draw area's dots until it goes. Played by the expert bot through the session, in a level
-// of two- and three-code turns and in a boss fight after the camera has pulled back.
+// of two- and three-code turns and in a boss fight after the camera has pulled back, on a 9:16
+// screen and on tall and wide ones, where the canvas and the field of view differ.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "app/session.hpp"
+#include "engine/camera.hpp"
 #include "engine/effects.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/ui.hpp"
@@ -42,13 +44,15 @@ float to_segment(engine::Vec2 p, engine::Vec2 a, engine::Vec2 b) {
 struct CardRun {
     int level;
     int frames;
+    engine::Vec2 screen{1080, 1920};
 };
 
 class FightLines : public ::testing::TestWithParam<CardRun> {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() / ("traceblade-lines-" + std::to_string(::getpid()) + "-" +
-                                            std::to_string(GetParam().level));
+                                            std::to_string(GetParam().level) + "-" +
+                                            std::to_string(static_cast<int>(GetParam().screen.y)));
         fs::remove_all(dir_);
         app::Options o;
         o.data_dir = (dir_ / "data").string();
@@ -57,7 +61,7 @@ protected:
         o.autoplay = app::parse_skill("expert", error);
         ASSERT_TRUE(o.autoplay) << error;
         ASSERT_FALSE(session_.init(o, &audio_));
-        session_.set_screen({1080, 1920}, 0, 0, 1080, 1920);
+        session_.set_screen(render::Frame::fit(GetParam().screen));
     }
     void TearDown() override { fs::remove_all(dir_); }
     float camera_x() { return session_.scene().find("Main Camera")->transform().position().x; }
@@ -71,8 +75,16 @@ protected:
 engine::Vec2 on_canvas(const engine::SceneObject& canvas_root, engine::Vec3 world) {
     const engine::Vec3 local =
         canvas_root.transform().world_matrix().inverse_affine().transform_point(world);
-    return {local.x + engine::Canvas::kReferenceWidth * 0.5f,
-            engine::Canvas::kReferenceHeight * 0.5f - local.y};
+    return canvas_root.get_component<engine::Canvas>()->local_to_canvas({local.x, local.y});
+}
+
+// Where the camera shows a world point, in canvas points: the trails must lie on their dots
+// in the picture, not only on the canvas's plane.
+engine::Vec2 seen_on_canvas(const engine::SceneObject& canvas_root, engine::Vec3 world) {
+    const auto* cam = canvas_root.parent()->get_component<engine::Camera>();
+    const auto* canvas = canvas_root.get_component<engine::Canvas>();
+    const engine::Vec3 screen = cam->world_to_screen(world);
+    return canvas->screen_to_canvas({screen.x, screen.y});
 }
 
 TEST_P(FightLines, PromptLinesStayOnTheirDotsAndAResetLeavesNothingBesideTheCard) {
@@ -162,6 +174,7 @@ TEST_P(FightLines, TheJudgedTraceStaysOnTheDrawAreasDots) {
             const engine::Vec2 dot =
                 centre(drawer->Dots[k]->get_component<engine::UiRect>()->rect_in_canvas());
             ASSERT_LT(distance(on_canvas(*canvas, world[i]), dot), 2.0f) << "point " << i;
+            ASSERT_LT(distance(seen_on_canvas(*canvas, world[i]), dot), 2.0f) << "point " << i;
         }
         // While the finger is down the cursor line starts on the last dot taken.
         if (engine::TrailLine* cursor = drawer->cursor_trail();
@@ -180,10 +193,16 @@ TEST_P(FightLines, TheJudgedTraceStaysOnTheDrawAreasDots) {
     EXPECT_GT(camera_high - camera_low, 1.0f) << "the camera moved while a judged trace showed";
 }
 
-INSTANTIATE_TEST_SUITE_P(ChapterOne, FightLines,
-                         ::testing::Values(CardRun{4, 2400}, CardRun{5, 3600}),
-                         [](const ::testing::TestParamInfo<CardRun>& info) {
-                             return "Level" + std::to_string(info.param.level);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    ChapterOne, FightLines,
+    ::testing::Values(CardRun{4, 2400}, CardRun{5, 3600}, CardRun{4, 2400, {1170, 2532}},
+                      CardRun{5, 3600, {1125, 2436}}, CardRun{4, 2400, {1536, 2048}}),
+    [](const ::testing::TestParamInfo<CardRun>& info) {
+        const engine::Vec2 s = info.param.screen;
+        return "Level" + std::to_string(info.param.level) +
+               (s.x == 1080 && s.y == 1920 ? std::string()
+                                           : "_" + std::to_string(static_cast<int>(s.x)) + "x" +
+                                                 std::to_string(static_cast<int>(s.y)));
+    });
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_F(Play, TheFirstLevelTeachesItsThreeLessonsInTurn) {
     o.autoplay = app::parse_skill("expert", error);
     session = std::make_unique<app::Session>();
     ASSERT_FALSE(session->init(o, &audio));
-    session->set_screen({1080, 1920}, 0, 0, 1080, 1920);
+    session->set_screen(render::Frame::fit({1080, 1920}));
     std::vector<std::string> stages;
     std::vector<std::string> hints_seen;
     for (int i = 0; i < 60 * 90 && !panel("Win")->active_self(); ++i) {

@@ -43,7 +43,7 @@ struct BlockedInputTest : ::testing::Test {
         SceneObject& o = scene.create_object(name, &parent);
         auto& r = o.add_component<UiRect>();
         r.set_size({200, 200});
-        r.set_anchored_position(Canvas::canvas_to_local(at));
+        r.set_anchored_position(parent.get_component<Canvas>()->canvas_to_local(at));
         auto& g = o.add_component<UiImage>();
         g.on_pointer_enter = [this, name](const PointerEvent&) { got.push_back("enter " + name); };
         g.on_pointer_exit = [this, name](const PointerEvent&) { got.push_back("exit " + name); };

@@ -70,9 +70,7 @@ struct UiFixture : ::testing::Test {
         g.on_pointer_click = [this, n](const PointerEvent&) { got.push_back("click " + n); };
     }
 
-    Vec2 screen(Vec2 local) const {
-        return canvas.canvas_to_screen(Canvas::local_to_canvas(local));
-    }
+    Vec2 screen(Vec2 local) const { return canvas.canvas_to_screen(canvas.local_to_canvas(local)); }
     void move(Vec2 local) {
         scene.input.pointer_move_to(screen(local));
         frame();
@@ -299,7 +297,7 @@ TEST_F(UiCanvasTest, LetterboxedScreenMapsOntoTheCanvasAndBack) {
         expect_near(canvas.screen_to_canvas(canvas.canvas_to_screen(p)), p, "round trip");
 
     // A click on a dot's canvas point lands on that dot, and the event says where.
-    UiImage& dot = image(root(), "Dot", {100, 100}, Canvas::canvas_to_local({200, 1500}));
+    UiImage& dot = image(root(), "Dot", {100, 100}, canvas.canvas_to_local({200, 1500}));
     Vec2 seen{};
     dot.on_pointer_down = [&](const PointerEvent& e) { seen = e.canvas_position; };
     scene.input.pointer_down_at(canvas.canvas_to_screen(Vec2{210, 1490}));
@@ -313,10 +311,17 @@ TEST_F(UiCanvasTest, LetterboxedScreenMapsOntoTheCanvasAndBack) {
 
 TEST_F(UiCanvasTest, ViewportDefaultsToTheScreenAndAWrongShapeIsFittedCentred) {
     scene.input.set_screen_size({540, 960});
+    canvas.fit_screen();
     expect_rect(canvas.canvas_on_screen(), {0, 0, 540, 960}, "whole screen");
-    canvas.set_screen_viewport(0, 0, 2000, 960);  // too wide: height decides, centred across
-    expect_rect(canvas.canvas_on_screen(), {730, 0, 540, 960}, "fitted");
-    expect_near(canvas.screen_to_canvas({730, 960}), {0, 1920});
+    expect_near(canvas.size(), {1080, 1920});
+    canvas.set_screen_viewport(0, 0, 600, 960);  // wider than 9:16: the canvas grows wider
+    expect_rect(canvas.canvas_on_screen(), {0, 0, 600, 960}, "filled");
+    expect_near(canvas.size(), {1200, 1920});
+    expect_near(root().get_component<UiRect>()->rect_size(), {1200, 1920}, "root rect");
+    canvas.set_screen_viewport(0, 0, 2000, 960);  // wider than 3:4: 3:4, centred across
+    expect_rect(canvas.canvas_on_screen(), {640, 0, 720, 960}, "fitted");
+    expect_near(canvas.size(), {1440, 1920});
+    expect_near(canvas.screen_to_canvas({640, 960}), {0, 1920});
 }
 
 // ------------------------------------------------------------------ pointer events

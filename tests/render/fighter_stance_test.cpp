@@ -25,7 +25,7 @@ protected:
     // Whether the frame as drawn shows the hero's blade anywhere.
     bool blade_drawn() const {
         render::DrawList list;
-        render::build_draw_list(scene(), list, render::Frame::letterboxed({540, 960}));
+        render::build_draw_list(scene(), list, render::Frame::fit({540, 960}));
         auto steel = [](engine::Color c) {
             const engine::Color s = render::kHeroSteel;
             return std::abs(c.r - s.r) < 0.01f && std::abs(c.g - s.g) < 0.01f &&

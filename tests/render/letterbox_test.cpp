@@ -1,4 +1,5 @@
-// Fitting the portrait picture into windows of every shape, and where clicks land.
+// Fitting the picture into windows of every shape (all of a portrait window from 9:21 to 3:4,
+// bars beyond), and where clicks land.
 
 #include "render/letterbox.hpp"
 
@@ -21,14 +22,17 @@ struct WindowCase {
 
 const WindowCase kWindows[] = {
     {"default portrait", {540, 960}, {540, 960}, {0, 0, 540, 960}},
-    {"wide", {1280, 720}, {1280, 720}, {437, 0, 405, 720}},
-    {"tall", {540, 1400}, {540, 1400}, {0, 220, 540, 960}},
+    {"tall phone", {585, 1266}, {1170, 2532}, {0, 0, 1170, 2532}},
+    {"tablet", {768, 1024}, {1536, 2048}, {0, 0, 1536, 2048}},
+    {"between", {600, 1000}, {600, 1000}, {0, 0, 600, 1000}},
+    {"landscape", {1280, 720}, {1280, 720}, {370, 0, 540, 720}},
+    {"taller than 9:21", {540, 1400}, {540, 1400}, {0, 70, 540, 1260}},
     {"high-DPI 2x", {540, 960}, {1080, 1920}, {0, 0, 1080, 1920}},
-    {"high-DPI 2x wide", {800, 600}, {1600, 1200}, {462, 0, 675, 1200}},
-    {"odd sizes", {333, 777}, {333, 777}, {0, 92, 333, 592}},
+    {"high-DPI 2x wide", {800, 600}, {1600, 1200}, {350, 0, 900, 1200}},
+    {"odd sizes, 9:21 exactly", {333, 777}, {333, 777}, {0, 0, 333, 777}},
 };
 
-TEST(Letterbox, ViewportIsTheLargestCentredPortraitRectangle) {
+TEST(Letterbox, ViewportIsAllOfAPortraitWindowAndThePortraitNearestOtherwise) {
     for (const auto& c : kWindows) {
         Letterbox lb(c.window, c.drawable);
         PixelRect v = lb.viewport();
@@ -36,7 +40,8 @@ TEST(Letterbox, ViewportIsTheLargestCentredPortraitRectangle) {
         EXPECT_FLOAT_EQ(v.y, c.viewport.y) << c.name;
         EXPECT_FLOAT_EQ(v.w, c.viewport.w) << c.name;
         EXPECT_FLOAT_EQ(v.h, c.viewport.h) << c.name;
-        EXPECT_NEAR(v.w / v.h, 9.0f / 16.0f, 0.005f) << c.name;
+        EXPECT_GE(v.w / v.h, 9.0f / 21.0f - 0.005f) << c.name;
+        EXPECT_LE(v.w / v.h, 3.0f / 4.0f + 0.005f) << c.name;
     }
 }
 
@@ -68,10 +73,11 @@ TEST(Letterbox, ClickOnACanvasPointLandsBackOnIt) {
 TEST(Letterbox, HighDpiMapsWindowPointsNotPixels) {
     Letterbox lb({800, 600}, {1600, 1200});
     PixelRect pts = lb.viewport_points();
-    EXPECT_FLOAT_EQ(pts.x, 231);
-    EXPECT_FLOAT_EQ(pts.w, 337.5f);
+    EXPECT_FLOAT_EQ(pts.x, 175);
+    EXPECT_FLOAT_EQ(pts.w, 450);
+    EXPECT_NEAR(lb.canvas_size().x, 1440, 1e-3f);
     Vec2 centre = lb.window_to_canvas({400, 300});
-    EXPECT_NEAR(centre.x, 540, 1.7f);
+    EXPECT_NEAR(centre.x, 720, 1e-3f);
     EXPECT_NEAR(centre.y, 960, 1e-3f);
     EXPECT_TRUE(lb.in_picture({400, 300}));
     EXPECT_FALSE(lb.in_picture({50, 300})) << "a click in the bar is outside the canvas";

@@ -63,7 +63,7 @@ struct UiScene {
         SceneObject& o = scene.create_object(std::move(name), &parent);
         UiRect& rt = o.add_component<UiRect>();
         rt.set_size(r.w, r.h);
-        rt.set_anchored_position(Canvas::canvas_to_local(r.center()));
+        rt.set_anchored_position(canvas->canvas_to_local(r.center()));
         return rt;
     }
     UiImage& image(SceneObject& parent, std::string name, PixelRect r, Color c,
@@ -102,7 +102,7 @@ std::vector<const render::Command*> shapes(const DrawList& list) {
     return out;
 }
 
-const Frame kPortrait = Frame::letterboxed({540, 960});
+const Frame kPortrait = Frame::fit({540, 960});
 
 TEST(UiPass, FixtureCommandsLandInPlaceInHierarchyOrder) {
     UiScene s;
@@ -327,16 +327,20 @@ TEST(UiPass, GradientTintsImagesAndTexts) {
 TEST(UiPass, LetterboxedFramePlacesTheCanvasBetweenBars) {
     UiScene s;
     DrawList list;
-    Frame wide = Frame::letterboxed({1000, 960});  // picture 540 wide at x 230
+    Frame wide = Frame::fit({1000, 960});  // wider than 3:4: a 720 x 960 picture at x 140
+    // The game's screen is the picture: the canvas grows to 1440 x 1920, the image keeps its
+    // place from the middle.
+    s.scene.input.set_screen_size({wide.viewport.w, wide.viewport.h});
+    s.canvas->fit_screen();
     render::build_draw_list(s.scene, list, wide);
     auto cmds = shapes(list);
     ASSERT_GE(cmds.size(), 5u);
-    expect_vec(cmds[0]->center, {230 + 125, 137.5f}, "red image shifted by the bar");
+    expect_vec(cmds[0]->center, {140 + (180 + 250) * 0.5f, 137.5f}, "red image beside a bar");
     // The two side bars close the list.
     const auto& left = *cmds[cmds.size() - 2];
     const auto& right = *cmds[cmds.size() - 1];
-    expect_vec(left.center, {115, 480}, "left bar");
-    expect_vec(right.center, {770 + 115, 480}, "right bar");
+    expect_vec(left.center, {70, 480}, "left bar");
+    expect_vec(right.center, {860 + 70, 480}, "right bar");
     expect_color(left.color, wide.bar_color, "bar colour");
 }
 
@@ -439,7 +443,7 @@ TEST(UiPaint, MissingFontReportsOnceAndDrawsNoText) {
 
 TEST(UiPaint, LetterboxBarsSurroundThePicture) {
     UiScene s;
-    render::OffscreenBackend screen(800, 600);  // wide: picture 338 x 600 in the middle
+    render::OffscreenBackend screen(800, 600);  // wide: a 3:4 picture, 450 x 600, in the middle
     DrawList list;
     render::build_draw_list(s.scene, list, screen.frame());
     screen.paint(list);

@@ -45,12 +45,17 @@ TEST(Window, OpensPortraitPaintsAndFollowsResizes) {
         EXPECT_EQ(red.b, 0);
     }
 
+    SDL_SetWindowSize(window->window(), 600, 960);
+    f = window->frame();
+    EXPECT_FLOAT_EQ(f.viewport.x, 0) << "a portrait window a little wide is filled";
+    EXPECT_FLOAT_EQ(f.viewport.w, 600);
+    EXPECT_NEAR(f.canvas_size().x, 1200, 1e-3f);
     SDL_SetWindowSize(window->window(), 1000, 960);
     f = window->frame();
-    EXPECT_FLOAT_EQ(f.viewport.x, 230) << "a wide window letterboxes";
-    EXPECT_FLOAT_EQ(f.viewport.w, 540);
+    EXPECT_FLOAT_EQ(f.viewport.x, 140) << "a landscape window keeps 3:4 between bars";
+    EXPECT_FLOAT_EQ(f.viewport.w, 720);
     engine::Vec2 back = window->canvas_to_window({0, 0});
-    EXPECT_NEAR(back.x, 230, 1e-3f);
+    EXPECT_NEAR(back.x, 140, 1e-3f);
     window->paint(list);  // painting after a resize must not touch the old surface
     if (!window->hardware()) {
         EXPECT_EQ(window_pixel(window->window(), 900, 10).b, 255);

@@ -57,7 +57,7 @@ struct WorldScene {
     }
 };
 
-const Frame kPortrait = Frame::letterboxed({540, 960});
+const Frame kPortrait = Frame::fit({540, 960});
 
 std::vector<const render::Command*> of_kind(const DrawList& l, CommandKind k) {
     std::vector<const render::Command*> out;
@@ -91,8 +91,7 @@ Bounds bounds_of(const DrawList& l) {
 }
 
 TEST(WorldPass, SphereLandsAtItsProjectedPlaceAndSize) {
-    const Frame frames[] = {kPortrait, Frame::letterboxed({1000, 960}),
-                            Frame::letterboxed({1080, 1920})};
+    const Frame frames[] = {kPortrait, Frame::fit({1000, 960}), Frame::fit({1080, 1920})};
     for (const Frame& f : frames) {
         WorldScene w;
         Vec3 at{2, 3, 5};
@@ -118,7 +117,7 @@ TEST(WorldPass, CameraWhosePictureIsTheTargetDrawsAtItsScreenPoints) {
     Vec3 at{2, 3, 5};
     w.visual("Ball", Visual::Kind::Sphere, at, {1, 1, 1}, {1, 0.5f, 0, 1});
     DrawList list;
-    render::build_draw_list(w.scene, list, Frame::letterboxed({1000, 960}));
+    render::build_draw_list(w.scene, list, Frame::fit({1000, 960}));
     auto circles = of_kind(list, CommandKind::Ellipse);
     ASSERT_FALSE(circles.empty());
     Vec3 want = w.camera->world_to_screen(at);
@@ -399,7 +398,7 @@ TEST(WorldPass, TraceOnTheCanvasPlaneDrawsOverThatCanvas) {
     EXPECT_NEAR(trace_start.x, dot_centre.x, 0.05f) << "world points of a dot project onto it";
     EXPECT_NEAR(trace_start.y, dot_centre.y, 0.05f);
     // The dot's canvas rect and the projected trace agree on screen.
-    Vec2 canvas_point = Canvas::local_to_canvas({-200, -300});
+    Vec2 canvas_point = canvas.local_to_canvas({-200, -300});
     EXPECT_NEAR(dot_centre.x, canvas_point.x * 0.5f, 0.05f);
     EXPECT_NEAR(dot_centre.y, canvas_point.y * 0.5f, 0.05f);
 }
