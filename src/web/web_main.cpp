@@ -100,17 +100,15 @@ struct WebGame {
     std::array<double, 600> work_ms{};
     std::uint64_t frames_timed = 0;
 
+    render::Frame frame_;
+
     render::Letterbox letterbox() const {
         return render::Letterbox(css, {static_cast<float>(width), static_cast<float>(height)});
     }
-    render::Frame frame() const {
-        return render::Frame::letterboxed({static_cast<float>(width), static_cast<float>(height)});
-    }
-    void fit() {
-        const render::Frame f = frame();
-        session.set_screen(f.target_size, f.viewport.x, f.viewport.y, f.viewport.w, f.viewport.h);
-    }
-    void resize(float css_w, float css_h, float ratio) {
+    const render::Frame& frame() const { return frame_; }
+    void fit() { session.set_screen(frame_); }
+    // The page's size and safe-area insets in CSS pixels, and its device pixels per CSS pixel.
+    void resize(float css_w, float css_h, float ratio, engine::SafeInsets insets = {}) {
         css = {std::max(css_w, 1.0f), std::max(css_h, 1.0f)};
         pixel_ratio = ratio > 0 ? ratio : 1;
         float w = std::round(css.x * pixel_ratio), h = std::round(css.y * pixel_ratio);
@@ -121,6 +119,10 @@ struct WebGame {
         width = std::max(1, static_cast<int>(w));
         height = std::max(1, static_cast<int>(h));
         page_set_canvas_size(width, height);
+        const float sx = static_cast<float>(width) / css.x, sy = static_cast<float>(height) / css.y;
+        frame_ = render::Frame::fit(
+            {static_cast<float>(width), static_cast<float>(height)},
+            {insets.top * sy, insets.right * sx, insets.bottom * sy, insets.left * sx});
         fit();
         repaint = true;
     }
@@ -220,8 +222,10 @@ EMSCRIPTEN_KEEPALIVE void tb_foreground() {
     g_game->last_ms = -1;  // the time away is not a frame
 }
 
-EMSCRIPTEN_KEEPALIVE void tb_resize(float css_w, float css_h, float pixel_ratio) {
-    if (g_game) g_game->resize(css_w, css_h, pixel_ratio);
+// The canvas's size and the safe area's insets (notches, rounded corners), in CSS pixels.
+EMSCRIPTEN_KEEPALIVE void tb_resize(float css_w, float css_h, float pixel_ratio, float top,
+                                    float right, float bottom, float left) {
+    if (g_game) g_game->resize(css_w, css_h, pixel_ratio, {top, right, bottom, left});
 }
 
 EMSCRIPTEN_KEEPALIVE void tb_context_restored() {

@@ -37,6 +37,7 @@
       if (line === "ready") {
         game.ready = true;
         status.remove();
+        setTimeout(resize, 0);  // with the safe area, once the module is running
       } else {
         status.textContent = line;
       }
@@ -53,8 +54,13 @@
 
   function resize() {
     const r = canvas.getBoundingClientRect();
-    call("tb_resize", r.width, r.height, window.devicePixelRatio || 1);
+    // The safe area's edges, from the element that CSS's env(safe-area-inset-*) places.
+    const s = document.getElementById("safe").getBoundingClientRect();
+    const inset = (v) => (Number.isFinite(v) && v > 0 ? v : 0);
+    call("tb_resize", r.width, r.height, window.devicePixelRatio || 1,
+         inset(s.top - r.top), inset(r.right - s.right), inset(r.bottom - s.bottom), inset(s.left - r.left));
   }
+  game.resize = resize;
   window.addEventListener("resize", resize);
   if (window.visualViewport) window.visualViewport.addEventListener("resize", resize);
 
