@@ -98,5 +98,8 @@ AudioManager& build_sound_cues(engine::Scene& scene);
 // runs this on a thread of its own at start, so no first play stalls a frame. Safe alongside
 // the game's own use of the clips.
 void prepare_sound_cues();
+// Makes one cue's sound not made yet, for a front end without threads that spreads the work
+// over frames. False once every cue is made.
+bool prepare_next_sound_cue();
 
 }  // namespace content

@@ -52,6 +52,15 @@ void prepare_sound_cues() {
         clip->data();
 }
 
+bool prepare_next_sound_cue() {
+    for (const auto& [name, clip] : cue_clips())
+        if (!clip->ready()) {
+            clip->data();
+            return true;
+        }
+    return false;
+}
+
 AudioManager& build_sound_cues(engine::Scene& scene) {
     engine::SceneObject& audio_object = scene.create_object(names::kAudioManager);
     using M = AudioManager;
