@@ -1,6 +1,7 @@
 // The sound-cue manager's object: one audio source per cue with its synthesized clips.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/names.hpp"
@@ -52,13 +53,13 @@ void prepare_sound_cues() {
         clip->data();
 }
 
-bool prepare_next_sound_cue() {
+std::string_view prepare_next_sound_cue() {
     for (const auto& [name, clip] : cue_clips())
         if (!clip->ready()) {
             clip->data();
-            return true;
+            return name;
         }
-    return false;
+    return {};
 }
 
 AudioManager& build_sound_cues(engine::Scene& scene) {

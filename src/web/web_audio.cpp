@@ -78,8 +78,13 @@ void WebAudioOutput::advance(double seconds) {
         return;
     }
     pending_frames_ = 0;
+    // Frames slower than the lead allows (a software-painted page) stretch it to ride out
+    // the next one, up to a bound; a long hitch falls back at once, a steady pace slowly.
+    const double frame = std::clamp(seconds, 0.0, 0.25);
+    slow_frame_ = frame > slow_frame_ ? frame : slow_frame_ * 0.98 + frame * 0.02;
+    const double target = std::min(std::max(options_.lead_seconds, 1.5 * slow_frame_), 0.2);
     const int rate = mixer_.output_rate();
-    int missing = static_cast<int>(std::ceil((options_.lead_seconds - lead) * rate));
+    int missing = static_cast<int>(std::ceil((target - lead) * rate));
     missing = std::min(missing, kMostBlockFrames);
     if (missing > 0) {
         mixer_.mix(block_.data(), missing);

@@ -18,7 +18,8 @@ public:
     struct Options {
         int rate = 48000;
         // Scheduled ahead of the context's clock after each frame: a 30 Hz frame uses about
-        // 33 ms of it, and a hitch shorter than the rest is heard as nothing.
+        // 33 ms of it, and a hitch shorter than the rest is heard as nothing. Pages slower
+        // than that get one and a half of their frames, up to 200 ms.
         double lead_seconds = 0.08;
     };
 
@@ -60,6 +61,7 @@ private:
     Options options_;
     std::vector<float> block_;
     double pending_frames_ = 0;
+    double slow_frame_ = 0;  // the recent slow frames' length, in seconds
     Stats stats_;
 };
 

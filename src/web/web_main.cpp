@@ -167,7 +167,8 @@ struct WebGame {
     void make_a_cue() {
         if (cues.done || !shown || audio.muted() || !audio.running()) return;
         const double start = emscripten_get_now();
-        if (!content::prepare_next_sound_cue()) {
+        const std::string_view name = content::prepare_next_sound_cue();
+        if (name.empty()) {
             cues.done = true;
             engine::log("sound cues: " + std::to_string(cues.made) + " made in " +
                         std::to_string(cues.total_ms) + " ms, the longest " +
@@ -175,6 +176,7 @@ struct WebGame {
             return;
         }
         const double ms = emscripten_get_now() - start;
+        engine::log("sound cue " + std::string(name) + " made in " + std::to_string(ms) + " ms");
         ++cues.made;
         cues.total_ms += ms;
         cues.most_ms = std::max(cues.most_ms, ms);

@@ -100,7 +100,7 @@ try {
       await frames(page, 120);
       const a = await audioStats(page);
       check(a.running && a.blocks > 0, "the mix is scheduled on the page's context", JSON.stringify(a));
-      check(a.lead_ms >= 40 && a.most_lead_ms <= 120, "the lead stays short", JSON.stringify(a));
+      check(a.lead_ms >= 40 && a.most_lead_ms <= 205, "the lead stays short", JSON.stringify(a));
       await page.waitForFunction(() => JSON.parse(Module.ccall("tb_audio_stats", "string", [], [])).cues_done, {
         timeout: 30000,
       }).catch(() => {});
