@@ -67,6 +67,7 @@ GameWorld::~GameWorld() {
 std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     prefs_ = engine::Preferences(
         settings.data_dir.empty() ? engine::Preferences::default_directory() : settings.data_dir);
+    prefs_.set_hooks(preferences_hooks_);
     prefs_.load();
     // One instance owns a data directory; a second one plays but saves nothing, its reports
     // included (they would interleave with the owner's).
@@ -104,7 +105,7 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     s.set_service(&templates_);
     s.set_service(library_.get());
     s.set_service(&prefs_);
-    s.set_service<core::Haptics>(&haptics_);
+    s.set_service<core::Haptics>(haptics_device_);
     s.set_service(analytics_.get());
     s.set_service(&fog_);
     if (settings.audio) s.set_service<engine::AudioOutput>(settings.audio);
@@ -114,6 +115,13 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     loop_ = std::make_unique<engine::FrameLoop>(s);
     install_game_scene(s, settings.scene);
     return std::nullopt;
+}
+
+void GameWorld::use_haptics(core::Haptics* device) {
+    core::Haptics* next = device ? device : &haptics_;
+    next->set_enabled(haptics_device_->enabled());
+    haptics_device_ = next;
+    if (scene_->service<core::Haptics>()) scene_->set_service<core::Haptics>(next);
 }
 
 void GameWorld::step(float dt) {

@@ -58,12 +58,22 @@ public:
     // error line when the world cannot be made (no content directory, for instance).
     std::optional<std::string> init(const WorldSettings& settings);
 
+    // A front end's own haptic device (a phone's motor) in place of the world's silent one,
+    // before or after init; null goes back to the silent one. The device outlives the world.
+    // The vibration switch carries over.
+    void use_haptics(core::Haptics* device);
+    // How the preferences follow a platform's own store (see engine::Preferences::Hooks);
+    // set before init, which opens the store with them.
+    void set_preferences_hooks(engine::Preferences::Hooks hooks) {
+        preferences_hooks_ = std::move(hooks);
+    }
+
     engine::Scene& scene() { return *scene_; }
     const engine::Scene& scene() const { return *scene_; }
     engine::FrameLoop& loop() { return *loop_; }
     const engine::FrameLoop& loop() const { return *loop_; }
     engine::Preferences& preferences() { return prefs_; }
-    core::Haptics& haptics() { return haptics_; }
+    core::Haptics& haptics() { return *haptics_device_; }
     // Written to analytics.jsonl in the data directory.
     core::Analytics& analytics() { return *analytics_; }
     engine::UiEventSystem& ui_events() { return *ui_events_; }
@@ -80,6 +90,8 @@ public:
 private:
     engine::Preferences prefs_;
     core::Haptics haptics_;
+    core::Haptics* haptics_device_ = &haptics_;
+    engine::Preferences::Hooks preferences_hooks_;
     std::unique_ptr<core::Analytics> analytics_;
     engine::FogSettings fog_;
     engine::Assets assets_;

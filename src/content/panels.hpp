@@ -3,6 +3,7 @@
 // their wiring, returning the references other panels and the scene set-up need. Nothing finds
 // a panel's objects again by name afterwards.
 
+#include <string_view>
 #include <vector>
 
 #include "engine/camera.hpp"
@@ -98,5 +99,8 @@ AudioManager& build_sound_cues(engine::Scene& scene);
 // runs this on a thread of its own at start, so no first play stalls a frame. Safe alongside
 // the game's own use of the clips.
 void prepare_sound_cues();
+// Makes one cue's sound not made yet, for a front end without threads that spreads the work
+// over frames. Returns the cue's name; empty once every cue is made.
+std::string_view prepare_next_sound_cue();
 
 }  // namespace content

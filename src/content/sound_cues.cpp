@@ -1,6 +1,7 @@
 // The sound-cue manager's object: one audio source per cue with its synthesized clips.
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "content/names.hpp"
@@ -50,6 +51,15 @@ struct Cue {
 void prepare_sound_cues() {
     for (const auto& [name, clip] : cue_clips())
         clip->data();
+}
+
+std::string_view prepare_next_sound_cue() {
+    for (const auto& [name, clip] : cue_clips())
+        if (!clip->ready()) {
+            clip->data();
+            return name;
+        }
+    return {};
 }
 
 AudioManager& build_sound_cues(engine::Scene& scene) {

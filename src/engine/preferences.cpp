@@ -56,7 +56,8 @@ Preferences::Preferences(Preferences&& o) noexcept
       held_elsewhere_(o.held_elsewhere_),
       unreadable_(o.unreadable_),
       lock_fd_(std::exchange(o.lock_fd_, -1)),
-      last_failure_(std::move(o.last_failure_)) {}
+      last_failure_(std::move(o.last_failure_)),
+      hooks_(std::move(o.hooks_)) {}
 
 Preferences& Preferences::operator=(Preferences&& o) noexcept {
     if (this != &o) {
@@ -68,12 +69,19 @@ Preferences& Preferences::operator=(Preferences&& o) noexcept {
         unreadable_ = o.unreadable_;
         lock_fd_ = std::exchange(o.lock_fd_, -1);
         last_failure_ = std::move(o.last_failure_);
+        hooks_ = std::move(o.hooks_);
     }
     return *this;
 }
 
 std::optional<std::string> Preferences::claim_directory() {
     if (lock_fd_ >= 0) return std::nullopt;
+    if (hooks_.claim) {
+        std::optional<std::string> why = hooks_.claim();
+        held_elsewhere_ = why.has_value();
+        if (why) log_error(*why);
+        return why;
+    }
     std::error_code ec;
     fs::create_directories(directory_, ec);
     const fs::path file = directory_ / "preferences.lock";
@@ -253,6 +261,7 @@ std::optional<std::string> Preferences::load() {
                          aside.filename().string() + ", starting from defaults";
     if (ec) report += " (could not move it aside: " + ec.message() + ")";
     log_error(report);
+    if (!ec && hooks_.moved_aside) hooks_.moved_aside(aside);
     return report;
 }
 
@@ -313,6 +322,7 @@ bool Preferences::save() {
     }
     dirty_ = false;
     last_failure_.clear();
+    if (hooks_.saved) hooks_.saved(text);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +25,18 @@ std::uint32_t preferences_checksum(std::string_view body);
 
 class Preferences {
 public:
+    // Where a platform keeps the file somewhere of its own as well (the browser's storage),
+    // it follows the file through these; each is optional.
+    struct Hooks {
+        // Takes the place of the lock file in claim_directory(): nullopt when this process
+        // owns the store, else the one line saying why it may not save.
+        std::function<std::optional<std::string>()> claim;
+        // After every successful save, with the text now in the file.
+        std::function<void(std::string_view text)> saved;
+        // After load() moved a damaged file aside, with where it now is.
+        std::function<void(const std::filesystem::path& aside)> moved_aside;
+    };
+
     // Data directory: `override_dir` when given, else $XDG_DATA_HOME/traceblade, else
     // ~/.local/share/traceblade.
     static std::filesystem::path default_directory();
@@ -51,6 +64,7 @@ public:
     // process holds it, and from then on saves are refused.
     std::optional<std::string> claim_directory();
     bool can_save() const { return !held_elsewhere_ && !unreadable_; }
+    void set_hooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
     bool has_key(std::string_view key) const;
     int get_int(std::string_view key, int default_value = 0) const;
@@ -80,6 +94,7 @@ private:
     bool unreadable_ = false;
     int lock_fd_ = -1;
     std::string last_failure_;  // a failing save is reported once, not at every save
+    Hooks hooks_;
 };
 
 }  // namespace engine

@@ -1,10 +1,12 @@
 // The browser front end: the page's animation frames drive one game frame at a time through
 // the same per-frame driver as the desktop window; pointers, keys and the page's visibility
-// come in through the functions below, which the page's script calls.
+// come in through the functions below, which the page's script calls. Sound, haptics and the
+// stored progress go through the page too (web_audio, web_haptics, web_store).
 
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -17,12 +19,15 @@
 #include "app/options.hpp"
 #include "app/session.hpp"
 #include "content/names.hpp"
+#include "content/panels.hpp"
 #include "engine/log.hpp"
-#include "engine/null_audio_output.hpp"
 #include "render/letterbox.hpp"
 #include "render/raster.hpp"
 #include "render/software_paint.hpp"
 #include "tracing/DrawPattern.hpp"
+#include "web/web_audio.hpp"
+#include "web/web_haptics.hpp"
+#include "web/web_store.hpp"
 #include "web/webgl_painter.hpp"
 
 namespace {
@@ -57,6 +62,11 @@ EM_JS(void, page_mark_first_frame, (), { performance.mark("traceblade-first-fram
 EM_JS(void, page_report, (const char* line), {
     if (Module.onGameReport) Module.onGameReport(UTF8ToString(line));
 });
+
+// A problem, for the page to show the player as well (nobody reads a phone's console).
+EM_JS(void, page_problem, (const char* line), {
+    if (Module.onGameProblem) Module.onGameProblem(UTF8ToString(line));
+});
 // clang-format on
 
 class PageLog : public engine::LogSink {
@@ -66,7 +76,11 @@ public:
         if (diagnostics_) say(line);
     }
     void write_notice(std::string_view line) override { say(line); }
-    void write_error(std::string_view line) override { say(line); }
+    void write_error(std::string_view line) override {
+        say(line);
+        const std::string s(line);
+        page_problem(s.c_str());
+    }
     bool shows_errors() const override { return true; }
 
 private:
@@ -80,7 +94,9 @@ private:
 
 struct WebGame {
     app::Options options;
-    engine::NullAudioOutput audio;
+    web::WebAudioOutput audio;
+    web::WebHaptics haptics;
+    web::WebStore store;
     app::Session session;
     app::LiveFrame live;
     app::PointerRouter pointers;
@@ -101,6 +117,12 @@ struct WebGame {
     std::uint64_t frames_timed = 0;
 
     render::Frame frame_;
+    // Making the cues' sound, one a frame once there is sound to hear (see make_a_cue).
+    struct Cues {
+        bool done = false;
+        int made = 0;
+        double total_ms = 0, most_ms = 0;
+    } cues;
 
     render::Letterbox letterbox() const {
         return render::Letterbox(css, {static_cast<float>(width), static_cast<float>(height)});
@@ -160,6 +182,27 @@ struct WebGame {
             paint();
             painted_once();
         }
+        make_a_cue();
+    }
+    // The desktop makes the cues on a thread beside the first frames; here each frame makes
+    // one after its own work, so no frame waits for all of them, and a muted or silent page
+    // makes none (a cue played before it is made is made as it is first heard).
+    void make_a_cue() {
+        if (cues.done || !shown || audio.muted() || !audio.running()) return;
+        const double start = emscripten_get_now();
+        const std::string_view name = content::prepare_next_sound_cue();
+        if (name.empty()) {
+            cues.done = true;
+            engine::log("sound cues: " + std::to_string(cues.made) + " made in " +
+                        std::to_string(cues.total_ms) + " ms, the longest " +
+                        std::to_string(cues.most_ms) + " ms");
+            return;
+        }
+        const double ms = emscripten_get_now() - start;
+        engine::log("sound cue " + std::string(name) + " made in " + std::to_string(ms) + " ms");
+        ++cues.made;
+        cues.total_ms += ms;
+        cues.most_ms = std::max(cues.most_ms, ms);
     }
 };
 
@@ -282,6 +325,27 @@ EMSCRIPTEN_KEEPALIVE double tb_frame_work(int back) {
     return g_game->work_ms[i % g_game->work_ms.size()];
 }
 
+EMSCRIPTEN_KEEPALIVE int tb_paused() {
+    return g_game && g_game->session.paused() ? 1 : 0;
+}
+
+// The sound's state for the page's tests and for measuring: JSON, valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* tb_audio_stats() {
+    static std::string out;
+    if (!g_game) return "{}";
+    const auto& a = g_game->audio.stats();
+    const auto& c = g_game->cues;
+    out = "{\"running\":" + std::string(g_game->audio.running() ? "true" : "false") +
+          ",\"muted\":" + (g_game->audio.muted() ? "true" : "false") +
+          ",\"lead_ms\":" + std::to_string(a.lead_ms) +
+          ",\"most_lead_ms\":" + std::to_string(a.most_lead_ms) +
+          ",\"blocks\":" + std::to_string(a.blocks) + ",\"cues_made\":" + std::to_string(c.made) +
+          ",\"cues_done\":" + (c.done ? "true" : "false") +
+          ",\"cue_ms_total\":" + std::to_string(c.total_ms) +
+          ",\"cue_ms_most\":" + std::to_string(c.most_ms) + "}";
+    return out.c_str();
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -308,6 +372,11 @@ int main(int argc, char** argv) {
 
     static WebGame game;
     game.options = *options;
+    // The stored progress goes into the data directory before the session loads it, and
+    // the session's preferences follow it back into the browser's storage.
+    game.store.open(options->data_dir);
+    game.session.world().set_preferences_hooks(game.store.hooks());
+    game.session.world().use_haptics(&game.haptics);
     game.gl = std::make_unique<web::WebGlPainter>("#game", game.text);
     if (!game.gl->ok()) {
         engine::log_notice("WebGL is not available; painting in software");

@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/log.hpp"
 #include "engine/preferences.hpp"
@@ -316,3 +319,82 @@ TEST(PreferencesTest, TwoWritersNeverTearTheFile) {
 }
 
 }  // namespace
+
+// A platform that keeps the file somewhere of its own too follows it through the hooks: it
+// hears every successful save with the text now in the file, never a refused or failed one; it
+// hears where a damaged file went; and its claim takes the place of the lock file.
+TEST(PreferencesTest, HooksFollowSavesDamageAndTheClaim) {
+    struct Heard {
+        std::vector<std::string> saved;
+        std::vector<fs::path> aside;
+    };
+    auto hooks = [](Heard& heard, std::optional<std::string> claim_answer) {
+        Preferences::Hooks h;
+        h.claim = [claim_answer] { return claim_answer; };
+        h.saved = [&heard](std::string_view text) { heard.saved.emplace_back(text); };
+        h.moved_aside = [&heard](const fs::path& p) { heard.aside.push_back(p); };
+        return h;
+    };
+    auto file_text = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+
+    TempDir dir;
+    const fs::path file = dir.path / "preferences.txt";
+    std::ofstream(file, std::ios::binary) << "not preferences";
+    {
+        // The owner: the damaged file is told once, and each save's text is what the file holds.
+        Heard heard;
+        LogCapture log;
+        Preferences p(dir.path);
+        p.set_hooks(hooks(heard, std::nullopt));
+        ASSERT_TRUE(p.load());
+        ASSERT_EQ(heard.aside.size(), 1u);
+        EXPECT_EQ(file_text(heard.aside[0]), "not preferences");
+        EXPECT_FALSE(p.claim_directory());
+        EXPECT_FALSE(fs::exists(dir.path / "preferences.lock")) << "the hook stands for the lock";
+        p.set_int("Level", 3);
+        ASSERT_TRUE(p.save());
+        p.set_int("Level", 4);
+        ASSERT_TRUE(p.save());
+        ASSERT_EQ(heard.saved.size(), 2u);
+        EXPECT_EQ(heard.saved[1], file_text(file));
+        EXPECT_NE(heard.saved[0], heard.saved[1]);
+        EXPECT_EQ(log.lines.size(), 1u) << "only the damage was reported";
+        // Moved with the object, as the game world does when it opens its store.
+        Preferences moved = std::move(p);
+        moved.set_int("Level", 5);
+        ASSERT_TRUE(moved.save());
+        EXPECT_EQ(heard.saved.size(), 3u);
+    }
+    {
+        // Another owner: its claim's line is reported once and every save is refused unheard.
+        Heard heard;
+        LogCapture log;
+        Preferences p(dir.path);
+        p.set_hooks(hooks(heard, "preferences: held elsewhere"));
+        EXPECT_FALSE(p.load());
+        auto held = p.claim_directory();
+        ASSERT_TRUE(held);
+        EXPECT_EQ(*held, "preferences: held elsewhere");
+        EXPECT_FALSE(p.can_save());
+        p.set_int("Level", 9);
+        EXPECT_FALSE(p.save());
+        EXPECT_TRUE(heard.saved.empty());
+        EXPECT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(Preferences(dir.path).load(), std::nullopt);
+    }
+    {
+        // A save that fails is not heard either.
+        Heard heard;
+        TempDir blocked;
+        fs::create_directories(blocked.path / "preferences.txt" / "x");
+        LogCapture log;
+        Preferences p(blocked.path);
+        p.set_hooks(hooks(heard, std::nullopt));
+        p.set_int("Level", 2);
+        EXPECT_FALSE(p.save());
+        EXPECT_TRUE(heard.saved.empty());
+    }
+}

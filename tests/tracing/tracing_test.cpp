@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -268,6 +269,33 @@ TEST_F(TracingScene, JudgedTraceShowsItsLookAndClosesTheGateForAMoment) {
     EXPECT_EQ(drawer->currentpattern, "345");
     EXPECT_EQ(hint_size(3), 230);  // the new code's first dot
     EXPECT_GE(haptics().count(core::HapticKind::Success), 1);
+}
+
+// A front end's own motor feels what the world's record holds, and the pause screen's switch
+// reaches it; put back, the world's silent device keeps the switch.
+TEST_F(TracingScene, AFrontEndsHapticDeviceFeelsTracesAndHonoursTheSwitch) {
+    struct Motor : core::Haptics {
+        std::vector<core::HapticKind> felt;
+        void buzz(core::HapticKind kind) override { felt.push_back(kind); }
+    } motor;
+    build({"012"});
+    world_->use_haptics(&motor);
+    EXPECT_EQ(&haptics(), &motor);
+    seconds(0.8f);
+    trace("346");
+    EXPECT_EQ(std::count(motor.felt.begin(), motor.felt.end(), core::HapticKind::Failure), 1);
+    EXPECT_EQ(motor.count(core::HapticKind::Failure), 1);
+
+    scene().find_component<PauseMenu>()->set_vibration(false);
+    const std::size_t felt = motor.felt.size();
+    next_turn();
+    trace("346");
+    EXPECT_EQ(motor.felt.size(), felt) << "switched off";
+    EXPECT_EQ(motor.count(core::HapticKind::Failure), 2) << "still recorded";
+
+    world_->use_haptics(nullptr);
+    EXPECT_NE(&haptics(), &motor);
+    EXPECT_FALSE(haptics().enabled());
 }
 
 TEST_F(TracingScene, TurnOfThreeWithTheSecondWrongStartsAgainFromTheFirst) {

@@ -24,14 +24,158 @@
   const game = {
     ready: false,
     reports: [],
+    problems: [],
+    owner: null, // whether this tab keeps the progress, once the store's lock has answered
+    persisted: null, // what navigator.storage.persist() answered
   };
   window.traceblade = game;
+
+  // The stored progress: the preferences file's text under one key, damaged copies beside it
+  // under their aside names. One tab owns it; the module starts once the lock has answered.
+  const storePrefix = "traceblade/";
+  const storeKey = storePrefix + "preferences.txt";
+  const lockName = "traceblade-store";
+
+  function readStored() {
+    try {
+      return localStorage.getItem(storeKey);
+    } catch (e) {
+      return null; // no storage for this page: the game plays from defaults
+    }
+  }
+
+  // Where Web Locks are missing: an owner record in the storage, refreshed while the tab
+  // lives. A record not refreshed for a while is a tab that died without saying so.
+  function claimByRecord() {
+    const ownerKey = storePrefix + "owner";
+    const me = Math.random().toString(36).slice(2) + Date.now().toString(36);
+    const stale = 90000; // hidden tabs' timers may run only once a minute
+    const read = () => {
+      try {
+        const r = JSON.parse(localStorage.getItem(ownerKey) || "null");
+        return r && typeof r.id === "string" && typeof r.at === "number" ? r : null;
+      } catch (e) {
+        return null;
+      }
+    };
+    const write = () => {
+      try {
+        localStorage.setItem(ownerKey, JSON.stringify({ id: me, at: Date.now() }));
+      } catch (e) {}
+    };
+    const held = read();
+    if (held && Date.now() - held.at < stale) return Promise.resolve(false);
+    write();
+    // Two tabs starting together: the last writer wins, the other sees it here.
+    return new Promise((resolve) => setTimeout(resolve, 150)).then(() => {
+      const r = read();
+      if (!r || r.id !== me) return false;
+      setInterval(write, 5000);
+      window.addEventListener("pagehide", () => {
+        const now = read();
+        if (now && now.id === me) localStorage.removeItem(ownerKey);
+      });
+      return true;
+    });
+  }
+
+  function claimStore() {
+    if (!(navigator.locks && navigator.locks.request)) return claimByRecord();
+    return new Promise((resolve) => {
+      navigator.locks
+        .request(lockName, { ifAvailable: true }, (lock) => {
+          resolve(lock !== null);
+          // Held for the tab's whole life.
+          return lock ? new Promise(() => {}) : undefined;
+        })
+        .catch(() => claimByRecord().then(resolve));
+    });
+  }
+
+  // One line over the bottom of the game for what the player should know: this tab does not
+  // save (for as long as it runs), or a problem (for a few seconds).
+  let notice = null;
+  let noticeTimer = 0;
+  let heldLine = "";
+  function showNotice(line, stay) {
+    if (!notice) {
+      notice = document.createElement("div");
+      notice.id = "notice";
+      notice.setAttribute("role", "status");
+      notice.style.cssText =
+        "position:fixed;left:0;right:0;bottom:env(safe-area-inset-bottom,0px);padding:6px 12px;" +
+        "text-align:center;font:600 15px/1.35 sans-serif;color:#ffe9a8;" +
+        "background:rgba(5,5,10,.78);pointer-events:none;z-index:2";
+      document.body.appendChild(notice);
+    }
+    if (stay) heldLine = line;
+    clearTimeout(noticeTimer);
+    notice.textContent = line;
+    notice.hidden = false;
+    if (!stay)
+      noticeTimer = setTimeout(() => {
+        notice.textContent = heldLine;
+        notice.hidden = !heldLine;
+      }, 10000);
+  }
+  game.notice = () => (notice && !notice.hidden ? notice.textContent : "");
+
+  // Sound: the module schedules its mix on this context (Module.tbAudio). Browsers let a page
+  // start one only from a touch or a key, so it is made, or woken, at each of them.
+  const audio = { context: null, end: 0, gaps: 0, away: false };
+  function startAudio() {
+    if (!audio.context) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      try {
+        audio.context = new Context({ sampleRate: 48000, latencyHint: "interactive" });
+      } catch (e) {
+        try {
+          audio.context = new Context();
+        } catch (e2) {
+          return;
+        }
+      }
+    }
+    if (audio.context.state !== "running" && !document.hidden) audio.context.resume().catch(() => {});
+  }
+  game.audioState = () => (audio.context ? audio.context.state : "none");
+
+  let asked = false;
+  game.onFirstTouch = () => {
+    startAudio();
+    if (asked) return;
+    asked = true;
+    // Kept storage is not cleared when the device runs short of space.
+    if (game.owner && navigator.storage && navigator.storage.persist)
+      navigator.storage.persist().then(
+        (yes) => (game.persisted = yes),
+        () => (game.persisted = false),
+      );
+  };
 
   window.Module = {
     arguments: argumentsFromAddress(),
     canvas: canvas,
     print: (line) => console.log(line),
     printErr: (line) => console.warn(line),
+    tbAudio: audio,
+    // The store's lock answers before main runs: main reads Module.tbStore.
+    preRun: [
+      () => {
+        Module.addRunDependency("store-lock");
+        claimStore().then((owner) => {
+          game.owner = owner;
+          Module.tbStore = { owner, key: storeKey, prefix: storePrefix, text: readStored() };
+          Module.removeRunDependency("store-lock");
+        });
+      },
+    ],
+    onGameProblem: (line) => {
+      game.problems.push(line);
+      const shown = line.replace(/^preferences: /, "");
+      showNotice(shown.charAt(0).toUpperCase() + shown.slice(1), game.owner === false && /another tab/.test(line));
+    },
     onGameReport: (line) => {
       game.reports.push(line);
       if (line === "ready") {
@@ -75,6 +219,8 @@
         canvas.setPointerCapture?.(e.pointerId);
         game.onFirstTouch?.();
       }
+      // A touch lets sound start only as it ends.
+      if (phase === 2) startAudio();
       call("tb_pointer", phase, kinds[e.pointerType] ?? 1, e.pointerId, e.clientX - r.left, e.clientY - r.top);
     };
   }
@@ -94,6 +240,7 @@
       if (e.repeat) return;
       const name = keyNames[e.key] ?? (e.key.length === 1 ? e.key.toUpperCase() : null);
       if (!name) return;
+      if (down) game.onFirstTouch?.();
       if (!game.ready) return;
       Module.ccall("tb_key", null, ["number", "string"], [down ? 1 : 0, name]);
       if (name === "Escape") e.preventDefault();
@@ -106,6 +253,11 @@
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) call("tb_background", 1);
     else call("tb_foreground");
+    // No sound from a hidden tab; it comes back with the tab (the game is paused meanwhile).
+    if (audio.context && document.hidden) {
+      audio.away = true;
+      audio.context.suspend().catch(() => {});
+    } else if (audio.context) audio.context.resume().catch(() => {});
   });
   window.addEventListener("blur", () => call("tb_background", 0));
   window.addEventListener("focus", () => call("tb_foreground"));
