@@ -102,5 +102,9 @@ void prepare_sound_cues();
 // Makes one cue's sound not made yet, for a front end without threads that spreads the work
 // over frames. Returns the cue's name; empty once every cue is made.
 std::string_view prepare_next_sound_cue();
+// Hands the named cue the samples made by another worker from the same recipe (the browser
+// makes them off its main thread). False for an unknown name, a wrong length, or a cue that
+// is made already.
+bool provide_sound_cue(std::string_view name, std::vector<float> samples);
 
 }  // namespace content

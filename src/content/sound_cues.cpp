@@ -53,6 +53,12 @@ void prepare_sound_cues() {
         clip->data();
 }
 
+bool provide_sound_cue(std::string_view name, std::vector<float> samples) {
+    const auto& clips = cue_clips();
+    auto it = clips.find(std::string(name));
+    return it != clips.end() && it->second->provide(std::move(samples));
+}
+
 std::string_view prepare_next_sound_cue() {
     for (const auto& [name, clip] : cue_clips())
         if (!clip->ready()) {

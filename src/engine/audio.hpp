@@ -47,6 +47,20 @@ struct AudioClip {
         return made_;
     }
 
+    // Hands a deferred clip the samples its maker would return, made elsewhere (another
+    // worker running the same recipe). Ignored once the clip is made, or when `samples` is not
+    // exactly the clip's length. Returns whether the samples were taken.
+    bool provide(std::vector<float> samples) const {
+        if (!make_ || samples.size() != frames_ || ready()) return false;
+        bool taken = false;
+        std::call_once(made_once_, [&] {
+            made_ = std::move(samples);
+            made_ready_.store(true, std::memory_order_release);
+            taken = true;
+        });
+        return taken;
+    }
+
 private:
     std::size_t frames_ = 0;
     std::function<std::vector<float>()> make_;

@@ -119,8 +119,10 @@ struct WebGame {
     render::Frame frame_;
     // Making the cues' sound, one a frame once there is sound to hear (see make_a_cue).
     struct Cues {
+        bool here = false;  // made on this thread: the page has no worker for them
         bool done = false;
         int made = 0;
+        int arrived = 0;  // made by the page's worker
         double total_ms = 0, most_ms = 0;
     } cues;
 
@@ -188,7 +190,8 @@ struct WebGame {
     // one after its own work, so no frame waits for all of them, and a muted or silent page
     // makes none (a cue played before it is made is made as it is first heard).
     void make_a_cue() {
-        if (cues.done || !shown || audio.muted() || !audio.running()) return;
+        // Normally the page's worker makes them; this is for a page that cannot start one.
+        if (!cues.here || cues.done || !shown || audio.muted() || !audio.running()) return;
         const double start = emscripten_get_now();
         const std::string_view name = content::prepare_next_sound_cue();
         if (name.empty()) {
@@ -340,10 +343,31 @@ EMSCRIPTEN_KEEPALIVE const char* tb_audio_stats() {
           ",\"lead_ms\":" + std::to_string(a.lead_ms) +
           ",\"most_lead_ms\":" + std::to_string(a.most_lead_ms) +
           ",\"blocks\":" + std::to_string(a.blocks) + ",\"cues_made\":" + std::to_string(c.made) +
+          ",\"cues_arrived\":" + std::to_string(c.arrived) +
           ",\"cues_done\":" + (c.done ? "true" : "false") +
           ",\"cue_ms_total\":" + std::to_string(c.total_ms) +
           ",\"cue_ms_most\":" + std::to_string(c.most_ms) + "}";
     return out.c_str();
+}
+
+// Whether the page's worker should make the cues' sound: not for a page started muted, as the
+// desktop makes none then either (a cue later unmuted is made when first heard).
+EMSCRIPTEN_KEEPALIVE int tb_wants_cues() {
+    return g_game && !g_game->audio.muted() ? 1 : 0;
+}
+
+// A cue made by the page's worker: `frames` samples at `samples`, which the page frees after.
+EMSCRIPTEN_KEEPALIVE int tb_cue_arrived(const char* name, const float* samples, int frames) {
+    if (!g_game || !name || !samples || frames <= 0) return 0;
+    const bool taken =
+        content::provide_sound_cue(name, std::vector<float>(samples, samples + frames));
+    if (taken) ++g_game->cues.arrived;
+    return taken ? 1 : 0;
+}
+
+// The page cannot run a worker: the cues are made here, one a frame.
+EMSCRIPTEN_KEEPALIVE void tb_make_cues_here() {
+    if (g_game) g_game->cues.here = true;
 }
 
 }  // extern "C"

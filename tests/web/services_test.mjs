@@ -101,13 +101,14 @@ try {
       const a = await audioStats(page);
       check(a.running && a.blocks > 0, "the mix is scheduled on the page's context", JSON.stringify(a));
       check(a.lead_ms >= 40 && a.most_lead_ms <= 205, "the lead stays short", JSON.stringify(a));
-      await page.waitForFunction(() => JSON.parse(Module.ccall("tb_audio_stats", "string", [], [])).cues_done, {
+      // Every cue is made by the page's worker; the game's own thread makes none.
+      await page.waitForFunction(() => JSON.parse(Module.ccall("tb_audio_stats", "string", [], [])).cues_arrived >= 31, {
         timeout: 30000,
       }).catch(() => {});
       const c = await audioStats(page);
-      check(c.cues_done && c.cues_made > 0, "the cues are made, one a frame", JSON.stringify(c));
+      check(c.cues_arrived >= 31 && c.cues_made === 0, "the worker makes every cue beside the frames", JSON.stringify(c));
       console.log(
-        `     cues: ${c.cues_made} in ${c.cue_ms_total.toFixed(1)} ms, the longest ${c.cue_ms_most.toFixed(1)} ms; ` +
+        `     cues: ${c.cues_arrived} from the worker; ` +
           `lead ${a.lead_ms.toFixed(1)} ms (most ${a.most_lead_ms.toFixed(1)}), gaps ${await page.evaluate(() => Module.tbAudio.gaps)}`,
       );
     }

@@ -182,6 +182,7 @@
         game.ready = true;
         status.remove();
         setTimeout(resize, 0);  // with the safe area, once the module is running
+        setTimeout(makeCues, 0);
       } else {
         status.textContent = line;
       }
@@ -190,6 +191,38 @@
       status.textContent = "The game stopped: " + what;
     },
   };
+
+  // The cues' sound is made by a worker beside the game, so no frame waits for it; each cue
+  // reaches the game as it is made. Without workers the game makes them itself, one a frame.
+  game.cuesArrived = 0;
+  function makeCues() {
+    if (!Module._tb_wants_cues()) return;
+    let worker;
+    try {
+      worker = new Worker("cues.js");
+    } catch {
+      Module._tb_make_cues_here();
+      return;
+    }
+    worker.onmessage = (e) => {
+      if (e.data.done) {
+        worker.terminate();
+        return;
+      }
+      const { name, samples } = e.data;
+      const at = Module._malloc(samples.length * 4);
+      if (!at) return;
+      Module.HEAPF32.set(samples, at >> 2);
+      if (Module.ccall("tb_cue_arrived", "number", ["string", "number", "number"], [name, at, samples.length]))
+        game.cuesArrived++;
+      Module._free(at);
+    };
+    worker.onerror = (e) => {
+      e.preventDefault();
+      worker.terminate();
+      Module._tb_make_cues_here();
+    };
+  }
 
   function call(name, ...args) {
     const f = Module["_" + name];
