@@ -497,20 +497,40 @@ const TextImage* TextRaster::rim_of(Entry& e, int radius) {
     for (int y = 0; y < g.height; ++y)
         std::copy_n(g.coverage.data() + static_cast<std::size_t>(y) * g.width, g.width,
                     a.data() + static_cast<std::size_t>(y + radius) * w + radius);
-    auto at = [&](const std::vector<std::uint8_t>& m, int x, int y) -> std::uint8_t {
-        return x < 0 || y < 0 || x >= w || y >= h ? 0 : m[static_cast<std::size_t>(y) * w + x];
-    };
+    // Each step is a 3-wide maximum along the rows, then down the columns: over the row
+    // maxima for a square step, over the single pixels above and below for a cross step. The
+    // same result as a 3x3 look at every pixel, at a fraction of the cost (rims of big texts
+    // are set as they grow).
+    std::vector<std::uint8_t> rows(a.size(), 0);
+    const auto W = static_cast<std::size_t>(w);
     for (int step = 0; step < radius; ++step) {
         const bool square = step % 2 == 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                std::uint8_t m = std::max({at(a, x, y), at(a, x - 1, y), at(a, x + 1, y),
-                                           at(a, x, y - 1), at(a, x, y + 1)});
-                if (square)
-                    m = std::max({m, at(a, x - 1, y - 1), at(a, x + 1, y - 1), at(a, x - 1, y + 1),
-                                  at(a, x + 1, y + 1)});
-                b[static_cast<std::size_t>(y) * w + x] = m;
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* in = a.data() + static_cast<std::size_t>(y) * W;
+            std::uint8_t* out = rows.data() + static_cast<std::size_t>(y) * W;
+            if (w == 1) {
+                out[0] = in[0];
+                continue;
             }
+            out[0] = std::max(in[0], in[1]);
+            for (int x = 1; x + 1 < w; ++x)
+                out[x] = std::max(std::max(in[x - 1], in[x]), in[x + 1]);
+            out[w - 1] = std::max(in[w - 2], in[w - 1]);
+        }
+        const std::vector<std::uint8_t>& vertical = square ? rows : a;
+        for (int y = 0; y < h; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * W;
+            const std::uint8_t* mid = rows.data() + row;
+            const std::uint8_t* up = y > 0 ? vertical.data() + row - W : nullptr;
+            const std::uint8_t* down = y + 1 < h ? vertical.data() + row + W : nullptr;
+            std::uint8_t* out = b.data() + row;
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t m = mid[x];
+                if (up) m = std::max(m, up[x]);
+                if (down) m = std::max(m, down[x]);
+                out[x] = m;
+            }
+        }
         a.swap(b);
     }
     e.rim.id = next_id_++;
