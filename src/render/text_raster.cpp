@@ -42,8 +42,13 @@ bool is_file(const std::string& path) {
 // Text is set at whole pixel sizes (so software targets can copy it unscaled), and large sizes
 // in steps of 5% with the quad scaled to the exact size, so big texts that grow and shrink in
 // an animation do not fill the cache.
+// Sizes from here on are set in steps.
+constexpr float kSteppedFrom = 96;
+// A text this big that changes size keeps its last image while it moves (see layout()).
+constexpr float kMovingFrom = 40;
+
 int quantized_size(float px) {
-    if (px < 96) return std::max(4, static_cast<int>(std::lround(px)));
+    if (px < kSteppedFrom) return std::max(4, static_cast<int>(std::lround(px)));
     constexpr double kStep = 1.05;
     double q = std::round(std::log(std::max(px, 4.0f)) / std::log(kStep));
     return std::max(4, static_cast<int>(std::lround(std::pow(kStep, q))));
@@ -288,6 +293,7 @@ void TextRaster::clear() {
         release(e);
     lru_.clear();
     index_.clear();
+    motion_.clear();
     stats_.cached = 0;
     stats_.bytes = 0;
 }
@@ -554,6 +560,30 @@ std::optional<TextDraw> TextRaster::layout(const DrawList& list, const Command& 
 
     const int px = quantized_size(c.text_size);
     float scale = c.text_size / static_cast<float>(px);
+    // A big text whose size changes from one draw to the next is growing or shrinking (a word
+    // of praise, a damage figure): it keeps the image it was last drawn with, scaled, until
+    // that is a quarter off, and is set anew at its own size once it holds still. Otherwise
+    // every frame of the animation would set a new image.
+    const std::uint64_t content =
+        std::hash<std::string_view>{}(s)*31 +
+        static_cast<std::uint64_t>(horizontal_align(c.align) * 2 + (c.bold ? 1 : 0));
+    if (motion_.size() > 512) motion_.clear();
+    Motion& motion = motion_[content];
+    // Its size as asked, not as set: sizes set in steps share a step while they move.
+    const bool moving =
+        motion.last_size > 0 && std::fabs(motion.last_size - c.text_size) > 0.002f * c.text_size;
+    motion.last_size = c.text_size;
+    Entry* reused = nullptr;
+    if (moving && c.text_size >= kMovingFrom) {
+        if (auto it = index_.find(motion.shown); it != index_.end() && it->second->text == s) {
+            const float ratio = c.text_size / static_cast<float>(it->second->key.px);
+            if (ratio > 0.75f && ratio < 1.33f) {
+                lru_.splice(lru_.begin(), lru_, it->second);
+                reused = &lru_.front();
+                scale = ratio;
+            }
+        }
+    }
     const int halign = horizontal_align(c.align), valign = vertical_align(c.align);
     // Wrap inside the box, on a coarse grid so small layout jitter does not set it again.
     int wrap = 0;
@@ -562,15 +592,16 @@ std::optional<TextDraw> TextRaster::layout(const DrawList& list, const Command& 
     key.hash ^= (static_cast<std::uint64_t>(px) << 1) * 0x9E3779B97F4A7C15ull;
     key.hash ^= (static_cast<std::uint64_t>(wrap) * 2654435761ull) << 17;
     key.hash ^= static_cast<std::uint64_t>(halign * 2 + (c.bold ? 1 : 0)) << 58;
-    Entry* e = find_or_make(s, key);
+    Entry* e = reused ? reused : find_or_make(s, key);
     if (!e) return std::nullopt;
+    motion.shown = e->key.hash;
     ++stats_.drawn;
 
     // An upright text set at its own size rounded to whole pixels is drawn unscaled on whole
     // pixels: crisp, and a software target copies it as it is. Big texts set in steps keep
     // their exact scale, so a growing one grows smoothly.
     const bool upright = std::fabs(c.rotation) < 1e-3f;
-    const bool snap = upright && c.text_size < 96 && std::fabs(scale - 1) < 0.03f;
+    const bool snap = upright && c.text_size < kSteppedFrom && std::fabs(scale - 1) < 0.03f;
     if (snap) scale = 1;
     const float tw = static_cast<float>(e->box_w) * scale,
                 th = static_cast<float>(e->box_h) * scale;

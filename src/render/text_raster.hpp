@@ -117,6 +117,13 @@ private:
     std::uint64_t next_id_ = 1;
     TextStats stats_;
     std::function<void(const TextImage&)> release_;
+    // Per text (its string, alignment and weight, not its size): the size it was last asked
+    // at and the entry it was drawn with, so a text that grows keeps one image while it moves.
+    struct Motion {
+        float last_size = 0;
+        std::uint64_t shown = 0;
+    };
+    std::unordered_map<std::uint64_t, Motion> motion_;
 };
 
 // Blends a laid-out text into 32-bit pixels inside `clip`, source-over, the rim under the

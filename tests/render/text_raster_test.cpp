@@ -209,6 +209,31 @@ TEST(TextRaster, TurnedTextsTurnAboutTheirBoxAndGrowingTextsShareAnImage) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b->glyphs->id, id);
     EXPECT_NEAR((b->corners[1].x - b->corners[0].x) / wide_a, 152.0f / 150.0f, 1e-3f);
+
+    // A text that changes size from draw to draw keeps its image, scaled, while it moves, and
+    // is set at its own size once it holds still.
+    DrawList pop;
+    for (float size = 60; size <= 120; size += 3)
+        pop.text("Great!", {0, 0, 600, 300}, size, kWhite, TextAlign::Center, true);
+    pop.text("Great!", {0, 0, 600, 300}, 120, kWhite, TextAlign::Center, true);
+    const long before = raster.stats().rendered;
+    std::optional<TextDraw> last;
+    for (std::size_t i = 0; i + 1 < pop.size(); ++i) {
+        last = raster.layout(pop, pop[i]);
+        ASSERT_TRUE(last);
+        const float drawn = last->corners[1].x - last->corners[0].x;
+        EXPECT_GT(drawn, 0);
+    }
+    EXPECT_LE(raster.stats().rendered - before, 4) << "set every frame while it grew";
+    const std::uint64_t moving = last->glyphs->id;
+    auto still = raster.layout(pop, pop[pop.size() - 1]);
+    ASSERT_TRUE(still);
+    EXPECT_NE(still->glyphs->id, moving) << "set anew at its size once still";
+    EXPECT_NEAR(still->corners[1].x - still->corners[0].x,
+                static_cast<float>(still->glyphs->width) * 120.0f /
+                    static_cast<float>(
+                        std::lround(std::pow(1.05, std::round(std::log(120.0) / std::log(1.05))))),
+                1.0f);
 }
 
 TEST(TextRaster, BoldIsHeavierWithOrWithoutABoldFace) {
