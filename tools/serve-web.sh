@@ -10,5 +10,5 @@ if [[ ! "$port" =~ ^[0-9]{1,5}$ ]]; then
 fi
 "$here/tools/build-web.sh"
 echo "traceblade: serving the game; open the address below (Ctrl+C stops)" >&2
-echo "traceblade: on a phone on the same network, forward the port (adb reverse tcp:$port tcp:$port)" >&2
+echo "traceblade: it listens on this machine only; a phone on USB reaches it through a forwarded port (adb reverse tcp:PORT tcp:PORT, see the README)" >&2
 exec node "$here/tools/web-server.mjs" "$here/build/web/page" "$port"
