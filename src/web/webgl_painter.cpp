@@ -67,15 +67,17 @@ struct WebGlPainter::Gpu {
     GLint target = -1, textured = -1, coverage = -1;
     GLint a_position = -1, a_color = -1, a_uv = -1;
     std::unordered_map<std::uint64_t, GLuint> textures;  // coverage image id -> texture
+    std::vector<GLuint> doomed;                          // released, deleted after the frame
 };
 
 WebGlPainter::WebGlPainter(const char* canvas_selector, render::TextRaster& text)
     : text_(text), gpu_(std::make_unique<Gpu>()) {
-    // A text image the cache lets go takes its texture with it.
+    // A text image the cache lets go takes its texture with it, once the frame that may
+    // still draw it is drawn.
     text_.on_release([this](const render::TextImage& image) {
         auto it = gpu_->textures.find(image.id);
         if (it == gpu_->textures.end()) return;
-        glDeleteTextures(1, &it->second);
+        gpu_->doomed.push_back(it->second);
         gpu_->textures.erase(it);
     });
     EmscriptenWebGLContextAttributes attrs;
@@ -115,6 +117,7 @@ bool WebGlPainter::restore() {
     emscripten_webgl_make_context_current(gpu_->context);
     Gpu& g = *gpu_;
     g.textures.clear();  // a lost context took them
+    g.doomed.clear();
     g.program = glCreateProgram();
     glAttachShader(g.program, compile(GL_VERTEX_SHADER, kVertexShader));
     glAttachShader(g.program, compile(GL_FRAGMENT_SHADER, kFragmentShader));
@@ -156,19 +159,6 @@ bool WebGlPainter::restore() {
     return true;
 }
 
-void WebGlPainter::flush() {
-    if (mesh_.empty()) return;
-    glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh_.vertices.size() * sizeof(render::Vertex)),
-                 mesh_.vertices.data(), GL_STREAM_DRAW);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(mesh_.indices.size() * sizeof(int)), mesh_.indices.data(),
-                 GL_STREAM_DRAW);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh_.indices.size()), GL_UNSIGNED_INT,
-                   nullptr);
-    mesh_.clear();
-}
-
 void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
     if (!ok_) return;
     width_ = width;
@@ -177,15 +167,19 @@ void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
     glUniform2f(gpu_->target, static_cast<float>(width), static_cast<float>(height));
     glDisable(GL_SCISSOR_TEST);
     mesh_.clear();
+    steps_.clear();
+    drawn_to_ = 0;
     for (const Command& c : list.commands()) {
         switch (c.kind) {
-            case CommandKind::Clear:
-                flush();
-                glClearColor(c.color.r, c.color.g, c.color.b, 1);
-                glClear(GL_COLOR_BUFFER_BIT);
+            case CommandKind::Clear: {
+                close_draw();
+                Step& step = steps_.emplace_back();
+                step.kind = Step::Clear;
+                step.r = c.color.r, step.g = c.color.g, step.b = c.color.b;
                 break;
+            }
             case CommandKind::Clip: {
-                flush();
+                close_draw();
                 // The scissor box counts rows from the bottom.
                 const int x0 = std::clamp(static_cast<int>(std::floor(c.rect.x)), 0, width);
                 const int y0 = std::clamp(static_cast<int>(std::floor(c.rect.y)), 0, height);
@@ -195,16 +189,18 @@ void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
                 const int y1 = std::clamp(
                     static_cast<int>(std::floor(c.rect.y)) + static_cast<int>(std::ceil(c.rect.h)),
                     0, height);
-                glEnable(GL_SCISSOR_TEST);
-                glScissor(x0, height - y1, std::max(0, x1 - x0), std::max(0, y1 - y0));
+                Step& step = steps_.emplace_back();
+                step.kind = Step::Scissor;
+                step.x = x0, step.y = height - y1;
+                step.w = std::max(0, x1 - x0), step.h = std::max(0, y1 - y0);
                 break;
             }
             case CommandKind::ClipReset:
-                flush();
-                glDisable(GL_SCISSOR_TEST);
+                close_draw();
+                steps_.emplace_back().kind = Step::NoScissor;
                 break;
             case CommandKind::Text:
-                flush();
+                close_draw();
                 draw_text(list, c);
                 break;
             default:
@@ -212,7 +208,76 @@ void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
                 break;
         }
     }
-    flush();
+    close_draw();
+    submit();
+}
+
+void WebGlPainter::close_draw(unsigned texture) {
+    const auto end = static_cast<std::uint32_t>(mesh_.indices.size());
+    if (end == drawn_to_) return;
+    // Shapes right after shapes join the draw before them.
+    if (!steps_.empty()) {
+        Step& last = steps_.back();
+        if (last.kind == Step::Draw && texture == 0 && last.texture == 0 &&
+            last.first + last.count == drawn_to_) {
+            last.count += end - drawn_to_;
+            drawn_to_ = end;
+            return;
+        }
+    }
+    Step& step = steps_.emplace_back();
+    step.first = drawn_to_;
+    step.count = end - drawn_to_;
+    step.texture = texture;
+    drawn_to_ = end;
+}
+
+void WebGlPainter::submit() {
+    Gpu& g = *gpu_;
+    if (!mesh_.indices.empty()) {
+        glBufferData(GL_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh_.vertices.size() * sizeof(render::Vertex)),
+                     mesh_.vertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(mesh_.indices.size() * sizeof(int)),
+                     mesh_.indices.data(), GL_STREAM_DRAW);
+    }
+    unsigned bound = 0;
+    bool textured = false;
+    for (const Step& step : steps_) {
+        switch (step.kind) {
+            case Step::Clear:
+                glClearColor(step.r, step.g, step.b, 1);
+                glClear(GL_COLOR_BUFFER_BIT);
+                break;
+            case Step::Scissor:
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(step.x, step.y, step.w, step.h);
+                break;
+            case Step::NoScissor:
+                glDisable(GL_SCISSOR_TEST);
+                break;
+            case Step::Draw:
+                if (step.count == 0) break;
+                if ((step.texture != 0) != textured) {
+                    textured = step.texture != 0;
+                    glUniform1f(g.textured, textured ? 1.0f : 0.0f);
+                }
+                if (step.texture && step.texture != bound) {
+                    glBindTexture(GL_TEXTURE_2D, step.texture);
+                    bound = step.texture;
+                }
+                glDrawElements(
+                    GL_TRIANGLES, static_cast<GLsizei>(step.count), GL_UNSIGNED_INT,
+                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(step.first) * sizeof(int)));
+                break;
+        }
+    }
+    if (textured) glUniform1f(g.textured, 0);
+    if (!g.doomed.empty()) {
+        glDeleteTextures(static_cast<GLsizei>(g.doomed.size()), g.doomed.data());
+        g.doomed.clear();
+    }
 }
 
 void WebGlPainter::draw_text(const render::DrawList& list, const Command& c) {
@@ -247,12 +312,13 @@ void WebGlPainter::text_quad(const render::TextImage& image, const render::Vec2 
     auto vertex = [](render::Vec2 p, render::Rgba8 k, float u, float v) {
         return render::Vertex{p.x, p.y, k.r, k.g, k.b, k.a, u, v};
     };
-    mesh_.vertices = {vertex(corners[0], tl, 0, 0), vertex(corners[1], tr, 1, 0),
-                      vertex(corners[2], br, 1, 1), vertex(corners[3], bl, 0, 1)};
-    mesh_.indices = {0, 1, 2, 0, 2, 3};
-    glUniform1f(gpu_->textured, 1);
-    flush();
-    glUniform1f(gpu_->textured, 0);
+    const int base = static_cast<int>(mesh_.vertices.size());
+    mesh_.vertices.push_back(vertex(corners[0], tl, 0, 0));
+    mesh_.vertices.push_back(vertex(corners[1], tr, 1, 0));
+    mesh_.vertices.push_back(vertex(corners[2], br, 1, 1));
+    mesh_.vertices.push_back(vertex(corners[3], bl, 0, 1));
+    mesh_.quad(base, base + 1, base + 2, base + 3);
+    close_draw(it->second);
 }
 
 }  // namespace web

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "render/draw_list.hpp"
 #include "render/tessellate.hpp"
@@ -30,7 +31,18 @@ public:
 
 private:
     struct Gpu;
-    void flush();
+    // The frame is gathered first (one mesh, and the steps that draw ranges of it), then
+    // uploaded once and drawn: one upload a frame instead of one per batch.
+    struct Step {
+        enum Kind { Draw, Clear, Scissor, NoScissor } kind = Draw;
+        std::uint32_t first = 0, count = 0;  // indices, for Draw
+        unsigned texture = 0;                // 0: shapes in their vertex colours
+        float r = 0, g = 0, b = 0;           // Clear
+        int x = 0, y = 0, w = 0, h = 0;      // Scissor
+    };
+    // Marks the indices added since the last step as a draw with `texture`.
+    void close_draw(unsigned texture = 0);
+    void submit();
     void draw_text(const render::DrawList& list, const render::Command& c);
     // A coloured quad over a coverage image (its texture made on first use).
     void text_quad(const render::TextImage& image, const render::Vec2 (&corners)[4],
@@ -38,6 +50,8 @@ private:
     bool ok_ = false;
     int width_ = 0, height_ = 0;
     render::Mesh mesh_;
+    std::vector<Step> steps_;
+    std::uint32_t drawn_to_ = 0;  // indices already in a step
     render::TessellateOptions options_;
     render::TextRaster& text_;
     std::unique_ptr<Gpu> gpu_;
