@@ -99,7 +99,8 @@ try {
     await cdp.send("Emulation.setCPUThrottlingRate", { rate: 1 });
     const m = median(work), p99 = quantile(work, 0.99);
     console.log(`Frame work in a fight, 1170 x 2532, CPU slowed 4x, ${work.length} frames: ` +
-      `median ${m.toFixed(2)} ms, 99th percentile ${p99.toFixed(2)} ms, most ${Math.max(...work).toFixed(2)} ms ` +
+      `median ${m.toFixed(2)} ms, 95th percentile ${quantile(work, 0.95).toFixed(2)} ms, ` +
+      `99th percentile ${p99.toFixed(2)} ms, most ${Math.max(...work).toFixed(2)} ms ` +
       `(target ${targets.frameMs} ms): ${verdict(p99 <= targets.frameMs)}`);
     await context.close();
   }
