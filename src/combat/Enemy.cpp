@@ -196,6 +196,8 @@ void Enemy::Death_Animation() {
     if (auto* roster = object().get_component_in_parent<LevelManagerNew>())
         roster->EnemyDown(object());
     dead = true;
+    scene().time_owner.hold_for(kHitStopRequest, kHitStopScale,
+                                MainManager::bossfight ? kBossHitStopSeconds : kHitStopSeconds);
     if (PatterDrawerNew* d = drawer()) d->Show_Damage_death(hp);
     if (Player && Player->rage) play_rage_fx();
     play_fx(DeathFX);

@@ -49,6 +49,12 @@ public:
     static constexpr const char* kKickState = "qvd_Attack_Right_Low_Kick_B_Root";
     static constexpr float kKickReach = 1.5f;
     static constexpr float kKickRush = 7.0f;
+    // The finishing blow freezes the fight for a moment of real time so it lands with weight;
+    // the boss's last hit holds a little longer. It ends by itself, paused or not.
+    static constexpr const char* kHitStopRequest = "hit stop";
+    static constexpr float kHitStopScale = 0.05f;
+    static constexpr float kHitStopSeconds = 0.1f;
+    static constexpr float kBossHitStopSeconds = 0.15f;
 
     Enemy();
 

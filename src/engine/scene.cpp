@@ -524,6 +524,7 @@ void Scene::tick(float unscaled_dt) {
     float dt = std::min(unscaled_dt, time.maximum_delta_time);
     time.unscaled_delta_time = unscaled_dt;
     time.unscaled_time += unscaled_dt;
+    time_owner.advance();  // a hit stop ends in real time, so this frame already runs freely
     time.delta_time = dt * time.time_scale;
     time.time += time.delta_time;
     ++time.frame_count;

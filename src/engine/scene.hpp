@@ -314,6 +314,8 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     Time time;
+    // Pause, slow motion and hit stops ask it; it sets `time.time_scale`.
+    TimeScaleOwner time_owner{time};
     Input input;
     Random random;
 

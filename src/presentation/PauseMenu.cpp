@@ -26,7 +26,7 @@ void PauseMenu::on_create() {
 void PauseMenu::on_destroy() {
     if (!paused_) return;
     paused_ = false;
-    scene().time.time_scale = time_scale_before_;
+    scene().time_owner.release(kPauseRequest);
     scene().input.set_blocked(false);
 }
 
@@ -49,8 +49,7 @@ void PauseMenu::pause() {
     if (paused_) return;
     paused_ = true;
     engine::Scene& s = scene();
-    time_scale_before_ = s.time.time_scale;
-    s.time.time_scale = 0;
+    s.time_owner.hold(kPauseRequest, 0);  // wins over any slow motion until released
     s.input.set_blocked(true);
     if (panel) {
         panel->transform().set_as_last_sibling();  // drawn over anything added since
@@ -63,7 +62,7 @@ void PauseMenu::resume() {
     if (!paused_) return;
     paused_ = false;
     engine::Scene& s = scene();
-    s.time.time_scale = time_scale_before_;
+    s.time_owner.release(kPauseRequest);  // a slow motion still held goes on
     s.input.set_blocked(false);
     if (panel) panel->set_active(false);
     if (pause_button) pause_button->set_active(true);
@@ -71,9 +70,8 @@ void PauseMenu::resume() {
 
 void PauseMenu::restart() {
     // Stays frozen until the reload at the end of the frame; the menu's destruction then
-    // lets the fresh scene run.
+    // releases the pause and lets the fresh scene run.
     pause();
-    time_scale_before_ = 1;
     scene().load_scene(0);
 }
 

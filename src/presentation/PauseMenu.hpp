@@ -13,6 +13,8 @@ public:
     // Preference keys of the switches: 1 on, 0 off.
     static constexpr const char* kSoundKey = "sound";
     static constexpr const char* kVibrationKey = "vibration";
+    // Its request to the scene's time-scale owner.
+    static constexpr const char* kPauseRequest = "pause";
 
     // Controls are objects with a graphic that catches the pointer; a switch's text is its
     // child "Label".
@@ -48,7 +50,6 @@ private:
     void flip_vibration() { set_vibration(!vibration_); }
     void apply_settings();
     void store(const char* key, bool on);
-    float time_scale_before_ = 1;
     bool paused_ = false;
     bool sound_ = true;
     bool vibration_ = true;

@@ -5,6 +5,7 @@
 #include "presentation/ConfettiFall.hpp"
 #include "presentation/CountdownWarning.hpp"
 #include "presentation/PauseMenu.hpp"
+#include "presentation/TimeManager.hpp"
 #include "presentation/TimedNotice.hpp"
 #include "presentation/WinStars.hpp"
 
@@ -44,6 +45,9 @@ void register_components(engine::ComponentRegistry& r) {
         .object_ref("sound_switch", &PauseMenu::sound_switch)
         .object_ref("vibration_switch", &PauseMenu::vibration_switch);
     r.add<AspectRatio>("AspectRatio");
+    r.add<TimeManager>("TimeManager")
+        .field("slowdownFactor", &TimeManager::slowdownFactor)
+        .field("slowdownLength", &TimeManager::slowdownLength);
     r.add<TimedNotice>("TimedNotice").field("seconds", &TimedNotice::seconds);
     r.add<ConfettiFall>("ConfettiFall").field("seconds", &ConfettiFall::seconds);
     r.add<CountdownWarning>("CountdownWarning")

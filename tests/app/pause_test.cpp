@@ -11,6 +11,7 @@
 #include "app/options.hpp"
 #include "app/session.hpp"
 #include "engine/null_audio_output.hpp"
+#include "presentation/TimeManager.hpp"
 
 namespace fs = std::filesystem;
 
@@ -108,6 +109,47 @@ TEST_F(PauseTest, RestartReloadsTheGameSceneRunning) {
     step();
     ASSERT_NO_FATAL_FAILURE(tap(kButton));
     EXPECT_TRUE(s.paused());
+}
+
+// Slow motion and the pause ask the same owner of the time scale: whichever ends first, the
+// other holds on, both ways round.
+TEST_F(PauseTest, PauseAndSlowMotionNeitherUndoesTheOther) {
+    engine::SceneObject* cam = find("Main Camera");
+    ASSERT_NE(cam, nullptr);
+    TimeManager& slow = cam->add_component<TimeManager>();
+    step();
+    struct Case {
+        const char* order;
+        bool stop_during_pause;
+        float after_resume;
+    };
+    const Case cases[] = {{"paused in slow motion and resumed", false, 0.05f},
+                          {"slow motion stopped while paused", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        slow.DoSlowmotion();
+        step();
+        EXPECT_FLOAT_EQ(s.scene().time.time_scale, 0.05f);
+        ASSERT_NO_FATAL_FAILURE(tap(kButton));
+        ASSERT_TRUE(s.paused());
+        EXPECT_EQ(s.scene().time.time_scale, 0);
+        if (c.stop_during_pause) {
+            slow.StopSlowMotion();
+            step();
+            EXPECT_TRUE(s.paused());
+            EXPECT_EQ(s.scene().time.time_scale, 0) << "still paused";
+        }
+        const double t = s.scene().time.time;
+        step();
+        EXPECT_EQ(s.scene().time.time, t);
+        ASSERT_NO_FATAL_FAILURE(tap(std::string(kPanel) + "/Resume"));
+        EXPECT_FALSE(s.paused());
+        EXPECT_FLOAT_EQ(s.scene().time.time_scale, c.after_resume);
+        step();
+        EXPECT_NEAR(s.scene().time.time - t, c.after_resume / 60.0, 1e-6);
+        slow.StopSlowMotion();
+        EXPECT_EQ(s.scene().time.time_scale, 1);
+    }
 }
 
 bool overlap(const engine::PixelRect& a, const engine::PixelRect& b, float gap = 0) {

@@ -166,9 +166,50 @@ TEST_F(Fight, AFinishingAttackKillsWithTheMatchingDeathAndTheBodyBlinksOut) {
     engine::Ref<SceneObject> body = enemy_obj;
     seconds(0.3f);
     ASSERT_TRUE(body) << "still lying there";
-    seconds(0.4f);
+    seconds(0.4f + Enemy::kHitStopSeconds);  // the blow's hit stop held the death back
     EXPECT_FALSE(body) << "the body is removed at the end of its death";
     EXPECT_EQ(flow->current_killed_enemy, kills);
+}
+
+// The finishing blow stops the fight for a moment of real time, the boss's a little longer;
+// an ordinary hit does not. The stop ends by itself.
+TEST_F(Fight, AFinishingBlowStopsTimeForAMomentAndItComesBackByItself) {
+    struct Case {
+        const char* attack;
+        bool boss;
+        float real_seconds;  // 0: no stop at all
+    };
+    const Case cases[] = {{"Skill_A", false, Enemy::kHitStopSeconds},
+                          {"Skill_G", true, Enemy::kBossHitStopSeconds},
+                          {"Attack_4Combo_1", false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attack);
+        MainManager::bossfight = c.boss;
+        enemy->dead = false;
+        enemy->hp = 90;
+        enemy_anim->rebind();
+        attack(c.attack);
+        int frame = 0;
+        for (; frame < 90 && !enemy->dead && scene.time.time_scale == 1; ++frame)
+            frames(1);
+        if (c.real_seconds == 0) {
+            EXPECT_FALSE(enemy->dead);
+            EXPECT_EQ(scene.time.time_scale, 1) << "an ordinary hit runs on at full speed";
+            seconds(1.5f);
+            continue;
+        }
+        ASSERT_TRUE(enemy->dead);
+        EXPECT_FLOAT_EQ(scene.time.time_scale, Enemy::kHitStopScale) << "the blow lands";
+        const double from = scene.time.unscaled_time;
+        int slowed = 0;
+        while (scene.time.time_scale < 1 && slowed < 60) {
+            frames(1);
+            ++slowed;
+        }
+        EXPECT_EQ(scene.time.time_scale, 1);
+        EXPECT_NEAR(scene.time.unscaled_time - from, c.real_seconds, 1.0 / 60.0);
+        seconds(1.0f);
+    }
 }
 
 TEST_F(Fight, AnOrdinaryAttackHitsThreeTimesAndNeverKills) {
