@@ -13,10 +13,11 @@ void CursorQVD::start() {
 
 void CursorQVD::update() {
     const engine::Input& in = scene().input;
-    // Pointer positions are canvas points: the marker's canvas places them in the world.
+    // The pointer is in screen pixels: the marker's canvas places it in the world (a
+    // screen of another size than the canvas scales it).
     const engine::Vec2 p = in.pointer_position();
     if (const auto* canvas = object().get_component_in_parent<engine::Canvas>()) {
-        const engine::Vec2 local = canvas->canvas_to_local(p);
+        const engine::Vec2 local = canvas->screen_to_canvas_local(p);
         transform().set_position(
             canvas->transform().world_matrix().transform_point({local.x, local.y, 0}));
     } else {

@@ -214,6 +214,7 @@ struct MarkerScene {
         engine::ControllerBuilder inner("inner");
         inner.boolean("Click");
         inner.state("up", 1, true);
+        scene.input.set_screen_size({540, 960});  // half the canvas: pixels are not points
         SceneObject& canvas = scene.create_object("Canvas");
         canvas.add_component<engine::Canvas>();
         canvas.add_component<engine::UiRect>();
@@ -231,20 +232,20 @@ struct MarkerScene {
 TEST(CursorQVDTest, SitsUnderThePointerAndHoldsClickWhilePressed) {
     MarkerScene s;
     auto& in = s.scene.input;
-    in.pointer_move_to({200, 300});
+    in.pointer_move_to({100, 150});
     s.loop.step();
     EXPECT_NEAR(s.on_canvas().x, 200, 0.5f);
     EXPECT_NEAR(s.on_canvas().y, 300, 0.5f);
     EXPECT_FALSE(s.marker->get_bool("Click"));
-    in.pointer_down_at({500, 1200});
+    in.pointer_down_at({250, 600});
     s.loop.step();
     EXPECT_TRUE(s.marker->get_bool("Click")) << "in the frame of the press";
-    in.pointer_move_to({640, 1500});
+    in.pointer_move_to({320, 750});
     s.loop.step();
     EXPECT_TRUE(s.marker->get_bool("Click"));
     EXPECT_NEAR(s.on_canvas().x, 640, 0.5f);
     EXPECT_NEAR(s.on_canvas().y, 1500, 0.5f);
-    in.pointer_up_at({640, 1500});
+    in.pointer_up_at({320, 750});
     s.loop.step();
     EXPECT_FALSE(s.marker->get_bool("Click")) << "in the frame of the release";
 }
