@@ -21,6 +21,8 @@
 #include "engine/templates.hpp"
 #include "engine/ui_look.hpp"
 #include "presentation/CountdownWarning.hpp"
+#include "presentation/CursorQVD.hpp"
+#include "presentation/FireOffset.hpp"
 #include "presentation/MakesWayFor.hpp"
 #include "presentation/TimedNotice.hpp"
 #include "tracing/AttackTimer.hpp"
@@ -60,6 +62,35 @@ SceneObject& health_bar(SceneObject& parent, const char* name, float x, Color co
     return back.object();
 }
 
+// A rage fire flickers on a loop of its own, started at a random point so two fires on screen
+// never flicker together.
+void flicker(SceneObject& fire) {
+    fire.add_component<engine::UiGroup>();
+    add_look(fire, "fire_loop");
+    fire.add_component<FireOffset>();
+}
+
+// The marker under the finger while tracing: a ring with a soft glow that pops in at a press
+// and fades as the finger lifts, so the player sees where the trace is taken from under the
+// thumb. Drawn over the dots; it takes no presses itself.
+void pointer_marker(SceneObject& parent) {
+    SceneObject& marker = ui_object(parent, "PointerMarker", {540, 960}, {10, 10});
+    marker.add_component<engine::UiGroup>();
+    add_look(marker, "pointer_marker");
+    // The cursor itself is placed under the pointer every frame; only its alpha follows its
+    // look, and the ring inside takes the look's size.
+    SceneObject& cursor = ui_object(marker, "Cursor", {5, 5}, {150, 150});
+    cursor.add_component<engine::UiGroup>();
+    add_look(cursor, "cursor").rest_alpha = 0;
+    cursor.add_component<CursorQVD>().parent = marker.get_component<AnimationController>();
+    UiImage& glow =
+        ui_image(cursor, "Glow", {75, 75}, {150, 150}, Color{0.55f, 0.8f, 1, 0.45f}, "glow");
+    auto& size = glow.object().add_component<engine::UiLook>();
+    size.source = cursor.get_component<AnimationController>();
+    size.part = "ring";
+    ui_image(glow.object(), "Ring", {75, 75}, {96, 96}, look::kTitle, "ring");
+}
+
 // The rage meter under the hero's bar: five bars, the share filled, the +1/+2 figure and its
 // fire.
 RageManager& rage_meter(SceneObject& parent) {
@@ -68,6 +99,7 @@ RageManager& rage_meter(SceneObject& parent) {
     auto& rage = meter.add_component<RageManager>();
     UiImage& fire =
         ui_image(meter, "FireRage", {230, 20}, {480, 60}, Color{1, 0.45f, 0.1f, 0.5f}, "glow");
+    flicker(fire.object());
     fire.object().set_active(false);
     rage.FireRage = &fire.object();
     UiImage& progress =
@@ -121,6 +153,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
         ui_image(in_game, "UIFireLoop", {270, 90}, {560, 130}, Color{1, 0.4f, 0.05f, 0.7f}, "glow");
     pin(fire_loop.object(), PinX::Left, PinY::Top);
     fire_loop.object().transform().set_sibling_index(player_bar.transform().sibling_index());
+    flicker(fire_loop.object());
     fire_loop.object().set_active(false);
     hero_bar.UIFireLoop = &fire_loop.object();
     if (world.hero) {
@@ -244,6 +277,7 @@ FightPanel build_fight(SceneObject& canvas, World& world) {
     pin(dummy.object(), PinX::Center, PinY::Bottom);
     dummy.object().set_active(false);
     out.placeholder = &dummy.object();
+    pointer_marker(in_game);
 
     drawer.comment = praise.object().get_component<AnimationController>();
     drawer.drawAreaDisabled_Dummy = &dummy.object();

@@ -42,8 +42,9 @@ void register_game_components(engine::ComponentRegistry& registry) {
 
 const std::vector<std::string>& level_component_types() {
     static const std::vector<std::string> types = {
-        "LevelManagerNew",     "LevelManager", "Enemy",  "EnemyController", "EnemyRange",
-        "AnimationController", "Collider",     "Visual", "ParticleEffect",  "TutoManager"};
+        "LevelManagerNew", "LevelManager",        "Enemy",     "EnemyController",
+        "EnemyRange",      "AnimationController", "Collider",  "Visual",
+        "ParticleEffect",  "TutoManager",         "RigidBody", "ObjectsCollision"};
     return types;
 }
 

@@ -195,6 +195,10 @@ float AnimationController::pose_time(int layer) const {
     const StateDef* s = state_def(layer);
     if (!s) return 0;
     double n = layers_[layer].time / s->length;
+    if (s->cycle_offset_index >= 0) {
+        const double offset = values_[s->cycle_offset_index].f;
+        if (std::isfinite(offset)) n = std::max(0.0, n + offset);
+    }
     if (!s->loop) return static_cast<float>(std::min(n, 1.0));
     return static_cast<float>(n - std::floor(n));
 }

@@ -189,6 +189,13 @@ void resolve(ControllerDef& def, const std::vector<std::string>& prefixes, Probl
                 p.bad(sp + ".length", number_text(s.length), kLengthExpected);
             if (!(finite_at_least(s.speed, 0) && s.speed <= kMaxStateSpeed))
                 p.bad(sp + ".speed", number_text(s.speed), kSpeedExpected);
+            if (!s.cycle_offset.empty()) {
+                s.cycle_offset_index = def.find_parameter(s.cycle_offset);
+                if (s.cycle_offset_index < 0 ||
+                    def.parameters[s.cycle_offset_index].type != ParameterType::Float)
+                    p.bad(sp + ".cycle_offset", in_quotes(s.cycle_offset),
+                          "the name of a float parameter");
+            }
             if (s.events.size() > kMaxClipEvents)
                 p.bad(sp + ".events", std::to_string(s.events.size()) + " events",
                       "at most " + std::to_string(kMaxClipEvents) + " events in a clip");
@@ -492,9 +499,9 @@ bool read_look(Reader& r, Problems& p, const json& v, const std::string& path, S
 }
 
 bool read_state(Reader& r, Problems& p, const json& v, const std::string& path, StateDef& out) {
-    if (!r.object(v, path) ||
-        !r.only(v, path,
-                {"name", "length", "loop", "speed", "events", "behaviours", "transitions", "look"}))
+    if (!r.object(v, path) || !r.only(v, path,
+                                      {"name", "length", "loop", "speed", "cycle_offset", "events",
+                                       "behaviours", "transitions", "look"}))
         return false;
     if (auto look = v.find("look"); look != v.end())
         if (!read_look(r, p, *look, JsonProblems::join(path, "look"), out.look)) return false;
@@ -502,6 +509,9 @@ bool read_state(Reader& r, Problems& p, const json& v, const std::string& path, 
     if (!r.number(v, path, "length", out.length, true, kLengthExpected)) return false;
     if (!r.boolean(v, path, "loop", out.loop)) return false;
     if (!r.number(v, path, "speed", out.speed, false, kSpeedExpected)) return false;
+    if (!r.string(v, path, "cycle_offset", out.cycle_offset, false,
+                  "the name of a float parameter"))
+        return false;
     if (const json* events = r.array(v, path, "events")) {
         for (std::size_t i = 0; i < events->size(); ++i) {
             const json& e = (*events)[i];
@@ -795,6 +805,11 @@ std::shared_ptr<const ControllerDef> ControllerBuilder::build() const {
 
 StateDef& StateBuilder::get() const {
     return def_->layers[layer_].states[state_];
+}
+
+StateBuilder& StateBuilder::cycle_offset(std::string parameter) {
+    get().cycle_offset = std::move(parameter);
+    return *this;
 }
 
 StateBuilder& StateBuilder::speed(float speed) {

@@ -112,6 +112,10 @@ struct StateDef {
     float length = 1;  // seconds
     bool loop = false;
     float speed = 1;
+    // A float parameter added to the clip's normalized time where the pose is taken, so copies
+    // of one looping clip need not move in step. Empty: none.
+    std::string cycle_offset;
+    int cycle_offset_index = -1;       // resolved from cycle_offset
     std::vector<ClipEventDef> events;  // sorted by time once built
     std::vector<std::string> behaviours;
     std::vector<TransitionDef> transitions;
@@ -176,6 +180,7 @@ private:
 class StateBuilder {
 public:
     StateBuilder& speed(float speed);
+    StateBuilder& cycle_offset(std::string parameter);
     StateBuilder& event(float time, std::string operation, int argument = 0);
     StateBuilder& behaviour(std::string name);
     StateBuilder& look(StateLook look);

@@ -144,21 +144,22 @@ float Camera::pixels_per_world_unit(float view_depth) const {
     return u > 0 ? 1.0f / u : 0;
 }
 
+// Copy first: a hook may add or remove components. The list is kept, so a steady frame of
+// the renderer allocates nothing here.
 void Camera::call_pre_render() {
-    // Copy first: a hook may add or remove components.
-    std::vector<Ref<Component>> hooks;
+    hooks_.clear();
     for (const auto& c : object().components())
-        hooks.emplace_back(c.get());
-    for (const auto& r : hooks)
-        if (Component* c = r.get(); c && c->is_active_and_enabled()) c->on_pre_render();
+        hooks_.emplace_back(c.get());
+    for (std::size_t i = 0; i < hooks_.size(); ++i)  // by index: a hook may render again
+        if (Component* c = hooks_[i].get(); c && c->is_active_and_enabled()) c->on_pre_render();
 }
 
 void Camera::call_post_render() {
-    std::vector<Ref<Component>> hooks;
+    hooks_.clear();
     for (const auto& c : object().components())
-        hooks.emplace_back(c.get());
-    for (const auto& r : hooks)
-        if (Component* c = r.get(); c && c->is_active_and_enabled()) c->on_post_render();
+        hooks_.emplace_back(c.get());
+    for (std::size_t i = 0; i < hooks_.size(); ++i)  // by index: a hook may render again
+        if (Component* c = hooks_[i].get(); c && c->is_active_and_enabled()) c->on_post_render();
 }
 
 // ---- fog

@@ -106,6 +106,7 @@ public:
 private:
     std::optional<float> aspect_override_;
     std::optional<Vec2> pixel_override_;
+    std::vector<Ref<Component>> hooks_;  // the render hooks' working list
     static std::vector<Camera*>& registry();
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/camera.hpp"
 #include "engine/log.hpp"
 
 namespace engine {
@@ -568,14 +569,23 @@ void Scene::tick(float unscaled_dt) {
     }
 }
 
+// A camera's own components hook its picture alone (Camera::call_pre_render, run by the
+// renderer around it): run here as well, a switch meant for that camera would hold for every
+// picture of the frame.
+static bool on_a_camera(const Component& c) {
+    return c.object().get_component<Camera>() != nullptr;
+}
+
 void Scene::pre_render() {
     for (std::size_t i = 0, n = render_list_.size(); i < n; ++i)
-        if (render_list_[i]->live_) render_list_[i]->on_pre_render();
+        if (render_list_[i]->live_ && !on_a_camera(*render_list_[i]))
+            render_list_[i]->on_pre_render();
 }
 
 void Scene::post_render() {
     for (std::size_t i = 0, n = render_list_.size(); i < n; ++i)
-        if (render_list_[i]->live_) render_list_[i]->on_post_render();
+        if (render_list_[i]->live_ && !on_a_camera(*render_list_[i]))
+            render_list_[i]->on_post_render();
 }
 
 void Scene::destroy(SceneObject& object, float delay_seconds) {

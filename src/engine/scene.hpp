@@ -362,7 +362,9 @@ public:
     // --- frame
     // One frame of game logic: input, starts, fixed steps, update, sequences, animation, late.
     void tick(float unscaled_dt);
-    // Render hooks of components that override on_pre_render/on_post_render.
+    // Render hooks of components that override on_pre_render/on_post_render, around the frame's
+    // pictures; those on a camera's object run around that camera's picture instead
+    // (Camera::call_pre_render / call_post_render).
     void pre_render();
     void post_render();
     // Deferred destroys and a pending scene load.

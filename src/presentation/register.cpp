@@ -2,9 +2,16 @@
 
 #include "presentation/AspectRatio.hpp"
 #include "presentation/AudioManager.hpp"
+#include "presentation/CameraLogic.hpp"
 #include "presentation/ConfettiFall.hpp"
 #include "presentation/CountdownWarning.hpp"
+#include "presentation/CursorQVD.hpp"
+#include "presentation/DummyScript.hpp"
+#include "presentation/FireOffset.hpp"
+#include "presentation/NoFogOnCamera.hpp"
+#include "presentation/ObjectsCollision.hpp"
 #include "presentation/PauseMenu.hpp"
+#include "presentation/Rotate.hpp"
 #include "presentation/TimeManager.hpp"
 #include "presentation/TimedNotice.hpp"
 #include "presentation/WinStars.hpp"
@@ -48,6 +55,31 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<TimeManager>("TimeManager")
         .field("slowdownFactor", &TimeManager::slowdownFactor)
         .field("slowdownLength", &TimeManager::slowdownLength);
+    r.add<CameraLogic>("CameraLogic")
+        .object_ref("PlayerTransform", &CameraLogic::PlayerTransform)
+        .field("fixedDistance", &CameraLogic::fixedDistance)
+        .field("rotationFactor", &CameraLogic::rotationFactor)
+        .field("height", &CameraLogic::height)
+        .field("heightFactor", &CameraLogic::heightFactor)
+        .field("startRotationAngle", &CameraLogic::startRotationAngle)
+        .field("endRotationAngle", &CameraLogic::endRotationAngle)
+        .field("finalRotationAngle", &CameraLogic::finalRotationAngle)
+        .field("currentHeight", &CameraLogic::currentHeight)
+        .field("wantedHeight", &CameraLogic::wantedHeight)
+        .field("CameraInclinationValue", &CameraLogic::CameraInclinationValue);
+    r.add<NoFogOnCamera>("NoFogOnCamera")
+        .field("AllowFog", &NoFogOnCamera::AllowFog)
+        .field("FogOn", &NoFogOnCamera::FogOn);
+    r.add<FireOffset>("FireOffset");
+    r.add<ObjectsCollision>("ObjectsCollision")
+        .component_ref("GroundFX", &ObjectsCollision::GroundFX);
+    r.add<CursorQVD>("CursorQVD").component_ref("parent", &CursorQVD::parent);
+    r.add<Rotate>("Rotate")
+        .field("speed", &Rotate::speed)
+        .field("eulerAngles", &Rotate::eulerAngles);
+    r.add<DummyScript>("DummyScript")
+        .component_ref("Player", &DummyScript::Player)
+        .component_ref("Enemy", &DummyScript::Enemy);
     r.add<TimedNotice>("TimedNotice").field("seconds", &TimedNotice::seconds);
     r.add<ConfettiFall>("ConfettiFall").field("seconds", &ConfettiFall::seconds);
     r.add<CountdownWarning>("CountdownWarning")

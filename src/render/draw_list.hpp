@@ -16,6 +16,10 @@
 #include "engine/ui.hpp"
 
 namespace engine {
+class Camera;
+}
+
+namespace engine {
 class Scene;
 }
 
@@ -230,6 +234,10 @@ private:
 //      A canvas whose object carries a Visual of kind Canvas is a label in the world instead:
 //      it is projected through the camera and sorted with the world in step 2.
 //   4. Letterbox bars over whatever spilled outside the viewport.
+// The camera's on_pre_render / on_post_render hooks run just before and after its picture.
 void build_draw_list(const engine::Scene& scene, DrawList& out, const Frame& frame);
+// The same through another camera than the main one (a second view of the scene).
+void build_draw_list(const engine::Scene& scene, DrawList& out, const Frame& frame,
+                     engine::Camera& camera);
 
 }  // namespace render

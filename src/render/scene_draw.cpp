@@ -10,7 +10,20 @@ void SceneDrawer::run() {
     scratch_.canvases.clear();
     sequence_ = 0;
 
-    const engine::Camera* cam = engine::Camera::main(scene_);
+    engine::Camera* cam = camera_ ? camera_ : engine::Camera::main(scene_);
+    // The camera's own render hooks run around its picture, so a camera may switch global
+    // state such as the fog for itself alone.
+    struct RenderHooks {
+        engine::Camera* cam;
+        explicit RenderHooks(engine::Camera* c) : cam(c) {
+            if (cam) cam->call_pre_render();
+        }
+        ~RenderHooks() {
+            if (cam) cam->call_post_render();
+        }
+        RenderHooks(const RenderHooks&) = delete;
+        RenderHooks& operator=(const RenderHooks&) = delete;
+    } hooks(cam);
     fog_ = engine::fog_settings(scene_);
     if (fog_ && !fog_->enabled) fog_ = nullptr;
     if (cam) {
@@ -171,6 +184,11 @@ namespace render {
 
 void build_draw_list(const engine::Scene& scene, DrawList& out, const Frame& frame) {
     detail::SceneDrawer(scene, out, frame).run();
+}
+
+void build_draw_list(const engine::Scene& scene, DrawList& out, const Frame& frame,
+                     engine::Camera& camera) {
+    detail::SceneDrawer(scene, out, frame, &camera).run();
 }
 
 }  // namespace render

@@ -218,8 +218,9 @@ inline bool place_rect(const CanvasMap& map, const Mat4& m, Vec2 lo, Vec2 hi, Pl
 
 class SceneDrawer {
 public:
-    SceneDrawer(const engine::Scene& scene, DrawList& out, const Frame& frame)
-        : scene_(scene), out_(out), frame_(frame), scratch_(out.scratch()) {}
+    SceneDrawer(const engine::Scene& scene, DrawList& out, const Frame& frame,
+                engine::Camera* camera = nullptr)
+        : scene_(scene), out_(out), frame_(frame), scratch_(out.scratch()), camera_(camera) {}
 
     void run();
 
@@ -336,6 +337,7 @@ private:
     BuildScratch& scratch_;
     Projector proj_;
     const engine::FogSettings* fog_ = nullptr;
+    engine::Camera* camera_ = nullptr;  // null: the scene's main camera
     const CanvasMap* map_ = nullptr;
     std::uint32_t sequence_ = 0;
 };

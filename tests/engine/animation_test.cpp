@@ -528,11 +528,15 @@ TEST(AnimFiles, MalformedControllersGiveOneLineNamingPathAndField) {
          "states[2].name = \"Idle\": expected a name not used by states[0]"},
         {with_states(idle + R"(, {"name": "Run", "length": 1, "behaviours": ["Nope"]})"),
          "states[1].behaviours[0] = \"Nope\": expected the name of a registered state behaviour"},
+        {with_states(R"({"name": "Burn", "length": 1, "loop": true, "cycle_offset": "attack"})"),
+         "states[0].cycle_offset = \"attack\": expected the name of a float parameter"},
+        {with_states(R"({"name": "Burn", "length": 1, "loop": true, "cycle_offset": "Ofset"})"),
+         "states[0].cycle_offset = \"Ofset\": expected the name of a float parameter"},
         {with_states(R"({"name": "Idle", "length": 1, "loop": "yes"})"),
          "states[0].loop = \"yes\": expected true or false"},
         {with_states(R"({"name": "Idle", "lenght": 1})"),
-         "states[0].lenght: unknown field; expected one of name, length, loop, speed, events, "
-         "behaviours, transitions, look"},
+         "states[0].lenght: unknown field; expected one of name, length, loop, speed, "
+         "cycle_offset, events, behaviours, transitions, look"},
         {with_states(R"({"name": "Idle", "length": 1, "look": {"alpha": [[0, 1], [1.5, 0]]}})"),
          "states[0].look.alpha[1] = [1.5,0]: expected a time from 0 to 1, not before the key "
          "before it"},
@@ -615,6 +619,36 @@ TEST(AnimFiles, BuilderIsCheckedByTheSameRules) {
     EXPECT_FALSE(c.build(error));
     EXPECT_EQ(error,
               "enemy: states[1].length = 0: expected a clip length from 0.001 to 3600 seconds");
+}
+
+// A cycle offset moves where the pose is taken, not the state's own clock: a loop wraps round
+// past its end, a clip that plays once holds its last pose.
+TEST(AnimFiles, ACycleOffsetShiftsThePoseOfItsState) {
+    ControllerBuilder b("fire");
+    b.floating("Offset").boolean("Once");
+    b.state("Loop", 2, true).cycle_offset("Offset").transition("Once").if_bool("Once", true);
+    b.state("Once", 2).cycle_offset("Offset");
+    auto def = b.build();
+    ASSERT_TRUE(def);
+    Scene scene;
+    auto& anim = scene.create_object("Fire").add_component<AnimationController>(def);
+    anim.evaluate(0.5f);  // a quarter of the loop
+    EXPECT_NEAR(anim.pose_time(), 0.25f, 1e-5f);
+    struct Case {
+        float offset, loop_pose;
+    } cases[] = {{0.5f, 0.75f}, {0.9f, 0.15f}, {1.0f, 0.25f}, {0, 0.25f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        anim.set_float("Offset", c.offset);
+        EXPECT_NEAR(anim.pose_time(), c.loop_pose, 1e-5f);
+        EXPECT_NEAR(anim.normalized_time(), 0.25f, 1e-5f) << "the clock itself runs on unshifted";
+    }
+    anim.set_float("Offset", 0.9f);
+    anim.set_bool("Once", true);
+    anim.evaluate(0.01f);
+    ASSERT_TRUE(anim.is_in_state("Once"));
+    anim.evaluate(0.5f);
+    EXPECT_NEAR(anim.pose_time(), 1, 1e-5f) << "past the end of a clip that plays once";
 }
 
 // However a definition came to be, one evaluation fires a bounded number of passes and

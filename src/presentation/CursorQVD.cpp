@@ -1,0 +1,45 @@
+#include "presentation/CursorQVD.hpp"
+
+#include "engine/log.hpp"
+#include "engine/ui.hpp"
+
+void CursorQVD::start() {
+    anim = get_component<engine::AnimationController>();
+    if (!anim)
+        engine::log_error("CursorQVD on \"" + object().name() + "\": no animation controller");
+    if (!parent)
+        engine::log_error("CursorQVD on \"" + object().name() + "\": no parent controller");
+}
+
+void CursorQVD::update() {
+    const engine::Input& in = scene().input;
+    // The pointer is in screen pixels: the marker's canvas places it in the world (a
+    // screen of another size than the canvas scales it).
+    const engine::Vec2 p = in.pointer_position();
+    if (const auto* canvas = object().get_component_in_parent<engine::Canvas>()) {
+        const engine::Vec2 local = canvas->screen_to_canvas_local(p);
+        transform().set_position(
+            canvas->transform().world_matrix().transform_point({local.x, local.y, 0}));
+    } else {
+        transform().set_position({p.x, p.y, 0});
+    }
+
+    if (engine::AnimationController* a = anim.get()) {
+        if (in.pointer_held()) a->set_bool("Click", true);
+        // A hold taken away without a release (paused under the finger) lets go as well, or
+        // the marker would stay pressed.
+        else if (in.pointer_up() || in.pointer_cancelled())
+            a->set_bool("Click", false);
+    }
+
+    if (engine::AnimationController* p_anim = parent.get()) {
+        if (in.key_down("Z")) {
+            p_anim->reset_trigger("show");
+            p_anim->set_trigger("hide");
+        }
+        if (in.key_down("X")) {
+            p_anim->reset_trigger("hide");
+            p_anim->set_trigger("show");
+        }
+    }
+}

@@ -1,0 +1,3 @@
+#include "presentation/DummyScript.hpp"
+
+// Everything lives in the header: the component has no behaviour of its own.
