@@ -210,7 +210,6 @@ struct WebGame {
 };
 
 WebGame* g_game = nullptr;
-PageLog* g_log = nullptr;
 
 EM_BOOL on_animation_frame(double now_ms, void*) {
     if (!g_game) return EM_FALSE;
@@ -391,8 +390,7 @@ int main(int argc, char** argv) {
     options->content_dir = "/content";
     options->data_dir = "/data";
     static PageLog log(options->verbose);
-    g_log = &log;
-    engine::add_log_sink(g_log);
+    engine::add_log_sink(&log);
 
     static WebGame game;
     game.options = *options;

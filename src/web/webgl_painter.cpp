@@ -161,8 +161,6 @@ bool WebGlPainter::restore() {
 
 void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
     if (!ok_) return;
-    width_ = width;
-    height_ = height;
     glViewport(0, 0, width, height);
     glUniform2f(gpu_->target, static_cast<float>(width), static_cast<float>(height));
     glDisable(GL_SCISSOR_TEST);

@@ -48,7 +48,6 @@ private:
     void text_quad(const render::TextImage& image, const render::Vec2 (&corners)[4],
                    render::Color from, render::Color to, bool vertical);
     bool ok_ = false;
-    int width_ = 0, height_ = 0;
     render::Mesh mesh_;
     std::vector<Step> steps_;
     std::uint32_t drawn_to_ = 0;  // indices already in a step
