@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "content/prototype_scene.hpp"
 #include "core/pattern_code.hpp"
 #include "engine/json_reader.hpp"
 
@@ -31,6 +32,9 @@ std::string usage() {
            "                         (--frames 0: as built; --screenshot: the frame it shows)\n"
            "  --practice CODES       trace a turn of one to three codes, e.g. 0148,2467\n"
            "  --level C:L            open chapter C (1-3), level L (1-10); stored as the progress\n"
+           "  --prototype MODE       play one of the earlier modes instead of the game: pads\n"
+           "                         (free-hand drawing), teleport (swap two characters) or\n"
+           "                         crowd (a chase through a crowd)\n"
            "  --check-content        validate all levels and controllers, then exit\n"
            "  --autoplay[=SKILL]     let the bot play (SKILL: expert, average (default), poor,\n"
            "                         optionally :field=value,... e.g. average:speed=5,wrong=0.1;\n"
@@ -186,6 +190,13 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             }
         } else if (a == "--practice") {
             if (!value(o.practice)) return std::nullopt;
+        } else if (a == "--prototype") {
+            if (!value(o.prototype)) return std::nullopt;
+            if (!content::is_prototype(o.prototype)) {
+                error = "option --prototype expects one of " + content::prototype_list() +
+                        ", got " + engine::quote_text(o.prototype);
+                return std::nullopt;
+            }
         } else if (a == "--autoplay" || a.rfind("--autoplay=", 0) == 0) {
             o.autoplay = parse_skill(a == "--autoplay" ? "average" : a.substr(11), error);
             if (!o.autoplay) return std::nullopt;
@@ -211,6 +222,20 @@ std::optional<Options> parse_options(const std::vector<std::string>& args, std::
             error.clear();
             for (const std::string& line : report)
                 error += (error.empty() ? "" : "\n") + line;
+            return std::nullopt;
+        }
+    }
+    if (!o.prototype.empty()) {
+        // The earlier modes have no levels, no turns and nothing the bot could read.
+        const char* clash = !o.practice.empty() ? "--practice"
+                            : o.level           ? "--level"
+                            : o.autoplay        ? "--autoplay"
+                            : o.campaign        ? "--campaign"
+                            : o.check_content   ? "--check-content"
+                                                : nullptr;
+        if (clash) {
+            error = std::string("option --prototype opens a mode of its own; it cannot go with ") +
+                    clash;
             return std::nullopt;
         }
     }

@@ -30,7 +30,8 @@ struct Options {
     std::string log_file;
     std::string input_script;
     std::string record;
-    std::string practice;  // comma-separated codes, one to three, each traceable
+    std::string practice;   // comma-separated codes, one to three, each traceable
+    std::string prototype;  // one of the earlier play modes in place of the game
     struct Level {
         int chapter = 1;
         int level = 1;

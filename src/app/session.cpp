@@ -72,6 +72,7 @@ std::optional<std::string> Session::init(const Options& o, engine::AudioOutput* 
     world.seed = o.seed;
     world.audio = audio;
     world.scene = std::move(settings);
+    world.prototype = o.prototype;
     if (o.level)
         world.progress = content::WorldSettings::Progress{o.level->chapter, o.level->level};
     if (auto error = world_.init(world)) return error;

@@ -4,16 +4,19 @@
 #include "combat/register.hpp"
 #include "content/controllers.hpp"
 #include "content/fighter_templates.hpp"
+#include "content/prototype_scene.hpp"
 #include "core/stored_values.hpp"
 #include "engine/log.hpp"
 #include "flow/register.hpp"
 #include "presentation/register.hpp"
+#include "prototypes/register.hpp"
 #include "tracing/register.hpp"
 
 namespace content {
 
 void register_game_components(engine::ComponentRegistry& registry) {
     engine::register_engine_components(registry);
+    engine::register_scene_components(registry);
     // An animation controller names its definition: content/controllers/NAME.json.
     registry.add<engine::AnimationController>("AnimationController")
         .custom("controller",
@@ -38,6 +41,7 @@ void register_game_components(engine::ComponentRegistry& registry) {
     flow::register_components(registry);
     boss::register_components(registry);
     presentation::register_components(registry);
+    prototypes::register_components(registry);
 }
 
 const std::vector<std::string>& level_component_types() {
@@ -114,6 +118,8 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     s.set_service(physics_.get());
     ui_events_ = std::make_unique<engine::UiEventSystem>(s);
     loop_ = std::make_unique<engine::FrameLoop>(s);
+    if (!settings.prototype.empty())
+        return install_prototype_scene(s, assets_, components_, templates_, settings.prototype);
     install_game_scene(s, settings.scene);
     return std::nullopt;
 }

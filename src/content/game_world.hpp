@@ -37,6 +37,8 @@ struct WorldSettings {
         int level = 1;
     };
     std::optional<Progress> progress;  // stored as the progress before the scene is built
+    // One of the earlier play modes (prototype_names()) in place of the game scene.
+    std::string prototype;
 };
 
 // Every game component the data files may name, each subsystem registering its own.

@@ -1,7 +1,9 @@
 // The engine's components as data files name them.
+#include "engine/camera.hpp"
 #include "engine/data.hpp"
 #include "engine/effects.hpp"
 #include "engine/physics.hpp"
+#include "engine/ui.hpp"
 #include "engine/visual.hpp"
 
 namespace engine {
@@ -73,6 +75,74 @@ void register_engine_components(ComponentRegistry& r) {
                }))
         .field("loop", &ParticleEffect::loop)
         .field("play_on_awake", &ParticleEffect::play_on_awake);
+}
+
+void register_scene_components(ComponentRegistry& r) {
+    r.add<Camera>("Camera")
+        .field<float>("field_of_view", &Camera::field_of_view,
+                      [](const float& v) -> std::optional<std::string> {
+                          if (v < 1 || v > 179)
+                              return number_text(v) + ": expected 1 to 179 degrees";
+                          return std::nullopt;
+                      })
+        .field<float>("near_clip", &Camera::near_clip, not_negative)
+        .field<float>("far_clip", &Camera::far_clip, not_negative)
+        .field("background_color", &Camera::background_color)
+        .field("depth", &Camera::depth);
+    r.add<SkyGradient>("SkyGradient")
+        .field("top", &SkyGradient::top)
+        .field("bottom", &SkyGradient::bottom);
+    r.add<Canvas>("Canvas")
+        .field("sort_order", &Canvas::sort_order)
+        .setter<float>("camera_plane", &Canvas::set_camera_plane, not_negative);
+    r.add<UiRect>("UiRect")
+        .setter("anchor_min", &UiRect::set_anchor_min)
+        .setter("anchor_max", &UiRect::set_anchor_max)
+        .setter("pivot", &UiRect::set_pivot)
+        .setter("anchored_position", &UiRect::set_anchored_position)
+        .setter<Vec2>("size", &UiRect::set_size,
+                      [](const Vec2& v) -> std::optional<std::string> {
+                          if (v.x < 0 || v.y < 0)
+                              return std::string("expected a size of 0 or more");
+                          return std::nullopt;
+                      })
+        .setter("in_safe_area", &UiRect::set_in_safe_area);
+    r.add<UiImage>("UiImage")
+        .field("color", &UiImage::color)
+        .field("raycast_target", &UiImage::raycast_target)
+        .field("sprite", &UiImage::sprite)
+        .field<float>("corner_radius", &UiImage::corner_radius, not_negative);
+    r.add<UiText>("UiText")
+        .field("color", &UiText::color)
+        .field("text", &UiText::text)
+        .field<float>("font_size", &UiText::font_size,
+                      [](const float& v) -> std::optional<std::string> {
+                          if (v < 1 || v > 1000) return number_text(v) + ": expected 1 to 1000";
+                          return std::nullopt;
+                      })
+        .field("bold", &UiText::bold)
+        .field("outline_width", &UiText::outline_width)
+        .enum_field<TextAlign>("alignment", &UiText::alignment,
+                               {{"top_left", TextAlign::TopLeft},
+                                {"top", TextAlign::Top},
+                                {"top_right", TextAlign::TopRight},
+                                {"left", TextAlign::Left},
+                                {"center", TextAlign::Center},
+                                {"right", TextAlign::Right},
+                                {"bottom_left", TextAlign::BottomLeft},
+                                {"bottom", TextAlign::Bottom},
+                                {"bottom_right", TextAlign::BottomRight}});
+    r.add<UiGroup>("UiGroup")
+        .field("alpha", &UiGroup::alpha)
+        .field("blocks_raycasts", &UiGroup::blocks_raycasts);
+    r.add<TrailLine>("TrailLine")
+        .field("points", &TrailLine::points)
+        .field<float>("start_width", &TrailLine::start_width, not_negative)
+        .field<float>("end_width", &TrailLine::end_width, not_negative)
+        .field("start_color", &TrailLine::start_color)
+        .field("end_color", &TrailLine::end_color)
+        .field("material", &TrailLine::material)
+        .field("use_world_space", &TrailLine::use_world_space);
 }
 
 }  // namespace engine

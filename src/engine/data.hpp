@@ -143,6 +143,28 @@ public:
         return *this;
     }
 
+    // A value handed to a setter (a component that lays itself out again when it changes).
+    template <class T, class B>
+    requires std::is_base_of_v<B, C> TypeBinder& setter(const std::string& name, void (B::*set)(T),
+                                                        Validator<std::decay_t<T>> validate = {}) {
+        using V = std::decay_t<T>;
+        type_.fields[name] = [set, validate](
+                                 const Json& j, std::string& err,
+                                 const TemplateRegistry&) -> std::optional<FieldSetter> {
+            V value{};
+            if (!parse_value(j, value, err)) return std::nullopt;
+            if (validate)
+                if (auto why = validate(value)) {
+                    err = *why;
+                    return std::nullopt;
+                }
+            return FieldSetter{[set, value](Component& c, TemplateLoadContext&) {
+                (static_cast<C&>(c).*set)(value);
+            }};
+        };
+        return *this;
+    }
+
     // A reference to an object of the tree, by path.
     template <class B>
     requires std::is_base_of_v<B, C> TypeBinder& object_ref(const std::string& name,
@@ -305,6 +327,9 @@ private:
 
 // The engine's own components a data file may name (colliders, bodies, looks, effects).
 void register_engine_components(ComponentRegistry& registry);
+// What a whole scene file builds beside them: cameras, the sky, canvases and their rectangles,
+// images and texts, trail lines.
+void register_scene_components(ComponentRegistry& registry);
 
 // Parses a template description (the whole file checked up front: names, types, fields,
 // values, paths) into a Template. On error returns an empty Template and one line

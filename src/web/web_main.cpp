@@ -222,7 +222,8 @@ EM_BOOL on_animation_frame(double now_ms, void*) {
 // Only what a page address may choose: which level, the seed, the bot. Paths (content, data,
 // logs, recordings) stay the page's own.
 bool allowed_from_page(std::string_view arg) {
-    for (std::string_view ok : {"--level", "--seed", "--autoplay", "--verbose", "--practice"})
+    for (std::string_view ok :
+         {"--level", "--seed", "--autoplay", "--verbose", "--practice", "--prototype"})
         if (arg == ok ||
             (arg.size() > ok.size() && arg.substr(0, ok.size()) == ok && arg[ok.size()] == '='))
             return true;

@@ -53,6 +53,21 @@ protected:
         world_->ui_events().mouse_hover = false;
     }
 
+    // A world that opens one of the earlier play modes (content/prototypes/NAME.json).
+    void build_prototype(const std::string& name, engine::AudioOutput* audio = nullptr) {
+        world_.reset();
+        world_ = std::make_unique<content::GameWorld>();
+        content::WorldSettings w;
+        w.content_dir = content_dir_;
+        w.data_dir = dir_;
+        w.audio = audio;
+        w.prototype = name;
+        auto error = world_->init(w);
+        ASSERT_FALSE(error) << *error;
+        world_->scene().input.set_screen_size({1080, 1920});
+        world_->ui_events().mouse_hover = false;
+    }
+
     engine::Scene& scene() const { return world_->scene(); }
     engine::Preferences& prefs() const { return world_->preferences(); }
     core::Haptics& haptics() const { return world_->haptics(); }

@@ -17,6 +17,9 @@
     if (seed && /^\d{1,19}$/.test(seed)) out.push("--seed", seed);
     const bot = params.get("autoplay");
     if (bot !== null) out.push(bot && /^[a-z0-9:=.,]{1,80}$/.test(bot) ? "--autoplay=" + bot : "--autoplay");
+    // One of the earlier play modes; the module names the valid ones if this is none of them.
+    const mode = params.get("prototype");
+    if (mode !== null) out.push("--prototype", /^[a-z]{1,16}$/.test(mode) ? mode : "?");
     if (params.has("verbose")) out.push("--verbose");
     return out;
   }
