@@ -17,6 +17,7 @@
 #include "content/game_world.hpp"
 #include "content/level_check.hpp"
 #include "content/names.hpp"
+#include "content/prototype_scene.hpp"
 #include "content/themes.hpp"
 #include "engine/animation.hpp"
 #include "engine/animation_def.hpp"
@@ -145,6 +146,30 @@ std::optional<std::string> prove_level(const fs::path& content_dir, const fs::pa
            " game s: stalled in " + where_stalled(session.scene());
 }
 
+std::vector<std::string> check_prototype(const fs::path& content_dir, const fs::path& data_dir,
+                                         const std::string& name) {
+    Options o;
+    o.content_dir = content_dir.string();
+    o.data_dir = data_dir.string();
+    o.prototype = name;
+    Problems problems;
+    engine::add_log_sink(&problems);
+    {
+        engine::NullAudioOutput audio;
+        Session session;
+        if (auto failed = session.init(o, &audio)) {
+            problems.lines.push_back(*failed);
+        } else {
+            // A second of the mode, untouched: what its components find or miss as they start.
+            session.set_screen(render::Frame::fit({1080, 1920}));
+            for (int frame = 0; frame < 60 && !session.quit_requested(); ++frame)
+                session.step(session.loop().fixed_delta());
+        }
+    }
+    engine::remove_log_sink(&problems);
+    return problems.lines;
+}
+
 int check_content(const fs::path& dir) {
     int faults = 0;
     std::error_code ec;
@@ -259,6 +284,15 @@ int check_content(const fs::path& dir) {
             scratch.end_frame();
         }
         if (faults == before) playable.emplace_back(rel, p);
+    }
+    // The earlier play modes, where the content holds them: each opened as the game opens it.
+    if (fs::is_directory(fs::symlink_status(dir / "prototypes", ec))) {
+        ScratchDir scratch_dir;
+        for (const std::string& name : content::prototype_names()) {
+            if (scratch_dir.path().empty()) break;
+            for (const std::string& line : check_prototype(dir, scratch_dir.path(), name))
+                report("--prototype " + name + ": " + line);
+        }
     }
     // Each level that passes the rules is played to its win: what the rules cannot foresee
     // (a clip that never lets a turn end, a kill that counts nothing) shows as a stall.

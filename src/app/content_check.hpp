@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app {
 
@@ -19,5 +20,11 @@ int check_content(const std::filesystem::path& content_dir);
 std::optional<std::string> prove_level(const std::filesystem::path& content_dir,
                                        const std::filesystem::path& data_dir, int chapter,
                                        int level, float limit_seconds);
+
+// Opens the earlier play mode `name` of the content as the game does and runs it for a
+// second; the problems it reported, each one line (none when it is sound).
+std::vector<std::string> check_prototype(const std::filesystem::path& content_dir,
+                                         const std::filesystem::path& data_dir,
+                                         const std::string& name);
 
 }  // namespace app

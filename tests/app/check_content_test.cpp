@@ -54,6 +54,32 @@ TEST(CheckContentTest, TheGameContentPassesABrokenCopyFailsOneLineAProblem) {
     fs::remove_all(dir);
 }
 
+// A mode's scene file or one of its stored templates broken: the check and the game both
+// name the file and the field; the other modes still open.
+TEST(CheckContentTest, ABrokenPlayModeSceneIsOneLineNamingItsFile) {
+    const fs::path dir = fs::path(testing::TempDir()) / "tb-check-prototype";
+    const fs::path data = fs::path(testing::TempDir()) / "tb-check-prototype-data";
+    fs::remove_all(dir);
+    fs::copy(TRACEBLADE_TEST_CONTENT, dir, fs::copy_options::recursive);
+    for (const char* name : {"pads", "teleport", "crowd"})
+        EXPECT_EQ(app::check_prototype(dir, data, name), std::vector<std::string>{}) << name;
+    std::ofstream(dir / "prototypes" / "teleport.json")
+        << R"({"children": [{"name": "Cam", "components": [{"type": "Camera",
+               "fields": {"field_of_view": 0}}]}]})";
+    EXPECT_EQ(app::check_prototype(dir, data, "teleport"),
+              std::vector<std::string>{"content/prototypes/teleport.json: teleport/Cam "
+                                       "Camera.field_of_view = 0: expected 1 to 179 degrees"});
+    std::ofstream(dir / "prototypes" / "templates" / "Broken.json") << "{\"children\": 3}";
+    const auto lines = app::check_prototype(dir, data, "pads");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("content/prototypes/templates/Broken.json: ", 0), 0u) << lines[0];
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(app::check_content(dir), 3) << "each mode names the broken template or scene";
+    testing::internal::GetCapturedStdout();
+    fs::remove_all(dir);
+    fs::remove_all(data);
+}
+
 TEST(CheckContentTest, ALevelThatCannotBeWonOrPlayedIsReported) {
     const fs::path dir = fs::path(testing::TempDir()) / "tb-check-roster";
     fs::remove_all(dir);

@@ -194,6 +194,14 @@ TEST_F(CommandLine, AMalformedOptionExitsTwoWithALinePerFault) {
          {"traceblade: --practice: 4 codes; a turn holds one to three"}},
         {{"--practice", "0148,"},
          {"traceblade: --practice = \"\": fewer than two digits; a trace needs two dots"}},
+        {{"--headless", "--prototype", "maze"},
+         {"traceblade: option --prototype expects one of pads, teleport, crowd, got \"maze\""}},
+        {{"--prototype", "../Chapters/Chapter 1/Level_1"},
+         {"traceblade: option --prototype expects one of pads, teleport, crowd, got "
+          "\"../Chapters/Chapter 1/Level_1\""}},
+        {{"--prototype", "crowd", "--autoplay"},
+         {"traceblade: option --prototype opens a mode of its own; it cannot go with "
+          "--autoplay"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
