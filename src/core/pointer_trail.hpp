@@ -19,9 +19,9 @@ class PointerTrail : public engine::Component {
 public:
     // While set, no new points are added; those already laid still fade out.
     bool stop_adding = false;
-    float lifetime = 0.3f;        // real seconds a point stays
-    float depth = 3;              // world units in front of the camera
-    float min_step = 6;           // screen pixels the pointer moves before the next point
+    float lifetime = 0.3f;  // real seconds a point stays
+    float depth = 3;        // world units in front of the camera
+    float min_step = 6;     // screen pixels the pointer moves before the next point
     int max_points = 64;
 
     void start() override;

@@ -36,7 +36,8 @@ void Switchable::late_update() {
 }
 
 void Switchable::Outline_Me() {
-    if (engine::Visual* v = renderer.get()) v->set_float(core::kOutlineWidthProperty, kOutlineWidth);
+    if (engine::Visual* v = renderer.get())
+        v->set_float(core::kOutlineWidthProperty, kOutlineWidth);
 }
 
 void Switchable::Remove_Outline() {

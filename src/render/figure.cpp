@@ -359,8 +359,8 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
         out.fill_circle(at(s.head), s.head_radius * H + e * 0.5f, c);
         if (armed) {
             out.begin_polyline();
-            out.add_point(at(s.hand[1]), (boss ? 0.05f : 0.035f) * H + e, c);
-            out.add_point(at(s.blade_tip), 0.01f * H + e, c);
+            out.add_point(at(s.hand[1]), (boss ? 0.05f : 0.035f) * H + e * 0.6f, c);
+            out.add_point(at(s.blade_tip), 0.01f * H + e * 0.6f, c);
             out.end_shape();
         }
     }
