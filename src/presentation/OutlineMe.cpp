@@ -15,6 +15,10 @@ void OutlineMe::on_disable() {
     if (core::Outline* o = outline.get()) o->set_enabled(false);
 }
 
+void OutlineMe::Switch(engine::SceneObject& object, bool on) {
+    if (auto* me = object.get_component<OutlineMe>()) me->set_enabled(on);
+}
+
 float OutlineMe::pulse(double game_time, float speed) {
     const double x = game_time * static_cast<double>(speed);
     const double r = x - std::floor(x / 2) * 2;

@@ -31,6 +31,10 @@ public:
     void on_disable() override;
     void update() override;
 
+    // Switches the pulse (and so its outline) on the object on or off; nothing when the
+    // object carries none.
+    static void Switch(engine::SceneObject& object, bool on);
+
     // The pulse at a game time: 0 at `outline_color`, 1 at `transparent_color`.
     static float pulse(double game_time, float speed);
 
