@@ -1,10 +1,16 @@
-// The outline pulse on a fixture object that carries the outline effect beside it.
+// The outline pulse on a fixture object that carries the outline effect beside it, and on the
+// enemy being fought in the game.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "combat/Enemy.hpp"
 
 #include "core/outline.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/scene.hpp"
 #include "presentation/OutlineMe.hpp"
+#include "support/game_fixture.hpp"
 
 namespace {
 
@@ -69,6 +75,42 @@ TEST(OutlineMeTest, LooksTheEffectUpAgainAtEveryEnable) {
     EXPECT_TRUE(replacement.enabled());
     o.loop.step();
     EXPECT_NEAR(replacement.color.g, 0.8f, 1e-6f);
+}
+
+}  // namespace
+
+namespace {
+
+// In the game: the enemy being fought pulses, the others do not, and a kill ends its pulse.
+class FoughtEnemyOutline : public support::GameFixture {};
+
+TEST_F(FoughtEnemyOutline, TheEnemyOfTheOpenEncounterPulsesUntilItDies) {
+    build_world();
+    frames(2);
+    std::vector<engine::SceneObject*> enemies = scene().find_all_with_tag("Enemy");
+    ASSERT_GE(enemies.size(), 2u);
+    std::sort(enemies.begin(), enemies.end(), [](auto* a, auto* b) {
+        return a->transform().position().x < b->transform().position().x;
+    });
+    auto outlined = [](engine::SceneObject* e) {
+        auto* o = e->get_component<core::Outline>();
+        return o && o->is_active_and_enabled();
+    };
+    for (auto* e : enemies)
+        EXPECT_FALSE(outlined(e)) << e->name() << ": none before its encounter";
+
+    engine::SceneObject* first = enemies[0];
+    engine::SceneObject* hero = scene().find("Player");
+    const engine::Vec3 range = first->find("Range")->transform().position();
+    hero->transform().set_position({range.x - 1, 0, 0});
+    frames(2);
+    hero->transform().set_position({range.x, 0, 0});
+    frames(3);
+    EXPECT_TRUE(outlined(first));
+    EXPECT_FALSE(outlined(enemies[1]));
+
+    first->get_component<Enemy>()->Death_Animation();
+    EXPECT_FALSE(outlined(first)) << "a kill ends its pulse";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/pointer_trail.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
+#include "engine/effects.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
@@ -247,6 +248,32 @@ TEST_F(TeleportSwapTest, ThePointerRestingOnACharacterClearsOkUntilItLeaves) {
     press(enemy);
     EXPECT_TRUE(switchable("Enemy_1").ok);
     release(enemy);
+}
+
+TEST_F(TeleportSwapTest, TheTrailFollowsAHeldPointerFadesAndStopsGrowingOnceTwoAreChosen) {
+    auto& trail = *lines().get_component<core::PointerTrail>();
+    auto& line = *lines().get_component<engine::TrailLine>();
+    const Vec2 sky = on_screen({0, 5, 0});
+    press(sky);
+    drag(sky, sky + Vec2{300, 0}, 6);
+    EXPECT_GE(line.points.size(), 5u) << "a point per frame of a moving finger";
+    EXPECT_EQ(line.points.size(), static_cast<std::size_t>(trail.point_count()));
+    seconds(trail.lifetime + 0.05f);  // held still: only the newest point stays
+    EXPECT_LE(line.points.size(), 1u);
+    release(sky + Vec2{300, 0});
+    seconds(trail.lifetime + 0.05f);
+    EXPECT_TRUE(line.points.empty()) << "faded out after the release";
+
+    // Once two are chosen it adds nothing, and what it laid fades out.
+    const Vec2 from = at("Hero"), to = at("Enemy_1");
+    press(from);
+    drag(from, to);
+    frames(1);
+    ASSERT_TRUE(trail.stop_adding);
+    drag(to, to + Vec2{0, 400});
+    seconds(trail.lifetime + 0.05f);
+    EXPECT_TRUE(line.points.empty());
+    release(to + Vec2{0, 400});
 }
 
 TEST_F(TeleportSwapTest, TheRestartButtonReloadsTheScene) {
