@@ -29,7 +29,10 @@ engine::SceneObject* LineManager::hit_under_pointer() const {
     if (!hit) return nullptr;
     engine::SceneObject& o = hit->collider->object();
     if (!o.get_component<Switchable>()) {
-        engine::log_error(o.path() + ": hit by the swap's pointer ray but has no Switchable");
+        // A fault of the scene, told once rather than at every frame the pointer rests there.
+        if (!reported_no_switchable_)
+            engine::log_error(o.path() + ": hit by the swap's pointer ray but has no Switchable");
+        reported_no_switchable_ = true;
         return nullptr;
     }
     return &o;

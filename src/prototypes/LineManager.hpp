@@ -40,6 +40,7 @@ public:
 
 private:
     engine::Ref<engine::Camera> m_camera;
+    mutable bool reported_no_switchable_ = false;
     engine::SceneObject* hit_under_pointer() const;
     void select(engine::SceneObject& character);
     void release_selection(bool swap);

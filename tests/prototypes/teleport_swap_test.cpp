@@ -6,6 +6,7 @@
 #include "core/pointer_trail.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
+#include "engine/data.hpp"
 #include "engine/effects.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/physics.hpp"
@@ -274,6 +275,34 @@ TEST_F(TeleportSwapTest, TheTrailFollowsAHeldPointerFadesAndStopsGrowingOnceTwoA
     seconds(trail.lifetime + 0.05f);
     EXPECT_TRUE(line.points.empty());
     release(to + Vec2{0, 400});
+}
+
+TEST_F(TeleportSwapTest, ABadFieldOfTheModeIsOneClearLine) {
+    struct Case {
+        const char* component;
+        const char* fields;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"LineManager", R"({"mask": [6, 40]})", "expected a list of layers from 0 to 31"},
+        {"OutlineMe", R"({"outline_color": [300, 0, 0, 255]})",
+         "expected [r, g, b, a] from 0 to 255"},
+        {"Visual", R"({"material": {"_OutlineWidth": "wide"}})",
+         "_OutlineWidth: expected a number or a colour"},
+        {"Switchable", R"({"renderer": 7})", "expected the path of an object"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.component);
+        const engine::Json j =
+            engine::Json::parse(std::string(R"({"components": [{"type": ")") + c.component +
+                                R"(", "fields": )" + c.fields + "}]}");
+        std::string error;
+        engine::Template t = engine::parse_template(
+            j, "teleport.json", "Root", world_->components(), world_->templates(), error);
+        EXPECT_FALSE(t);
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line";
+    }
 }
 
 TEST_F(TeleportSwapTest, TheRestartButtonReloadsTheScene) {
