@@ -10,6 +10,7 @@
 #include "engine/visual.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
+#include "presentation/OutlineMe.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 
 namespace {
@@ -196,6 +197,7 @@ void Enemy::Death_Animation() {
     if (auto* roster = object().get_component_in_parent<LevelManagerNew>())
         roster->EnemyDown(object());
     dead = true;
+    OutlineMe::Switch(object(), false);
     scene().time_owner.hold_for(kHitStopRequest, kHitStopScale,
                                 MainManager::bossfight ? kBossHitStopSeconds : kHitStopSeconds);
     if (PatterDrawerNew* d = drawer()) d->Show_Damage_death(hp);
@@ -207,6 +209,7 @@ void Enemy::Death_Animation() {
 
 void Enemy::Death_Simple() {
     dead = true;
+    OutlineMe::Switch(object(), false);
     play_state("KnockDown_Back_ver_A");
 }
 

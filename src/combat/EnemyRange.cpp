@@ -12,6 +12,7 @@
 #include "flow/CursusManager.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
+#include "presentation/OutlineMe.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 #include "tracing/PatternsSpawner.hpp"
 
@@ -61,6 +62,8 @@ void EnemyRange::on_trigger_enter(engine::Collider& other) {
         drawer->enemy = enemy;
         drawer->TrackThisEnemy();
     }
+    // The enemy being fought pulses softly in its outline.
+    if (enemy) OutlineMe::Switch(enemy->object(), true);
     if (framing)
         if (auto* track = framing->get_component<CursusManager>()) track->Cursus_Next();
     if (flow && flow->CurrentEnemyName && enemy) flow->CurrentEnemyName->text = enemy->EnemyName;

@@ -10,6 +10,7 @@
 #include "engine/ui.hpp"
 #include "flow/MainManager.hpp"
 #include "presentation/AudioManager.hpp"
+#include "presentation/OutlineMe.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 
 namespace {
@@ -174,6 +175,7 @@ bool PlayerController::CheckDeath() {
     if (hp > 0) return false;
     if (_animator) _animator->set_trigger("die");
     MainManager::gameover = true;
+    if (Enemy* enemy = current_enemy()) OutlineMe::Switch(enemy->object(), false);  // fight over
     if (playerHealthBar) playerHealthBar->StopRage();
     if (audio()) audio()->Play_PlayerDeath_SFX();
     return true;

@@ -46,9 +46,9 @@ void register_game_components(engine::ComponentRegistry& registry) {
 
 const std::vector<std::string>& level_component_types() {
     static const std::vector<std::string> types = {
-        "LevelManagerNew", "LevelManager",        "Enemy",     "EnemyController",
-        "EnemyRange",      "AnimationController", "Collider",  "Visual",
-        "ParticleEffect",  "TutoManager",         "RigidBody", "ObjectsCollision"};
+        "LevelManagerNew",     "LevelManager",     "Enemy",   "EnemyController", "EnemyRange",
+        "AnimationController", "Collider",         "Visual",  "ParticleEffect",  "TutoManager",
+        "RigidBody",           "ObjectsCollision", "Outline", "OutlineMe"};
     return types;
 }
 

@@ -22,6 +22,42 @@ std::optional<std::string> positive_size(const Vec3& v) {
     return std::nullopt;
 }
 
+// A Visual's material values: {"_OutlineWidth": 0, "_OutlineColor": [1, 1, 1, 1]}, numbers
+// as floats and arrays as colours.
+std::optional<FieldSetter> material_binder(const Json& j, std::string& err,
+                                           const TemplateRegistry&) {
+    if (!j.is_object()) {
+        err = "expected an object of named numbers and colours";
+        return std::nullopt;
+    }
+    std::vector<Visual::MaterialFloat> floats;
+    std::vector<Visual::MaterialColor> colors;
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        if (it.value().is_number()) {
+            float v = 0;
+            if (!parse_value(it.value(), v, err)) {
+                err = it.key() + ": " + err;
+                return std::nullopt;
+            }
+            floats.push_back({it.key(), v});
+        } else {
+            Color c;
+            if (!parse_value(it.value(), c, err)) {
+                err = it.key() + ": expected a number or a colour";
+                return std::nullopt;
+            }
+            colors.push_back({it.key(), c});
+        }
+    }
+    return FieldSetter{[floats, colors](Component& c, TemplateLoadContext&) {
+        auto& v = static_cast<Visual&>(c);
+        for (const auto& f : floats)
+            v.set_float(f.name, f.value);
+        for (const auto& k : colors)
+            v.set_color(k.name, k.value);
+    }};
+}
+
 }  // namespace
 
 void register_engine_components(ComponentRegistry& r) {
@@ -61,7 +97,8 @@ void register_engine_components(ComponentRegistry& r) {
                    return std::nullopt;
                }))
         .field("visible", &Visual::visible)
-        .field("sort_order", &Visual::sort_order);
+        .field("sort_order", &Visual::sort_order)
+        .custom("material", material_binder);
     r.add<ParticleEffect>("ParticleEffect")
         .field("start_color", &ParticleEffect::start_color)
         .field<float>("duration", &ParticleEffect::duration, not_negative)

@@ -38,6 +38,10 @@ inline constexpr std::uint32_t kAllLayers = 0xffffffffu;
 inline constexpr std::uint32_t layer_bit(int layer) {
     return (layer >= 0 && layer < 32) ? (1u << layer) : 0u;
 }
+// Pointer rays and pointer-over tests pass through objects on this layer (a dragged object
+// is never hit by the pointer that drags it); queries asking with the default mask below do.
+inline constexpr int kIgnoreRaycastLayer = 2;
+inline constexpr std::uint32_t kDefaultRaycastLayers = ~layer_bit(kIgnoreRaycastLayer);
 
 // An axis-aligned box in world space.
 struct Bounds {

@@ -2,6 +2,8 @@
 // How a world object looks. The scene builders set it; the renderer reads it. No behaviour.
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/math.hpp"
 #include "engine/scene.hpp"
@@ -32,6 +34,46 @@ public:
     bool visible = true;
     // Lower orders draw first; within one order, far objects draw before near ones.
     int sort_order = 0;
+
+    // Named values of the object's own material, as a game sets them on a shader
+    // ("_OutlineWidth"). The renderer reads the names it knows; others are kept for the game.
+    struct MaterialFloat {
+        std::string name;
+        float value = 0;
+    };
+    struct MaterialColor {
+        std::string name;
+        Color value;
+    };
+    std::vector<MaterialFloat> material_floats;
+    std::vector<MaterialColor> material_colors;
+
+    void set_float(std::string_view name, float value) {
+        for (MaterialFloat& f : material_floats)
+            if (f.name == name) {
+                f.value = value;
+                return;
+            }
+        material_floats.push_back({std::string(name), value});
+    }
+    float get_float(std::string_view name, float fallback = 0) const {
+        for (const MaterialFloat& f : material_floats)
+            if (f.name == name) return f.value;
+        return fallback;
+    }
+    void set_color(std::string_view name, Color value) {
+        for (MaterialColor& c : material_colors)
+            if (c.name == name) {
+                c.value = value;
+                return;
+            }
+        material_colors.push_back({std::string(name), value});
+    }
+    Color get_color(std::string_view name, Color fallback) const {
+        for (const MaterialColor& c : material_colors)
+            if (c.name == name) return c.value;
+        return fallback;
+    }
 };
 
 // +1 or -1: the way an object's figure faces along x (+1 when it has none).

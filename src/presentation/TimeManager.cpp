@@ -14,7 +14,9 @@ TimeManager::TimeManager() {
 }
 
 void TimeManager::start() {
-    scene().time_owner.release(kSlowMotionRequest);
+    engine::Scene& s = scene();
+    if (s.time_owner.holds(kSlowMotionRequest)) s.time.fixed_delta_time = kNormalFixedStep;
+    s.time_owner.release(kSlowMotionRequest);
 }
 
 void TimeManager::DoSlowmotion() {
@@ -28,5 +30,9 @@ void TimeManager::DoSlowmotion() {
 
 void TimeManager::StopSlowMotion() {
     engine::log("STOP SLOW MOTION!!!!");
-    scene().time_owner.release(kSlowMotionRequest);
+    engine::Scene& s = scene();
+    s.time_owner.release(kSlowMotionRequest);
+    // The shrunk step at full speed would need twenty times the steps a frame, more than a
+    // frame runs, and physics would crawl: the normal step comes back with the normal speed.
+    s.time.fixed_delta_time = kNormalFixedStep;
 }

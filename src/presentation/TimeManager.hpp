@@ -14,10 +14,10 @@ public:
     float slowdownLength = 2;      // kept for the scene; slow motion lasts until stopped
 
     TimeManager();
-    // A fresh time manager ends any slow motion left over; a pause stays.
+    // A fresh time manager ends any slow motion left over (and its shrunk step); a pause stays.
     void start() override;
     // Slows time to `slowdownFactor` until StopSlowMotion, with the physics step shrunk alike.
     void DoSlowmotion();
-    // Back to normal speed; the physics step is left at its slow-motion size.
+    // Back to normal speed, with the normal physics step.
     void StopSlowMotion();
 };

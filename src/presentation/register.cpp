@@ -1,5 +1,7 @@
 #include "presentation/register.hpp"
 
+#include "core/outline.hpp"
+
 #include "presentation/AspectRatio.hpp"
 #include "presentation/AudioManager.hpp"
 #include "presentation/CameraLogic.hpp"
@@ -10,6 +12,7 @@
 #include "presentation/FireOffset.hpp"
 #include "presentation/NoFogOnCamera.hpp"
 #include "presentation/ObjectsCollision.hpp"
+#include "presentation/OutlineMe.hpp"
 #include "presentation/PauseMenu.hpp"
 #include "presentation/Rotate.hpp"
 #include "presentation/TimeManager.hpp"
@@ -17,6 +20,33 @@
 #include "presentation/WinStars.hpp"
 
 namespace presentation {
+
+namespace {
+
+// A colour of four 8-bit channels: [r, g, b, a] from 0 to 255.
+template <class C>
+engine::FieldBinder color32_field(Color32 C::*member) {
+    return [member](const engine::Json& j, std::string& err,
+                    const engine::TemplateRegistry&) -> std::optional<engine::FieldSetter> {
+        Color32 c;
+        bool ok = j.is_array() && j.size() == 4;
+        for (std::size_t i = 0; ok && i < 4; ++i) {
+            ok = j[i].is_number_integer() && j[i].get<long long>() >= 0 &&
+                 j[i].get<long long>() <= 255;
+            if (ok) c.rgba[i] = static_cast<int>(j[i].get<long long>());
+        }
+        if (!ok) {
+            err = engine::quote_json(j) + ": expected [r, g, b, a] from 0 to 255";
+            return std::nullopt;
+        }
+        return engine::FieldSetter{
+            [member, c](engine::Component& comp, engine::TemplateLoadContext&) {
+                static_cast<C&>(comp).*member = c;
+            }};
+    };
+}
+
+}  // namespace
 
 void register_components(engine::ComponentRegistry& r) {
     // The sources; the clip lists are filled from the synthesized cues.
@@ -74,6 +104,21 @@ void register_components(engine::ComponentRegistry& r) {
     r.add<ObjectsCollision>("ObjectsCollision")
         .component_ref("GroundFX", &ObjectsCollision::GroundFX);
     r.add<CursorQVD>("CursorQVD").component_ref("parent", &CursorQVD::parent);
+    // The outline effect and its pulse; "enabled": false leaves them off until a game
+    // component switches them on.
+    r.add<core::Outline>("Outline")
+        .field("color", &core::Outline::color)
+        .field<float>("width", &core::Outline::width,
+                      [](const float& v) -> std::optional<std::string> {
+                          if (!(v >= 0 && v <= 200)) return std::string("expected 0 to 200 pixels");
+                          return std::nullopt;
+                      })
+        .setter<bool>("enabled", &engine::Component::set_enabled);
+    r.add<OutlineMe>("OutlineMe")
+        .field("speed", &OutlineMe::speed)
+        .custom("outline_color", color32_field(&OutlineMe::outline_color))
+        .custom("transparent_color", color32_field(&OutlineMe::transparent_color))
+        .setter<bool>("enabled", &engine::Component::set_enabled);
     r.add<Rotate>("Rotate")
         .field("speed", &Rotate::speed)
         .field("eulerAngles", &Rotate::eulerAngles);

@@ -335,6 +335,36 @@ void draw_figure(DrawList& out, Vec2 feet, float height_px, const FigureLook& lo
         out.end_shape();
     };
 
+    // Outline rims first: the silhouette's strokes, widened, in the rim's colour; the figure
+    // drawn over them leaves only the outer band showing.
+    for (int r = 0; r < std::clamp(look.rim_count, 0, 2); ++r) {
+        const float e = look.rims[r].width * 2;
+        const Color c = look.rims[r].color;
+        auto rim_line = [&](Vec2 a, Vec2 b, Vec2 d, float w0, float w1) {
+            out.begin_polyline();
+            out.add_point(at(a), w0 * H + e, c);
+            out.add_point(at(b), (w0 + w1) * 0.5f * H + e, c);
+            out.add_point(at(d), w1 * H + e, c);
+            out.end_shape();
+        };
+        rim_line(s.neck, s.elbow[0], s.hand[0], 0.068f, 0.058f);
+        rim_line(s.hip, s.knee[0], s.foot[0], 0.095f, 0.075f);
+        out.begin_polyline();
+        out.add_point(at(s.hip), 0.13f * H + e, c);
+        out.add_point(at(s.hip + (s.neck - s.hip) * 0.6f), 0.16f * H + e, c);
+        out.add_point(at(s.neck), 0.14f * H + e, c);
+        out.end_shape();
+        rim_line(s.hip, s.knee[1], s.foot[1], 0.1f, 0.08f);
+        rim_line(s.neck, s.elbow[1], s.hand[1], 0.072f, 0.062f);
+        out.fill_circle(at(s.head), s.head_radius * H + e * 0.5f, c);
+        if (armed) {
+            out.begin_polyline();
+            out.add_point(at(s.hand[1]), (boss ? 0.05f : 0.035f) * H + e * 0.6f, c);
+            out.add_point(at(s.blade_tip), 0.01f * H + e * 0.6f, c);
+            out.end_shape();
+        }
+    }
+
     // Slash trail behind everything else, so the blade reads on top of it; a punch leaves a
     // shorter one, the arm's length.
     if (fighter && s.swing > 0.01f) {

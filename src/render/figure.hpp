@@ -45,11 +45,19 @@ Skeleton solve_pose(const Pose& pose, std::string_view style);
 // The hero's blade, bright steel whatever the light.
 inline constexpr Color kHeroSteel{0.86f, 0.92f, 1.0f, 1};
 
+// A rim around the whole silhouette, `width` pixels outward, drawn under the figure.
+struct FigureRim {
+    float width = 0;
+    Color color;
+};
+
 struct FigureLook {
     Color body{0.2f, 0.2f, 0.25f, 1};
     Color trim{0.9f, 0.9f, 0.9f, 1};
     std::string_view style;
     int facing = 1;
+    FigureRim rims[2];  // widest first
+    int rim_count = 0;
 };
 
 // Draws the figure standing with its feet at `feet` (target pixels), `height_px` tall.

@@ -1,8 +1,43 @@
 // The world pass: visuals, figures, trails and bursts through the main camera, depth-sorted.
 
+#include "core/outline.hpp"
 #include "render/scene_drawer.hpp"
 
 namespace render::detail {
+
+namespace {
+
+// The outline rims of a Visual, in target pixels.
+int rims_of(const engine::Visual& v, const Frame& frame, FigureRim out[2]) {
+    core::OutlineRim rims[2];
+    const int n = core::outline_rims(v, rims);
+    const float px = frame.canvas_scale();
+    for (int i = 0; i < n; ++i)
+        out[i] = {rims[i].width * px, rims[i].color};
+    return n;
+}
+
+// The convex hull of a few screen points, counter-clockwise (monotone chain); returns its size.
+int convex_hull(Vec2* p, int n, Vec2* hull) {
+    std::sort(p, p + n, [](Vec2 a, Vec2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    auto cross = [](Vec2 o, Vec2 a, Vec2 b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    int k = 0;
+    for (int i = 0; i < n; ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    for (int i = n - 2, t = k + 1; i >= 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], p[i]) <= 0)
+            --k;
+        hull[k++] = p[i];
+    }
+    return k > 1 ? k - 1 : k;
+}
+
+}  // namespace
 
 Vec3 SceneDrawer::visual_size(const engine::Visual& v) {
     Vec3 s = v.object().transform().lossy_scale();
@@ -75,6 +110,7 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     look.trim = fogged(v.secondary_color, depth);
     look.style = v.style;
     look.facing = v.facing;
+    look.rim_count = rims_of(v, frame_, look.rims);
     draw_figure(out_, feet, height, look, pose);
 }
 
@@ -123,6 +159,26 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
             if (hi.x < -margin || hi.y < -margin || lo.x > frame_.target_size.x + margin ||
                 lo.y > frame_.target_size.y + margin)
                 return;
+        }
+    }
+    FigureRim rims[2];
+    if (const int n = rims_of(v, frame_, rims); n > 0) {
+        // The outline follows the box's outer edge on screen: the hull of its corners.
+        Vec2 corners[8], hull[17];
+        int m = 0;
+        for (int k = 0; k < 8; ++k) {
+            Vec3 cv = proj_.view(c + ax * (k & 1 ? 1.0f : -1.0f) + ay * (k & 2 ? 1.0f : -1.0f) +
+                                 az * (k & 4 ? 1.0f : -1.0f));
+            if (cv.z >= proj_.near_clip) corners[m++] = proj_.screen(cv);
+        }
+        if (m == 8) {
+            const int h = convex_hull(corners, m, hull);
+            for (int r = 0; r < n; ++r) {
+                out_.begin_polyline(true);
+                for (int i = 0; i < h; ++i)
+                    out_.add_point(hull[i], rims[r].width * 2, rims[r].color);
+                out_.end_shape();
+            }
         }
     }
     for (const Face& f : faces) {
@@ -201,6 +257,9 @@ void SceneDrawer::draw_sphere(const engine::Visual& v) {
     Vec3 size = visual_size(v);
     float r = std::max(size.x, size.y) * 0.5f * proj_.pixels_per_unit(depth);
     if (r < 0.3f) return;
+    FigureRim rims[2];
+    for (int i = 0, n = rims_of(v, frame_, rims); i < n; ++i)
+        out_.fill_circle(s, r + rims[i].width, rims[i].color);
     out_.fill_circle(s, r, fogged(v.color, depth));
     // A soft light from the upper left gives the ball its roundness.
     Color hi = fogged(lerp(v.color, Color{1, 1, 1, v.color.a}, 0.18f), depth);
