@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -408,3 +412,62 @@ TEST_F(BrushTest, AStillCameraAddsNoPointsAndAMovingOnePaints) {
 }
 
 }  // namespace
+
+// ---- a damaged pad scene
+
+class BrokenPadsTest : public support::GameFixture {
+protected:
+    // The problem reported for a world built from a copy of the content whose pad scene has `from`
+    // replaced by `to`.
+    std::string error_with(const std::string& from, const std::string& to) {
+        namespace fs = std::filesystem;
+        const fs::path copy = dir_ / "content";
+        fs::copy(TRACEBLADE_TEST_CONTENT, copy, fs::copy_options::recursive);
+        const fs::path file = copy / "prototypes" / "pads.json";
+        std::ifstream in(file);
+        // Compact, so a field reads the same however the file is laid out.
+        std::string text = nlohmann::json::parse(in).dump();
+        in.close();
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::ofstream(file, std::ios::trunc) << text;
+        content::GameWorld world;
+        content::WorldSettings w;
+        w.content_dir = copy;
+        w.data_dir = dir_;
+        w.prototype = "pads";
+        if (auto error = world.init(w)) return *error;
+        // A path that names nothing leaves the reference empty and says so; the pads play on.
+        world.scene().input.set_screen_size({1080, 1920});
+        world.scene().input.pointer_down_at({250, 670});
+        for (int i = 0; i < 10; ++i) {
+            world.scene().input.pointer_move_to({250.0f + 60 * i, 670.0f + 60 * i});
+            world.step(1.0f / 60.0f);
+        }
+        for (const std::string& line : log_.lines)
+            if (line.find("pads.json") != std::string::npos) return line;
+        return "";
+    }
+};
+
+TEST_F(BrokenPadsTest, ABadPadFieldIsOneClearLine) {
+    struct Case {
+        std::string from, to, says;
+    };
+    const std::vector<Case> cases = {
+        {"\"mask\":[5]", "\"mask\":[40]", "expected a layer, 0 to 31"},
+        {"\"Main Camera/Dot Canvas/Grid/Dot_9\"", "\"Main Camera/Dot Canvas/Grid/Dot_10\"",
+         "Dots[8] = \"Main Camera/Dot Canvas/Grid/Dot_10\": no such object"},
+        {"\"brush\":\"PadBrush\"", "\"brush\":\"NoBrush\"", "no template named \"NoBrush\""},
+        {"\"period\":9", "\"period\":0", "expected above 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.to);
+        std::filesystem::remove_all(dir_ / "content");
+        const std::string error = error_with(c.from, c.to);
+        EXPECT_NE(error.find("pads.json"), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
