@@ -28,10 +28,11 @@ void TouchDraw::FinishLine() {
 engine::Sequence TouchDraw::draw_line() {
     const auto* templates = scene().service<engine::TemplateRegistry>();
     const engine::Template line_template = templates ? templates->get("Line") : engine::Template{};
-    // Kept under this object, at the world origin: the lines belong to this pad and go
-    // with it.
+    // Kept under this object, at its origin (the world origin for a pad that sits there): the
+    // lines belong to this pad and go with it, and a pad laid over the view keeps them under
+    // the finger.
     engine::SceneObject* copy =
-        line_template ? engine::instantiate(scene(), line_template, &transform(), true) : nullptr;
+        line_template ? engine::instantiate(scene(), line_template, &transform(), false) : nullptr;
     engine::Ref<engine::TrailLine> line(copy ? copy->get_component<engine::TrailLine>() : nullptr);
     if (!line) {
         if (!reported_)
@@ -42,8 +43,8 @@ engine::Sequence TouchDraw::draw_line() {
         drawing = false;
         co_return;
     }
-    copy->transform().set_position({0, 0, 0});
-    copy->transform().set_rotation(engine::Quat::identity());
+    copy->transform().set_local_position({0, 0, 0});
+    copy->transform().set_local_rotation(engine::Quat::identity());
     line->set_position_count(0);
     while (line) {
         if (const engine::Camera* cam = engine::Camera::main(scene())) {

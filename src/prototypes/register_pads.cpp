@@ -11,6 +11,7 @@
 #include "prototypes/PatternDrawer.hpp"
 #include "prototypes/PatternManager.hpp"
 #include "prototypes/TouchDraw.hpp"
+#include "prototypes/ViewportPaper.hpp"
 #include "prototypes/register.hpp"
 
 namespace prototypes {
@@ -115,6 +116,7 @@ void register_pads(engine::ComponentRegistry& r) {
     r.add<PaintButton>("PaintButton")
         .component_ref("draw", &PaintButton::draw)
         .component_ref("label", &PaintButton::label);
+    r.add<ViewportPaper>("ViewportPaper");
     r.add<CameraSweep>("CameraSweep")
         .field("yaw_degrees", &CameraSweep::yaw_degrees)
         .field("pitch_degrees", &CameraSweep::pitch_degrees)

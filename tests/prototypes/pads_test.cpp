@@ -68,7 +68,7 @@ protected:
         scene().input.pointer_up_at(p);
         frames(1);
     }
-    void open_tab(const std::string& name) { click("Canvas/Tabs/Tab_" + name); }
+    void open_tab(const std::string& name) { click("Canvas/Tab_" + name); }
 
     PatternDrawer& drawer() const { return component<PatternDrawer>("Main Camera/Dot Canvas"); }
     std::vector<std::string> stroke() const {
@@ -101,14 +101,13 @@ TEST_F(PadsTest, EachTabShowsItsOwnPadAndHint) {
         std::vector<std::string> shown;
     };
     const std::vector<Case> cases = {
-        {"Dots", {"Main Camera/Dot Canvas", "Canvas/Hints/Hint_Dots"}},
-        {"Fade", {"Canvas/Fade Pad", "Canvas/Hints/Hint_Fade"}},
-        {"Tap", {"Main Camera/Tap Canvas", "Canvas/Hints/Hint_Tap"}},
-        {"Ink", {"Ink Pad", "Canvas/Hints/Hint_Ink"}},
-        {"Line", {"Line Board", "Canvas/Hints/Hint_Line"}},
+        {"Dots", {"Main Camera/Dot Canvas", "Canvas/Hint_Dots"}},
+        {"Fade", {"Canvas/Fade Pad", "Canvas/Hint_Fade"}},
+        {"Tap", {"Main Camera/Tap Canvas", "Canvas/Hint_Tap"}},
+        {"Ink", {"Ink Pad", "Canvas/Hint_Ink"}},
+        {"Line", {"Line Board", "Canvas/Hint_Line"}},
         {"Brush",
-         {"Brush Pad", "Brush Wall", "Brush Camera", "Canvas/Paint Switch",
-          "Canvas/Hints/Hint_Brush"}},
+         {"Brush Pad", "Brush Wall", "Brush Camera", "Canvas/Paint Switch", "Canvas/Hint_Brush"}},
     };
     std::vector<std::string> every;
     for (const Case& c : cases)
@@ -122,10 +121,10 @@ TEST_F(PadsTest, EachTabShowsItsOwnPadAndHint) {
     for (const Case& c : cases) {
         open_tab(c.tab);
         // The open tab is lit, the others alike.
-        const Color lit = colour(std::string("Canvas/Tabs/Tab_") + c.tab);
+        const Color lit = colour(std::string("Canvas/Tab_") + c.tab);
         for (const Case& other : cases) {
             if (other.tab == c.tab) continue;
-            EXPECT_NE(colour(std::string("Canvas/Tabs/Tab_") + other.tab), lit) << c.tab;
+            EXPECT_NE(colour(std::string("Canvas/Tab_") + other.tab), lit) << c.tab;
         }
         for (const std::string& path : every) {
             const bool mine = std::find(c.shown.begin(), c.shown.end(), path) != c.shown.end();
@@ -297,33 +296,41 @@ TEST_F(PadsTest, ATapMarksTheDotAndItsLineFollowsThePressOnly) {
 
 // ---- free-hand ink and the board line
 
-TEST_F(PadsTest, InkFollowsTheFingerAndEveryStrokeStays) {
+TEST_F(PadsTest, InkFollowsTheFingerOnEveryScreenShapeAndEveryStrokeStays) {
     open_tab("Ink");
-    const std::vector<Vec2> path{{200, 500}, {400, 600}, {600, 650}, {800, 900}};
-    for (int stroke = 0; stroke < 2; ++stroke) {
-        scene().input.pointer_down_at(path[0]);
+    // A 9:16 screen and a tall phone's.
+    for (const Vec2 screen : {Vec2{1080, 1920}, Vec2{1170, 2532}}) {
+        SCOPED_TRACE(screen.y);
+        scene().input.set_screen_size(screen);
         frames(1);
-        for (std::size_t i = 1; i < path.size(); ++i) {
-            scene().input.pointer_move_to(path[i]);
+        const int before = trail_copies("Ink Pad");
+        const std::vector<Vec2> path{{200, 500}, {400, 600}, {600, 650}, {800, 900}};
+        for (int stroke = 0; stroke < 2; ++stroke) {
+            scene().input.pointer_down_at(path[0]);
             frames(1);
+            for (std::size_t i = 1; i < path.size(); ++i) {
+                scene().input.pointer_move_to(path[i]);
+                frames(1);
+            }
+            scene().input.pointer_up_at(path.back());
+            frames(3);
+            EXPECT_FALSE(component<TouchDraw>("Ink Pad").is_drawing());
+            EXPECT_EQ(trail_copies("Ink Pad"), before + stroke + 1);
         }
-        scene().input.pointer_up_at(path.back());
-        frames(3);
-        EXPECT_FALSE(component<TouchDraw>("Ink Pad").is_drawing());
-        EXPECT_EQ(trail_copies("Ink Pad"), stroke + 1);
-    }
-    const engine::Transform& first = object("Ink Pad").transform().child(0);
-    const auto& ink = *first.object().get_component<engine::TrailLine>();
-    ASSERT_EQ(ink.points.size(), path.size()) << "one point a frame while held";
-    // Viewport points, and the line's world points land under the finger.
-    EXPECT_NEAR(ink.points[0].x, 200.0f / 1080, 1e-4f);
-    EXPECT_NEAR(ink.points[0].y, 1 - 500.0f / 1920, 1e-4f);
-    const engine::Camera& cam = component<engine::Camera>("Main Camera");
-    const auto world = ink.world_points();
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto s = cam.world_to_screen(world[i]);
-        EXPECT_NEAR(s.x, path[i].x, 2);
-        EXPECT_NEAR(s.y, path[i].y, 2);
+        const engine::Transform& last =
+            object("Ink Pad").transform().child(object("Ink Pad").transform().child_count() - 1);
+        const auto& ink = *last.object().get_component<engine::TrailLine>();
+        ASSERT_EQ(ink.points.size(), path.size()) << "one point a frame while held";
+        // Viewport points, and the line's world points land under the finger.
+        EXPECT_NEAR(ink.points[0].x, 200.0f / screen.x, 1e-4f);
+        EXPECT_NEAR(ink.points[0].y, 1 - 500.0f / screen.y, 1e-4f);
+        const engine::Camera& cam = component<engine::Camera>("Main Camera");
+        const auto world = ink.world_points();
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            const auto s = cam.world_to_screen(world[i]);
+            EXPECT_NEAR(s.x, path[i].x, 2);
+            EXPECT_NEAR(s.y, path[i].y, 2);
+        }
     }
 }
 
