@@ -4,6 +4,7 @@
 #include "engine/effects.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
+#include "engine/ui_look.hpp"
 #include "engine/visual.hpp"
 
 namespace engine {
@@ -169,6 +170,8 @@ void register_scene_components(ComponentRegistry& r) {
                                 {"bottom_left", TextAlign::BottomLeft},
                                 {"bottom", TextAlign::Bottom},
                                 {"bottom_right", TextAlign::BottomRight}});
+    // The look its object's controller states declare (a dot's pop when it is taken).
+    r.add<UiLook>("UiLook").field("rest_alpha", &UiLook::rest_alpha);
     r.add<UiGroup>("UiGroup")
         .field("alpha", &UiGroup::alpha)
         .field("blocks_raycasts", &UiGroup::blocks_raycasts);
