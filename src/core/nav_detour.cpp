@@ -212,8 +212,28 @@ std::unique_ptr<NavMesh> build_detour_mesh(const NavBuildInput& in, std::string&
     Owned<rcPolyMesh, rcFreePolyMesh> poly(rcAllocPolyMesh());
     Owned<rcPolyMeshDetail, rcFreePolyMeshDetail> detail(rcAllocPolyMeshDetail());
     if (!chf.p || !contours.p || !poly.p || !detail.p ||
-        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf) ||
-        !rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+        error = "Recast could not build polygons from the floor";
+        return nullptr;
+    }
+    // A box is rasterised as its surfaces, which would leave the floor inside a tall one open:
+    // the ground under every obstacle is closed before the walls' margin is worn away.
+    for (const NavBox& box : in.obstacles) {
+        Vec3 c[8];
+        box_corners(box, c);
+        float foot[12];
+        const int order[4] = {0, 1, 5, 4};
+        float y0 = c[0].y, y1 = c[0].y;
+        for (const Vec3& v : c) {
+            y0 = std::min(y0, v.y);
+            y1 = std::max(y1, v.y);
+        }
+        for (int i = 0; i < 4; ++i)
+            put(foot + i * 3, c[order[i]]);
+        rcMarkConvexPolyArea(&ctx, foot, 4, y0 - static_cast<float>(cfg.walkableClimb) * cfg.ch, y1,
+                             RC_NULL_AREA, *chf);
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) || !rcBuildDistanceField(&ctx, *chf) ||
         !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea) ||
         !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *contours) ||
         !rcBuildPolyMesh(&ctx, *contours, cfg.maxVertsPerPoly, *poly) ||

@@ -22,9 +22,14 @@ void EnemyFollow::start() {
 void EnemyFollow::update() {
     core::NavAgent* a = agent.get();
     const engine::Vec3 v = a ? a->velocity() : engine::Vec3{};
+    const bool still = engine::dot(v, v) < 1e-10f;
     if (engine::AnimationController* anim = animator_.get())
-        anim->set_float("Speed", engine::dot(v, v) < 1e-10f ? 0.0f : 1.0f);
-    prototypes::face_silhouette(object());
+        anim->set_float("Speed", still ? 0.0f : 1.0f);
+    // Walking, it looks where it goes; standing, at the hero.
+    if (!still || !goal)
+        prototypes::face_silhouette(object());
+    else
+        prototypes::face_silhouette_toward(object(), goal->transform().position());
 }
 
 void EnemyFollow::on_trigger_enter(engine::Collider& other) {

@@ -19,10 +19,13 @@ PlayerMovement::PlayerMovement() {
 }
 
 void PlayerMovement::start() {
+    engine::Collider* k = Katana.get();
+    if (!k) return;
+    // The blade cuts only around a strike; a scene's collider starts switched on.
+    Disable_Katana();
     // A dying enemy moves to its own layer so the sword passes through it.
     if (auto* physics = engine::PhysicsWorld::of(scene()))
-        if (engine::Collider* k = Katana.get())
-            physics->ignore_layer_collision(k->object().layer(), prototypes::kDyingLayer);
+        physics->ignore_layer_collision(k->object().layer(), prototypes::kDyingLayer);
 }
 
 void PlayerMovement::update() {

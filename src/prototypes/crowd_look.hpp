@@ -12,5 +12,7 @@ inline constexpr int kDyingLayer = 10;
 // Figures are drawn side-on, so a fighter's turn in the world shows as the silhouette looking
 // left or right in the main camera's picture; straight toward or away from it keeps its side.
 void face_silhouette(engine::SceneObject& fighter);
+// The same for a fighter standing still: its silhouette looks toward `point`.
+void face_silhouette_toward(engine::SceneObject& fighter, engine::Vec3 point);
 
 }  // namespace prototypes
