@@ -55,7 +55,8 @@ void PlayerMovement::update() {
     // A hold taken away without a release (the game paused) ends the run as a release does.
     if (in.pointer_up() || in.pointer_cancelled()) {
         speed = 0;
-        if (anim) anim->reset_trigger("Attack");
+        // A quick tap goes down and up within one frame: the strike it just asked for stays.
+        if (anim && !in.pointer_down()) anim->reset_trigger("Attack");
     }
     if (speed != 0) t.translate(t.forward() * (speed * scene().time.delta_time));
     if (anim) anim->set_float("Speed", speed);

@@ -31,6 +31,12 @@ protected:
         scene().input.pointer_up_at({540, 1300});
         frames(1);
     }
+    // Down and up within one frame, as a quick click or touch can be.
+    void quick_tap() {
+        scene().input.pointer_down_at({540, 1300});
+        scene().input.pointer_up_at({540, 1300});
+        frames(1);
+    }
     engine::SceneObject& hero() const { return *scene().find("Hero"); }
     PlayerMovement& movement() const { return *hero().get_component<PlayerMovement>(); }
     float hero_z() const { return hero().transform().position().z; }
@@ -86,12 +92,23 @@ TEST_F(CrowdChase, CrowdHoldsTheHeroTapsKillAndTheClearedCrowdLetsItRunOn) {
         EXPECT_GT(a->velocity().length(), 0.5f) << a->object().name();
     release();
 
-    // Tap until the crowd is gone: every tap strikes, the struck leave every list.
+    // Tap until the crowd is gone: every tap strikes, the struck leave every list. Every other
+    // tap is down and up within a frame.
+    auto* anim = hero().get_component<engine::AnimationController>();
     int taps = 0;
     for (; taps < 40 && !first.Enemies.empty(); ++taps) {
-        press();
-        release();
-        frames(18);
+        if (taps % 2) {
+            quick_tap();
+        } else {
+            press();
+            release();
+        }
+        // The strike starts afresh at every tap, also in the middle of the last one.
+        frames(1);
+        EXPECT_TRUE(anim->current_state() == "Skill_G" || anim->current_state() == "Skill_H_return")
+            << "tap " << taps << ": " << anim->current_state();
+        EXPECT_LT(anim->state_time(), 0.04f) << "tap " << taps;
+        frames(17);
         EXPECT_EQ(hero_z(), held_at);
     }
     ASSERT_TRUE(first.Enemies.empty()) << "after " << taps << " taps";
