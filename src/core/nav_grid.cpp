@@ -224,7 +224,8 @@ private:
         g[static_cast<std::size_t>(start)] = 0;
         frontier.push({h(start), start});
         while (!frontier.empty()) {
-            auto [f, c] = frontier.top();
+            const float f = frontier.top().first;
+            const int c = frontier.top().second;
             frontier.pop();
             if (c == goal) break;
             if (f > g[static_cast<std::size_t>(c)] + h(c) + 1e-4f) continue;
