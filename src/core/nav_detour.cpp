@@ -52,15 +52,6 @@ public:
 
     const char* backend() const override { return "detour"; }
 
-    std::optional<Vec3> nearest(Vec3 p) const override {
-        float pos[3], hit[3];
-        put(pos, p);
-        dtPolyRef ref = 0;
-        if (dtStatusFailed(query_->findNearestPoly(pos, kExtents, &filter_, &ref, hit)) || !ref)
-            return std::nullopt;
-        return Vec3{hit[0], hit[1], hit[2]};
-    }
-
     bool find_path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const override {
         corners.clear();
         float a[3], b[3], sa[3], sb[3];
@@ -167,8 +158,7 @@ std::unique_ptr<NavMesh> build_detour_mesh(const NavBuildInput& in, std::string&
             add_tri(base + f[0], base + f[2], base + f[3], RC_NULL_AREA);
         }
     }
-    // The obstacles never reach past the floor's walkable bounds in x and z; above it, a
-    // body's height is enough.
+    // Room for a standing body above the ground, even where no obstacle rises that high.
     hi.y = std::max(hi.y, fc[2].y + in.agent_height);
 
     rcConfig cfg{};

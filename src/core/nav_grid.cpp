@@ -76,13 +76,6 @@ public:
 
     const char* backend() const override { return "grid"; }
 
-    std::optional<Vec3> nearest(Vec3 p) const override {
-        if (standable(p.x, p.z)) return Vec3{p.x, ground_, p.z};
-        int c = nearest_open(p);
-        if (c < 0) return std::nullopt;
-        return Vec3{center_x(c % nx_), ground_, center_z(c / nx_)};
-    }
-
     bool find_path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const override {
         corners.clear();
         int start = nearest_open(from), goal = nearest_open(to);

@@ -44,8 +44,6 @@ public:
     // Where a straight step from `from` toward `to` ends on the mesh: it slides along a wall
     // instead of crossing it. The height is kept.
     virtual Vec3 move_along(Vec3 from, Vec3 to) const = 0;
-    // The nearest point of the mesh, when one is close.
-    virtual std::optional<Vec3> nearest(Vec3 p) const = 0;
     virtual const char* backend() const = 0;  // "detour" or "grid"
 };
 
