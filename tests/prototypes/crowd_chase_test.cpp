@@ -84,6 +84,13 @@ TEST_F(CrowdChase, CrowdHoldsTheHeroTapsKillAndTheClearedCrowdLetsItRunOn) {
     EXPECT_EQ(log_.count("Stop Running"), 1);
     EXPECT_EQ(movement().Current_Enemies.size(), crowd_size);
     ASSERT_TRUE(movement().Closest_Enemy);
+    // Sent once to where the hero stood; the crowd's line is off from now on.
+    const engine::Vec3 stood = hero().transform().position();
+    for (const auto& a : first.Enemies) {
+        EXPECT_EQ(a->destination().x, stood.x);
+        EXPECT_EQ(a->destination().z, stood.z);
+    }
+    EXPECT_FALSE(first.get_component<engine::Collider>()->enabled());
     // Held, the hero stands though the pointer is still down; the crowd walks in.
     const float held_at = hero_z();
     frames(30);
