@@ -28,11 +28,11 @@ void EnemyController::Shake_Camera() {
 
 void EnemyController::Anim_Blink() {
     if (auto* enemy = get_component<Enemy>()) enemy->dead = true;
-    start_sequence(blink());
+    start_sequence(blink_out(object()));
 }
 
-engine::Sequence EnemyController::blink() {
-    engine::Visual* body = object().get_component_in_children<engine::Visual>(true);
+engine::Sequence EnemyController::blink_out(engine::SceneObject& owner) {
+    engine::Visual* body = owner.get_component_in_children<engine::Visual>(true);
     for (int i = 0; i < 2; ++i) {
         if (body) body->visible = false;
         co_await engine::wait(kBlinkStep);
@@ -40,5 +40,5 @@ engine::Sequence EnemyController::blink() {
         co_await engine::wait(kBlinkStep);
     }
     if (body) body->visible = false;
-    scene().destroy(object());
+    owner.scene().destroy(owner);
 }

@@ -15,7 +15,10 @@ public:
     void Shake_Camera();
     void Anim_Blink();
 
+    // Two off-on flickers of the first look on `owner` or beneath it, then `owner` is
+    // destroyed. Run it on a component of `owner`, so the sequence ends with the object.
+    static engine::Sequence blink_out(engine::SceneObject& owner);
+
 private:
-    engine::Sequence blink();
     void shake(const char* preset);
 };
