@@ -295,7 +295,11 @@ EMSCRIPTEN_KEEPALIVE const char* tb_ui(const char* below) {
     static std::string out;
     out = "null";
     if (!g_game || !below) return out.c_str();
-    const engine::SceneObject* o = g_game->session.scene().find(content::names::canvas_path(below));
+    // A path below the game's canvas, or from the scene's top when it starts with "/" (the
+    // earlier play modes have scenes of their own).
+    const std::string path =
+        below[0] == '/' ? std::string(below + 1) : content::names::canvas_path(below);
+    const engine::SceneObject* o = g_game->session.scene().find(path);
     const auto* rect = o ? o->get_component<engine::UiRect>() : nullptr;
     if (!rect) return out.c_str();
     const engine::PixelRect r = rect->rect_in_canvas();

@@ -145,6 +145,43 @@ try {
     const reports = await page.evaluate(() => window.traceblade.reports);
     expect(reports.some((r) => r.includes("--level")), `no word of the bad level: ${JSON.stringify(reports)}`);
   });
+  await check("each earlier play mode opens from the address, and the dot pad takes dots by touch", async () => {
+    for (const mode of ["teleport", "crowd", "pads"]) {
+      await open(page, `${url}?prototype=${mode}`);
+      const title = await ui(page, `/Prototype_${mode}/Canvas/Title`);
+      expect(title?.active, `no ${mode} scene`);
+      const problems = await page.evaluate(() => window.traceblade.problems);
+      expect(problems.length === 0, `${mode}: ${JSON.stringify(problems)}`);
+    }
+    // A slide from the first dot to the third takes the one between, in red; the first is blue.
+    const grid = "/Prototype_pads/Main Camera/Dot Canvas/Grid";
+    const [d1, d2, d3] = await Promise.all([1, 2, 3].map((i) => ui(page, `${grid}/Dot_${i}`)));
+    const cdp = await page.createCDPSession();
+    const touch = (type, p) =>
+      cdp.send("Input.dispatchTouchEvent", {
+        type,
+        touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [],
+      });
+    const frames = (n) => new Promise((r) => setTimeout(r, 16 * n));
+    await touch("touchStart", centre(d1));
+    await frames(3);
+    await touch("touchMove", centre(d3));
+    await frames(20);
+    const img = await screenshot(page);
+    await touch("touchEnd");
+    await cdp.detach();
+    const red = ([r, g, b]) => r > 150 && g < 90 && b < 90;
+    // Above each dot's centre: the trail runs through the row's centres.
+    const at = (d, f) => img.at(centre(d).x * 3, (centre(d).y - f * d.rect[3]) * 3);
+    expect(blue(at(d1, 0.3)), `the first dot is not blue: ${at(d1, 0.3)}`);
+    expect(red(at(d2, 0.3)) && red(at(d3, 0.3)), `the dots taken are not red: ${at(d2, 0.3)} ${at(d3, 0.3)}`);
+  });
+  await check("a play mode that does not exist in the address is said so, and the game opens", async () => {
+    await open(page, `${url}?prototype=maze`);
+    expect((await ui(page, "MainMenu"))?.active, "no menu");
+    const reports = await page.evaluate(() => window.traceblade.reports);
+    expect(reports.some((r) => r.includes("--prototype")), `no word of the bad mode: ${JSON.stringify(reports)}`);
+  });
   await check("the bot wins level 1 and the win is stored", async () => {
     await open(page, `${url}?level=1:1&autoplay=expert`);
     await waitFor("level 2 stored", async () => (await stored(page, "Level")) === 2, 180000);
