@@ -128,7 +128,7 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::str
 }
 
 std::uint8_t channel(float v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 }  // namespace
