@@ -3,6 +3,7 @@
 //
 //   bench_render [benchmark flags]   run the benchmarks
 //   bench_render --png out.png       write the benchmark frame to a picture and exit
+//   bench_render --paints N          paint the fight N times (and once to warm up), then exit
 
 #include <benchmark/benchmark.h>
 
@@ -163,6 +164,19 @@ BENCHMARK(BM_RenderWritePixels)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Paints the fight N times after one warm-up paint, for counting instructions per paint
+    // where wall time is too noisy: valgrind --tool=callgrind
+    // --toggle-collect='*OffscreenBackend::paint*' bench_render --paints 10
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--paints") == 0) {
+            render::OffscreenBackend screen(1080, 1920);
+            render::DrawList list;
+            render::build_draw_list(fight().session.scene(), list, screen.frame());
+            const int n = std::max(1, std::atoi(argv[i + 1]));
+            for (int k = 0; k <= n; ++k)
+                screen.paint(list);
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0) {
             render::OffscreenBackend screen(540, 960);

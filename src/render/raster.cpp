@@ -26,6 +26,9 @@ inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
 
 struct Channels {
     int rs, gs, bs, as;
+    bool argb;  // the usual layout, which blends two channels per multiply
+    Channels(int r, int g, int b, int a)
+        : rs(r), gs(g), bs(b), as(a), argb(r == 16 && g == 8 && b == 0 && (a == 24 || a < 0)) {}
     std::uint32_t pack(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a) const {
         std::uint32_t v = (r << rs) | (g << gs) | (b << bs);
         if (as >= 0) v |= a << as;
@@ -42,6 +45,15 @@ inline void blend(std::uint32_t& px, const Channels& ch, std::uint32_t r, std::u
     }
     if (a == 0) return;
     std::uint32_t inv = 255 - a;
+    if (ch.argb) {  // as span_uniform blends its runs
+        const std::uint32_t src =
+            (a << 24) | (mul255(r, a) << 16) | (mul255(g, a) << 8) | mul255(b, a);
+        const std::uint32_t d = px | (ch.as < 0 ? 0xFF000000u : 0);
+        px = (((((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu) |
+              ((((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u)) +
+             src;
+        return;
+    }
     std::uint32_t dr = (px >> ch.rs) & 255, dg = (px >> ch.gs) & 255, db = (px >> ch.bs) & 255;
     std::uint32_t da = ch.as >= 0 ? (px >> ch.as) & 255 : 255;
     px = ch.pack(mul255(r, a) + mul255(dr, inv), mul255(g, a) + mul255(dg, inv),
@@ -55,7 +67,7 @@ void span_uniform(std::uint32_t* row, int x0, int x1, const Channels& ch, Rgba8 
         return;
     }
     const std::uint32_t a = c.a, inv = 255 - a;
-    if (ch.rs == 16 && ch.gs == 8 && ch.bs == 0 && (ch.as == 24 || ch.as < 0)) {
+    if (ch.argb) {
         // The usual ARGB layout: two channels per multiply. Dividing the destination by 256
         // rather than 255 is off by at most one step, invisibly.
         const std::uint32_t src =
@@ -148,6 +160,8 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
         }
     }
     const Rgba8 flat{v0.r, v0.g, v0.b, v0.a};
+    const bool rgb_flat = v0.r == v1.r && v0.g == v1.g && v0.b == v1.b && v0.r == v2.r &&
+                          v0.g == v2.g && v0.b == v2.b;
 
     // Edges sorted once into those that bound a row on the left, on the right, and the level
     // ones, so the row loop below runs without asking each edge which it is.
@@ -187,19 +201,26 @@ void triangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, const PixelT
             span_uniform(row, xs, xe, ch, flat);
             continue;
         }
-        float fx = static_cast<float>(xs) + 0.5f;
-        float c[4], d[4];
-        for (int k = 0; k < 4; ++k) {
-            c[k] = plane[k][0] + plane[k][1] * fx + plane[k][2] * yc;
-            d[k] = plane[k][1];
+        // Each pixel's colour from the planes at its own centre, never summed along the row,
+        // so a row cut short by a clip paints what the whole row would.
+        auto q = [](float v) {
+            return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+        };
+        float row_base[4];
+        for (int k = 0; k < 4; ++k)
+            row_base[k] = plane[k][0] + plane[k][2] * yc;
+        if (rgb_flat) {
+            // Only the alpha changes (a glow, a fading trail): one plane per pixel.
+            for (int x = xs; x < xe; ++x) {
+                const float fx = static_cast<float>(x) + 0.5f;
+                blend(row[x], ch, v0.r, v0.g, v0.b, q(row_base[3] + plane[3][1] * fx));
+            }
+            continue;
         }
         for (int x = xs; x < xe; ++x) {
-            auto q = [](float v) {
-                return static_cast<std::uint32_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-            };
-            blend(row[x], ch, q(c[0]), q(c[1]), q(c[2]), q(c[3]));
-            for (int k = 0; k < 4; ++k)
-                c[k] += d[k];
+            const float fx = static_cast<float>(x) + 0.5f;
+            blend(row[x], ch, q(row_base[0] + plane[0][1] * fx), q(row_base[1] + plane[1][1] * fx),
+                  q(row_base[2] + plane[2][1] * fx), q(row_base[3] + plane[3][1] * fx));
         }
     }
 }
@@ -348,6 +369,35 @@ void paint_run(std::uint32_t* row, int y, int xs, int xe, float v, const Paint& 
     }
 }
 
+// One edge pixel of a flat colour on the usual ARGB layout, by the sums span_uniform uses for
+// it (a pixel must come out the same painted alone or in a run).
+struct FlatPixel {
+    bool ok = false;
+    Rgba8 c;
+    std::uint32_t keep_alpha = 0, opaque = 0;
+    FlatPixel(const Paint& paint, const Channels& ch) {
+        ok = paint.flat() && ch.argb;
+        c = paint.o.color;
+        keep_alpha = ch.as < 0 ? 0xFF000000u : 0;
+        opaque = ch.pack(c.r, c.g, c.b, 255);
+    }
+    void operator()(std::uint32_t& px, float v) const {
+        const std::uint32_t a = coverage_alpha(v, c.a);
+        if (a == 0) return;
+        if (a == 255) {
+            px = opaque;
+            return;
+        }
+        const std::uint32_t inv = 255 - a;
+        const std::uint32_t src =
+            (a << 24) | (mul255(c.r, a) << 16) | (mul255(c.g, a) << 8) | mul255(c.b, a);
+        const std::uint32_t d = px | keep_alpha;
+        const std::uint32_t rb = (((d & 0x00FF00FFu) * inv) >> 8) & 0x00FF00FFu;
+        const std::uint32_t ag = (((d >> 8) & 0x00FF00FFu) * inv) & 0xFF00FF00u;
+        px = (rb | ag) + src;
+    }
+};
+
 // A stable sort by x of one row's cells (a few dozen at most; in the order the edges made
 // them, so the sums below do not depend on what else was painted).
 void sort_row(Cell* c, int n) {
@@ -447,6 +497,7 @@ void fill_outline(const Outline& o, const PixelTarget& target, const ClipBox& cl
     }
 
     const Paint paint(o);
+    const FlatPixel flat_pixel(paint, ch);
     for (int r = 0; r < rows; ++r) {
         Cell* c = s.sorted.data() + s.row_start[static_cast<std::size_t>(r)];
         const int n =
@@ -466,11 +517,15 @@ void fill_outline(const Outline& o, const PixelTarget& target, const ClipBox& cl
             }
             if (x >= box.x1) break;
             // The run between the last cell and this one: whole pixels at one coverage.
-            if (std::fabs(acc) > 0.5f / 255.0f)
+            if (from < x && std::fabs(acc) > 0.5f / 255.0f)
                 paint_run(row, y, std::max(from, box.x0), std::min(x, box.x1), acc, paint, ch);
             const float v = acc + cover - area;
-            if (x >= box.x0 && std::fabs(v) > 0.5f / 255.0f)
-                paint_run(row, y, x, x + 1, v, paint, ch);
+            if (x >= box.x0 && std::fabs(v) > 0.5f / 255.0f) {
+                if (flat_pixel.ok)
+                    flat_pixel(row[x], v);
+                else
+                    paint_run(row, y, x, x + 1, v, paint, ch);
+            }
             acc += cover;
             from = x + 1;
         }
