@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "render/software_paint.hpp"
-
 namespace render {
 
 static_assert(sizeof(Vertex) == sizeof(SDL_Vertex));
@@ -134,6 +132,7 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     reset_clip();
     mesh_.clear();
+    if (direct()) overdraw_.find(list, base_);
     for (const Command& c : list.commands()) {
         switch (c.kind) {
             case CommandKind::Clear: {
@@ -186,7 +185,9 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
             case CommandKind::RoundedRect:
                 if (direct()) {
                     flush();
-                    paint_shape(list, c, direct_, clip_, options_, mesh_);
+                    paint_shape(
+                        list, c, direct_, clip_, options_, mesh_,
+                        overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
                     break;
                 }
                 // Large plain rectangles (backgrounds, panels, bars) take the renderer's own
@@ -206,7 +207,9 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
             default:
                 if (direct()) {
                     flush();
-                    paint_shape(list, c, direct_, clip_, options_, mesh_);
+                    paint_shape(
+                        list, c, direct_, clip_, options_, mesh_,
+                        overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
                     break;
                 }
                 tessellate(list, c, mesh_, options_);

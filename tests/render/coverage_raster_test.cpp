@@ -216,3 +216,47 @@ TEST(CoverageRaster, AClearUnderAWholeBackdropIsLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// What an opaque ground over the bottom of the picture hides is left out of the sky and the
+// shapes under it, with the very picture painting them all would give; a ground under a clip
+// hides nothing.
+TEST(CoverageRaster, RowsALaterOpaqueShapeCoversWholeAreLeftOut) {
+    render::DrawList list;
+    const render::GradientStop sky[] = {{0, {0.4f, 0.6f, 1, 1}}, {1, {0.2f, 0.3f, 0.9f, 1}}};
+    list.fill_gradient({32, 32}, {64, 64}, render::GradientDirection::Vertical, sky);
+    list.fill_circle({30, 45}, 9.3f, {1, 1, 0, 0.7f});
+    list.begin_polygon();
+    for (Vec2 p : {Vec2{-500, 40.2f}, Vec2{600, 40.2f}, Vec2{700, 300}, Vec2{-600, 300}})
+        list.add_point(p, {0.3f, 0.2f, 0.1f, 1});
+    list.end_shape();
+    list.fill_circle({40, 38}, 6.1f, {1, 0, 0, 0.5f});
+
+    render::Overdraw overdraw;
+    overdraw.find(list, {0, 0, 64, 64});
+    EXPECT_EQ(overdraw.hidden(0).y0, 40) << "row 40 has its centre 40.5 below the top edge";
+    EXPECT_EQ(overdraw.hidden(0).y1, 64);
+    EXPECT_EQ(overdraw.hidden(2).y1, 0) << "nothing after the ground hides rows";
+
+    Picture skipped(64, 64), all(64, 64);
+    render::TextRaster text;
+    render::paint_software(list, skipped.target(), text);
+    render::Mesh mesh;
+    for (const render::Command& c : list.commands())
+        render::paint_shape(list, c, all.target(), all.whole(), {}, mesh);
+    EXPECT_EQ(skipped.px, all.px);
+
+    render::DrawList clipped;
+    clipped.fill_gradient({32, 32}, {64, 64}, render::GradientDirection::Vertical, sky);
+    clipped.clip({0, 0, 30, 64});
+    clipped.begin_polygon();
+    for (Vec2 p : {Vec2{-500, 40.2f}, Vec2{600, 40.2f}, Vec2{700, 300}, Vec2{-600, 300}})
+        clipped.add_point(p, {0.3f, 0.2f, 0.1f, 1});
+    clipped.end_shape();
+    clipped.clip_reset();
+    overdraw.find(clipped, {0, 0, 64, 64});
+    EXPECT_EQ(overdraw.hidden(0).y1, 0);
+}
+
+}  // namespace
