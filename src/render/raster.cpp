@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define TB_WIDE_RUNS 1
+#endif
 
 namespace render {
 
@@ -60,10 +64,52 @@ inline void blend(std::uint32_t& px, const Channels& ch, std::uint32_t r, std::u
                  mul255(b, a) + mul255(db, inv), a + mul255(da, inv));
 }
 
+#if defined(TB_WIDE_RUNS)
+// Eight pixels at a time where the processor has AVX2 (asked once): the same sums as the
+// four-pixel loop. Returns where it stopped.
+__attribute__((target("avx2"))) int blend_run_avx2(std::uint32_t* row, int x, int x1,
+                                                   std::uint32_t inv, std::uint32_t src,
+                                                   std::uint32_t keep_alpha) {
+    const __m256i vinv = _mm256_set1_epi16(static_cast<short>(inv));
+    const __m256i vsrc = _mm256_set1_epi32(static_cast<int>(src));
+    const __m256i vkeep = _mm256_set1_epi32(static_cast<int>(keep_alpha));
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 8 <= x1; x += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(row + x);
+        const __m256i d = _mm256_or_si256(_mm256_loadu_si256(p), vkeep);
+        const __m256i lo =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), vinv), 8);
+        const __m256i hi =
+            _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), vinv), 8);
+        _mm256_storeu_si256(p, _mm256_add_epi8(_mm256_packus_epi16(lo, hi), vsrc));
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int fill_run_avx2(std::uint32_t* row, int x, int x1,
+                                                  std::uint32_t v) {
+    const __m256i vv = _mm256_set1_epi32(static_cast<int>(v));
+    for (; x + 16 <= x1; x += 16) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), vv);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x + 8), vv);
+    }
+    return x;
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 void span_uniform(std::uint32_t* row, int x0, int x1, const Channels& ch, Rgba8 c) {
     if (c.a == 0) return;
     if (c.a == 255) {
-        std::fill(row + x0, row + x1, ch.pack(c.r, c.g, c.b, 255));
+        const std::uint32_t v = ch.pack(c.r, c.g, c.b, 255);
+#if defined(TB_WIDE_RUNS)
+        if (x1 - x0 >= 16 && has_avx2()) x0 = fill_run_avx2(row, x0, x1, v);
+#endif
+        std::fill(row + x0, row + x1, v);
         return;
     }
     const std::uint32_t a = c.a, inv = 255 - a;
@@ -74,6 +120,9 @@ void span_uniform(std::uint32_t* row, int x0, int x1, const Channels& ch, Rgba8 
             (a << 24) | (mul255(c.r, a) << 16) | (mul255(c.g, a) << 8) | mul255(c.b, a);
         const std::uint32_t keep_alpha = ch.as < 0 ? 0xFF000000u : 0;
         int x = x0;
+#if defined(TB_WIDE_RUNS)
+        if (x1 - x >= 8 && has_avx2()) x = blend_run_avx2(row, x, x1, inv, src, keep_alpha);
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time, each channel in 16 bits: the same sums as the loop below.
         const __m128i vinv = _mm_set1_epi16(static_cast<short>(inv));
