@@ -342,8 +342,9 @@ void edge_rows(CoverageScratch& s, float x0, float y0, float x1, float y1, float
         std::swap(y0, y1);
         dir = -dir;
     }
-    const int r0 = std::max(s.row0, static_cast<int>(std::floor(y0)));
-    const int r1 = std::min(s.row1, iceil(y1));
+    // Clamped as floats first: a point far off the target must not overflow an int.
+    const int r0 = static_cast<int>(std::floor(std::max(y0, static_cast<float>(s.row0))));
+    const int r1 = iceil(std::min(y1, static_cast<float>(s.row1)));
     const float dxdy = (x1 - x0) / (y1 - y0);
     for (int r = r0; r < r1; ++r) {
         const float fr = static_cast<float>(r);
@@ -359,6 +360,12 @@ void edge_rows(CoverageScratch& s, float x0, float y0, float x1, float y1, float
 // lies left of it only counts by its height, so it runs down the target's left side instead.
 // Both depend on the target, never on the clip.
 void edge(CoverageScratch& s, Vec2 a, Vec2 b, float dir) {
+    // Points ten million pixels away are as good as further, and keep the sums below finite.
+    auto near = [](Vec2 p) {
+        return Vec2{std::clamp(p.x, -1e7f, 1e7f), std::clamp(p.y, -1e7f, 1e7f)};
+    };
+    a = near(a);
+    b = near(b);
     const float L = static_cast<float>(s.x_left), R = static_cast<float>(s.x_right);
     if (a.x > b.x) std::swap(a, b), dir = -dir;  // a left of b
     if (a.x >= R) return;

@@ -49,7 +49,9 @@ public:
 };
 
 struct TessellateOptions {
-    // A one-pixel fade at the edges of round and rotated shapes, so they do not look jagged.
+    // Smooth edges on round and rotated shapes, so they do not look jagged: a one-pixel fade
+    // in the triangles here; the software painter gives the same shapes each edge pixel's
+    // exact coverage instead (see outline()).
     bool antialias = true;
 };
 

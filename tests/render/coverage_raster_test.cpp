@@ -113,6 +113,8 @@ TEST(CoverageRaster, ShapesBeyondThePictureAndBadPointsAreSafe) {
     render::fill_outline(polygon({{1, 1}, {nan, 1}, {30, 15}}), q.target(), q.whole());
     render::fill_outline(polygon({{1e30f, -1e30f}, {-1e30f, 1e30f}, {1e30f, 1e30f}}), q.target(),
                          {10, 5, 20, 10});
+    render::fill_outline(polygon({{3e38f, -3e38f}, {-3e38f, 3e38f}, {-3e38f, -3e38f}}), q.target(),
+                         {0, 0, 5, 20});
     EXPECT_EQ(q.red(5, 5), 0) << "a shape with a point that is no number paints nothing";
 }
 
