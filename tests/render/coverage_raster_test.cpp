@@ -133,12 +133,12 @@ TEST(CoverageRaster, AClipChangesNothingInsideIt) {
     render::fill_outline(o, whole.target(), whole.whole());
     const ClipBox clips[] = {{0, 0, 20, 64}, {17, 11, 41, 37}, {30, 0, 64, 30}, {5, 50, 60, 64}};
     for (const ClipBox& c : clips) {
-        Picture part(64, 64, 0xFF204060u);
-        render::fill_outline(o, part.target(), c);
+        Picture region(64, 64, 0xFF204060u);
+        render::fill_outline(o, region.target(), c);
         for (int y = 0; y < 64; ++y)
             for (int x = 0; x < 64; ++x) {
                 const bool in = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
-                ASSERT_EQ(part.px[y * 64 + x], in ? whole.px[y * 64 + x] : 0xFF204060u)
+                ASSERT_EQ(region.px[y * 64 + x], in ? whole.px[y * 64 + x] : 0xFF204060u)
                     << x << "," << y << " clip " << c.x0 << "," << c.y0;
             }
     }
