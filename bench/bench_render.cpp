@@ -3,19 +3,25 @@
 //
 //   bench_render [benchmark flags]   run the benchmarks
 //   bench_render --png out.png       write the benchmark frame to a picture and exit
+//   bench_render --paints N          paint the fight N times (and once to warm up), then exit
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "app/options.hpp"
+#include "app/session.hpp"
 #include "content/game_world.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/effects.hpp"
+#include "engine/null_audio_output.hpp"
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
 #include "engine/visual.hpp"
@@ -70,6 +76,38 @@ GameFrameScene& game() {
     return g;
 }
 
+// A fight as the command line plays it: level 1:2 with the bot, 300 frames in, at a phone's
+// full size. The hero and an enemy face each other over the grid, a trace under way.
+struct FightScene {
+    engine::NullAudioOutput audio;
+    app::Session session;
+    render::Frame frame = render::Frame::fit({1080, 1920});
+
+    FightScene() {
+        char dir[] = "/tmp/tb-bench-fight-XXXXXX";
+        std::string error;
+        auto o = app::parse_options(
+            {"--data-dir", std::string(mkdtemp(dir)), "--level", "1:2", "--autoplay", "--headless"},
+            error);
+        if (!o) {
+            std::fprintf(stderr, "bench_render: %s\n", error.c_str());
+            std::exit(1);
+        }
+        if (auto e = session.init(*o, &audio)) {
+            std::fprintf(stderr, "bench_render: %s\n", e->c_str());
+            std::exit(1);
+        }
+        session.set_screen(frame);
+        for (int i = 0; i < 300; ++i)
+            session.step(session.loop().fixed_delta());
+    }
+};
+
+FightScene& fight() {
+    static FightScene f;
+    return f;
+}
+
 void BM_RenderBuildDrawList(benchmark::State& state) {
     GameFrameScene& g = game();
     render::DrawList list;
@@ -97,9 +135,48 @@ void BM_RenderPaintSoftware(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderPaintSoftware)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
 
+// The fight at 1080 x 1920, the size a phone's browser paints when WebGL is missing.
+void BM_RenderPaintFight(benchmark::State& state) {
+    FightScene& f = fight();
+    render::OffscreenBackend screen(1080, 1920);
+    render::DrawList list;
+    render::build_draw_list(f.session.scene(), list, screen.frame());
+    screen.paint(list);  // warm the text cache
+    for (auto _ : state)
+        screen.paint(list);
+    state.counters["commands"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_RenderPaintFight)->Unit(benchmark::kMillisecond);
+
+// What writing every pixel of 1080 x 1920 once costs on this machine right now: the floor the
+// paints above are measured against (the machine is shared, so compare ratios to this).
+void BM_RenderWritePixels(benchmark::State& state) {
+    std::vector<std::uint32_t> pixels(1080 * 1920);
+    std::uint32_t v = 0xFF102030u;
+    for (auto _ : state) {
+        std::fill(pixels.begin(), pixels.end(), v++);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RenderWritePixels)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Paints the fight N times after one warm-up paint, for counting instructions per paint
+    // where wall time is too noisy: valgrind --tool=callgrind
+    // --toggle-collect='*OffscreenBackend::paint*' bench_render --paints 10
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--paints") == 0) {
+            render::OffscreenBackend screen(1080, 1920);
+            render::DrawList list;
+            render::build_draw_list(fight().session.scene(), list, screen.frame());
+            const int n = std::max(1, std::atoi(argv[i + 1]));
+            for (int k = 0; k <= n; ++k)
+                screen.paint(list);
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0) {
             render::OffscreenBackend screen(540, 960);
@@ -112,7 +189,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf(
         "targets: draw-list build under 10 us, software paint under 0.8 ms at 540 x 960 "
-        "and 2.5 ms at 1080 x 1920\n");
+        "and 1.2 ms at 1080 x 1920 (the fight); compare with writing the pixels once\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -27,6 +27,12 @@ struct ClipBox {
 // covers each pixel once). Vertex colours are interpolated across the triangle.
 void rasterize(const Mesh& mesh, const PixelTarget& target, const ClipBox& clip);
 
+// Paints an outline with each pixel's exact share of the shape's area (the area of the pixel
+// square inside the shape, worked out along every edge), solid runs between the edges: edges
+// as smooth as a one-pixel fade without any extra triangles. What lands inside `clip` does
+// not depend on the clip, so painting a region repaints exactly what a whole paint painted.
+void fill_outline(const Outline& outline, const PixelTarget& target, const ClipBox& clip);
+
 // Fills the axis-aligned rectangle (pixel centres inside it) with one colour.
 void fill_rect(const PixelTarget& target, const ClipBox& clip, float x, float y, float w, float h,
                Rgba8 color);

@@ -132,12 +132,18 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
     reset_clip();
     mesh_.clear();
+    if (direct()) overdraw_.find(list, base_);
     for (const Command& c : list.commands()) {
         switch (c.kind) {
             case CommandKind::Clear: {
                 flush();
                 SDL_Color k = sdl_color(c.color);
                 if (direct()) {
+                    // A backdrop over the whole region right after paints every pixel anyway.
+                    const Command* next = &c + 1;
+                    if (next != list.commands().data() + list.commands().size() &&
+                        covers_opaquely(list, *next, clip_))
+                        break;
                     SDL_RenderFlush(renderer_);
                     fill_rect(direct_, clip_, 0, 0, static_cast<float>(direct_.width),
                               static_cast<float>(direct_.height), {k.r, k.g, k.b, 255});
@@ -177,6 +183,13 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
                 draw_text(list, c);
                 break;
             case CommandKind::RoundedRect:
+                if (direct()) {
+                    flush();
+                    paint_shape(
+                        list, c, direct_, clip_, options_, mesh_,
+                        overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
+                    break;
+                }
                 // Large plain rectangles (backgrounds, panels, bars) take the renderer's own
                 // fill, much faster than triangles in software.
                 if (c.corner_radius < 0.5f && std::fabs(c.rotation) < 1e-4f &&
@@ -192,6 +205,13 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
                 tessellate(list, c, mesh_, options_);
                 break;
             default:
+                if (direct()) {
+                    flush();
+                    paint_shape(
+                        list, c, direct_, clip_, options_, mesh_,
+                        overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
+                    break;
+                }
                 tessellate(list, c, mesh_, options_);
                 break;
         }

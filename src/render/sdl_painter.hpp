@@ -8,6 +8,7 @@
 
 #include "render/draw_list.hpp"
 #include "render/raster.hpp"
+#include "render/software_paint.hpp"
 #include "render/tessellate.hpp"
 #include "render/text_raster.hpp"
 
@@ -62,6 +63,7 @@ private:
     ClipBox clip_;
     ClipBox base_;  // the region being painted; clips narrow it, never widen it
     Mesh mesh_;
+    Overdraw overdraw_;
     TessellateOptions options_;
     TextRaster text_;
     std::unordered_map<std::uint64_t, SDL_Texture*> textures_;  // by image id

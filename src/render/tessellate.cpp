@@ -10,7 +10,8 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kTwoPi = 2 * kPi;
-constexpr float kFringe = 1.0f;  // pixels of edge fade
+constexpr float kFringe = 1.0f;          // pixels of edge fade
+constexpr float kGrow = kFringe * 0.5f;  // how far exact-coverage outlines reach past the shape
 
 struct Rot {
     float c = 1, s = 0;
@@ -484,6 +485,285 @@ void tessellate(const DrawList& list, const Command& cmd, Mesh& mesh,
             return;
         }
     }
+}
+
+}  // namespace render
+
+namespace render {
+
+void Outline::add_contour(std::span<const Vec2> pts, float sign) {
+    if (pts.size() < 3) return;
+    contours.push_back(
+        {static_cast<std::uint32_t>(points.size()), static_cast<std::uint32_t>(pts.size()), sign});
+    points.insert(points.end(), pts.begin(), pts.end());
+}
+
+namespace {
+
+// A slice of a disc as one contour: the centre, then the rim from a0 through `sweep`.
+void sector(Outline& out, std::vector<Vec2>& scratch, Vec2 c, float r, float a0, float sweep) {
+    if (r <= 0.01f) return;
+    int n =
+        std::max(1, static_cast<int>(std::ceil(circle_segments(r) * std::fabs(sweep) / kTwoPi)));
+    scratch.clear();
+    scratch.push_back(c);
+    for (int k = 0; k <= n; ++k) {
+        float a = a0 + sweep * static_cast<float>(k) / static_cast<float>(n);
+        scratch.push_back({c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+    out.add_contour(scratch);
+}
+
+// The same pieces the triangles of polyline() cover: a quad per segment, a wedge on the outer
+// side of each bend and a half disc at each open end.
+void polyline_outline(Outline& out, std::span<const PathPoint> pts, bool closed,
+                      std::vector<Vec2>& scratch, float grow) {
+    thread_local std::vector<std::uint32_t> kept = reserved<std::uint32_t>(256);
+    kept.clear();
+    for (std::uint32_t i = 0; i < pts.size(); ++i)
+        if (kept.empty() || (pts[i].position - pts[kept.back()].position).sqr_length() > 1e-4f)
+            kept.push_back(i);
+    if (closed && kept.size() > 2 &&
+        (pts[kept.front()].position - pts[kept.back()].position).sqr_length() <= 1e-4f)
+        kept.pop_back();
+    if (kept.empty()) return;
+    if (kept.size() == 1) {
+        const PathPoint& p = pts[kept[0]];
+        sector(out, scratch, p.position, p.width * 0.5f + grow, 0, kTwoPi);
+        return;
+    }
+    if (kept.size() == 2) closed = false;
+    const std::size_t n = kept.size();
+    const std::size_t segments = closed ? n : n - 1;
+    auto at = [&](std::size_t i) -> const PathPoint& { return pts[kept[i % n]]; };
+    auto dir = [&](std::size_t seg) { return norm(at(seg + 1).position - at(seg).position); };
+    for (std::size_t s = 0; s < segments; ++s) {
+        const PathPoint& p0 = at(s);
+        const PathPoint& p1 = at(s + 1);
+        Vec2 d = dir(s);
+        Vec2 nrm{-d.y, d.x};
+        float h0 = p0.width * 0.5f + grow, h1 = p1.width * 0.5f + grow;
+        const Vec2 quad[4] = {p0.position + nrm * h0, p1.position + nrm * h1,
+                              p1.position - nrm * h1, p0.position - nrm * h0};
+        out.add_contour(quad);
+    }
+    std::size_t first_join = closed ? 0 : 1, last_join = closed ? n : n - 1;
+    for (std::size_t v = first_join; v < last_join; ++v) {
+        Vec2 d0 = dir((v + segments - 1) % segments), d1 = dir(v % segments);
+        float cross = d0.x * d1.y - d0.y * d1.x;
+        if (std::fabs(cross) < 1e-4f && dot2(d0, d1) > 0) continue;
+        float side = cross > 0 ? -1.0f : 1.0f;
+        Vec2 n0 = Vec2{-d0.y, d0.x} * side, n1 = Vec2{-d1.y, d1.x} * side;
+        float a0 = std::atan2(n0.y, n0.x), a1 = std::atan2(n1.y, n1.x);
+        float sweep = a1 - a0;
+        while (sweep > kPi)
+            sweep -= kTwoPi;
+        while (sweep < -kPi)
+            sweep += kTwoPi;
+        const PathPoint& p = at(v);
+        sector(out, scratch, p.position, p.width * 0.5f + grow, a0, sweep);
+    }
+    if (!closed) {
+        Vec2 d = dir(0);
+        Vec2 nrm{-d.y, d.x};
+        const PathPoint& s = at(0);
+        sector(out, scratch, s.position, s.width * 0.5f + grow, std::atan2(nrm.y, nrm.x), kPi);
+        d = dir(segments - 1);
+        nrm = {-d.y, d.x};
+        const PathPoint& e = at(n - 1);
+        sector(out, scratch, e.position, e.width * 0.5f + grow, std::atan2(-nrm.y, -nrm.x), kPi);
+    }
+}
+
+bool one_color(std::span<const PathPoint> pts) {
+    for (const PathPoint& p : pts)
+        if (!(to_rgba8(p.color) == to_rgba8(pts.front().color))) return false;
+    return true;
+}
+
+// An upright rectangle of centre c and half size h, as the pixel-centre rule paints it.
+Outline::Box box_of(Vec2 c, Vec2 h) {
+    return {c.x - h.x, c.y - h.y, 2 * h.x, 2 * h.y};
+}
+
+}  // namespace
+
+bool outline(const DrawList& list, const Command& cmd, Outline& out) {
+    thread_local std::vector<Vec2> a = reserved<Vec2>(512), bpts = reserved<Vec2>(512);
+    out.clear();
+    const Rot rot(cmd.rotation);
+    const bool rotated = std::fabs(cmd.rotation) > 1e-4f;
+    out.color = to_rgba8(cmd.color);
+    // Edges that the triangles give a fringe move out by half of it: the fringe fades over a
+    // pixel from full strength at the edge, so the shape keeps the weight it has with it.
+    const float g = kGrow;
+    // A ring: the outer contour filled, the inner one cut out.
+    auto ring = [&] {
+        out.add_contour(a, 1);
+        out.add_contour(bpts, -1);
+    };
+
+    switch (cmd.kind) {
+        case CommandKind::Clear:
+        case CommandKind::Clip:
+        case CommandKind::ClipReset:
+        case CommandKind::Text:
+            return true;
+        case CommandKind::Ellipse: {
+            Vec2 radii = cmd.size * 0.5f;
+            if (radii.x <= 0 || radii.y <= 0) return true;
+            int n = circle_segments(std::max(radii.x, radii.y));
+            ellipse_points(a, cmd.center, radii + Vec2{g, g}, rot, 0, kTwoPi, n, false);
+            out.add_contour(a);
+            return true;
+        }
+        case CommandKind::EllipseOutline: {
+            Vec2 radii = cmd.size * 0.5f;
+            if (radii.x <= 0 || radii.y <= 0 || cmd.thickness <= 0) return true;
+            Vec2 inner{radii.x - cmd.thickness, radii.y - cmd.thickness};
+            int n = circle_segments(std::max(radii.x, radii.y));
+            ellipse_points(a, cmd.center, radii + Vec2{g, g}, rot, 0, kTwoPi, n, false);
+            if (inner.x <= 0.25f || inner.y <= 0.25f) {
+                out.add_contour(a);
+                return true;
+            }
+            inner = inner - Vec2{g, g};
+            if (inner.x <= 0 || inner.y <= 0) {
+                out.add_contour(a);
+                return true;
+            }
+            ellipse_points(bpts, cmd.center, inner, rot, 0, kTwoPi, n, false);
+            ring();
+            return true;
+        }
+        case CommandKind::Arc: {
+            Vec2 radii = cmd.size * 0.5f;
+            float sweep = std::clamp(cmd.sweep, -kTwoPi, kTwoPi);
+            if (radii.x <= 0 || radii.y <= 0 || std::fabs(sweep) < 1e-4f) return true;
+            int full = circle_segments(std::max(radii.x, radii.y));
+            int n = std::max(2, static_cast<int>(std::ceil(full * std::fabs(sweep) / kTwoPi)));
+            ellipse_points(a, cmd.center, radii + Vec2{g, g}, rot, cmd.start_angle, sweep, n, true);
+            float ratio = std::clamp(cmd.inner_ratio, 0.0f, 0.999f);
+            if (ratio <= 0.001f) {
+                a.push_back(cmd.center);
+                out.add_contour(a);
+                return true;
+            }
+            // Out along the rim, back along the inside: one band.
+            Vec2 inner = radii * ratio - Vec2{g, g};
+            inner = {std::max(inner.x, 0.0f), std::max(inner.y, 0.0f)};
+            ellipse_points(bpts, cmd.center, inner, rot, cmd.start_angle, sweep, n, true);
+            a.insert(a.end(), bpts.rbegin(), bpts.rend());
+            out.add_contour(a);
+            return true;
+        }
+        case CommandKind::RoundedRect: {
+            Vec2 half = cmd.size * 0.5f;
+            if (half.x <= 0 || half.y <= 0) return true;
+            float r = std::clamp(cmd.corner_radius, 0.0f, std::min(half.x, half.y));
+            if (r < 0.5f && !rotated) {
+                out.boxes.push_back(box_of(cmd.center, half));
+                return true;
+            }
+            rounded_points(a, half + Vec2{g, g}, r >= 0.5f ? r + g : r, corner_segments(r));
+            place(a, cmd.center, rot);
+            out.add_contour(a);
+            return true;
+        }
+        case CommandKind::RoundedRectOutline: {
+            Vec2 half = cmd.size * 0.5f;
+            if (half.x <= 0 || half.y <= 0 || cmd.thickness <= 0) return true;
+            float r = std::clamp(cmd.corner_radius, 0.0f, std::min(half.x, half.y));
+            Vec2 inner_half{half.x - cmd.thickness, half.y - cmd.thickness};
+            const bool solid = inner_half.x <= 0.25f || inner_half.y <= 0.25f;
+            if (r < 0.5f && !rotated) {
+                if (solid) {
+                    out.boxes.push_back(box_of(cmd.center, half));
+                    return true;
+                }
+                // The frame as four strips: top and bottom whole, the sides between them.
+                const Vec2 c = cmd.center;
+                const float t = cmd.thickness;
+                out.boxes.push_back({c.x - half.x, c.y - half.y, 2 * half.x, t});
+                out.boxes.push_back({c.x - half.x, c.y + inner_half.y, 2 * half.x, t});
+                out.boxes.push_back({c.x - half.x, c.y - inner_half.y, t, 2 * inner_half.y});
+                out.boxes.push_back({c.x + inner_half.x, c.y - inner_half.y, t, 2 * inner_half.y});
+                return true;
+            }
+            const int k = corner_segments(std::max(r, 2.0f));
+            rounded_points(a, half + Vec2{g, g}, r >= 0.5f ? r + g : r, k);
+            place(a, cmd.center, rot);
+            inner_half = inner_half - Vec2{g, g};
+            if (solid || inner_half.x <= 0 || inner_half.y <= 0) {
+                out.add_contour(a);
+                return true;
+            }
+            rounded_points(bpts, inner_half, std::max(r - cmd.thickness - g, 0.0f), k);
+            place(bpts, cmd.center, rot);
+            ring();
+            return true;
+        }
+        case CommandKind::Gradient: {
+            Vec2 half = cmd.size * 0.5f;
+            if (half.x <= 0 || half.y <= 0) return true;
+            auto stops = list.stops(cmd);
+            const bool vertical = cmd.gradient_direction == GradientDirection::Vertical;
+            // t along the direction, from the rectangle's own frame: local = rot^-1 (p - c).
+            const float c = std::cos(cmd.rotation), s = std::sin(cmd.rotation);
+            const float length = 2 * (vertical ? half.y : half.x);
+            float pa, pb;
+            if (vertical) {
+                pa = -s;
+                pb = c;
+            } else {
+                pa = c;
+                pb = s;
+            }
+            out.ramp_plane[0] = pa / length;
+            out.ramp_plane[1] = pb / length;
+            out.ramp_plane[2] =
+                ((vertical ? half.y : half.x) - pa * cmd.center.x - pb * cmd.center.y) / length;
+            const int n = std::clamp(static_cast<int>(std::ceil(length)) + 1, 2, 1024);
+            out.gradient = true;
+            out.ramp.resize(static_cast<std::size_t>(n));
+            auto byte = [](float v) {
+                return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+            };
+            for (int i = 0; i < n; ++i) {
+                const Color k = multiply(
+                    evaluate(stops, static_cast<float>(i) / static_cast<float>(n - 1)), cmd.color);
+                out.ramp[static_cast<std::size_t>(i)] = {byte(k.r), byte(k.g), byte(k.b),
+                                                         byte(k.a)};
+            }
+            float r = std::clamp(cmd.corner_radius, 0.0f, std::min(half.x, half.y));
+            if (r < 0.5f && !rotated) {
+                out.boxes.push_back(box_of(cmd.center, half));
+                return true;
+            }
+            // Rounded ones get a fringe, upright or turned; turned sharp ones none.
+            if (r >= 0.5f) {
+                half = half + Vec2{g, g};
+                r += g;
+            }
+            rounded_points(a, half, r, r >= 0.5f ? corner_segments(r) : 1);
+            place(a, cmd.center, rot);
+            out.add_contour(a);
+            return true;
+        }
+        case CommandKind::Polyline: {
+            auto pts = list.points(cmd);
+            if (pts.empty()) return true;
+            if (!one_color(pts)) return false;
+            out.color = to_rgba8(pts.front().color);
+            polyline_outline(out, pts, cmd.closed, bpts, g);
+            return true;
+        }
+        case CommandKind::Polygon:
+            // Left to the triangles, edge-sharp as every painter draws them, so polygons
+            // that tile (the ground's strips) meet without a seam.
+            return false;
+    }
+    return true;
 }
 
 }  // namespace render

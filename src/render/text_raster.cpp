@@ -128,7 +128,7 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::str
 }
 
 std::uint8_t channel(float v) {
-    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255 + 0.5f);
 }
 
 }  // namespace
@@ -704,12 +704,17 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
             std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
             Rgb k =
                 gradient && vertical ? colour_at((static_cast<float>(y - oy) + 0.5f) / fh) : flat;
+            // The row's colour in bytes once, unless it changes along the row.
+            std::uint8_t kr = channel(k.r), kg = channel(k.g), kb = channel(k.b);
+            std::uint32_t ka = channel(k.a);
             for (int x = x0; x < x1; ++x) {
                 const std::uint8_t c = cov[x - ox];
                 if (!c) continue;
-                if (gradient && !vertical) k = colour_at((static_cast<float>(x - ox) + 0.5f) / fw);
-                blend_pixel(row[x], target, channel(k.r), channel(k.g), channel(k.b),
-                            mul255(c, channel(k.a)));
+                if (gradient && !vertical) {
+                    k = colour_at((static_cast<float>(x - ox) + 0.5f) / fw);
+                    kr = channel(k.r), kg = channel(k.g), kb = channel(k.b), ka = channel(k.a);
+                }
+                blend_pixel(row[x], target, kr, kg, kb, mul255(c, ka));
             }
         }
         return;
