@@ -53,6 +53,9 @@ Preferences::Preferences(Preferences&& o) noexcept
     : directory_(std::move(o.directory_)),
       values_(std::move(o.values_)),
       dirty_(o.dirty_),
+      unsynced_change_(o.unsynced_change_),
+      light_keys_(std::move(o.light_keys_)),
+      syncs_(o.syncs_),
       held_elsewhere_(o.held_elsewhere_),
       unreadable_(o.unreadable_),
       lock_fd_(std::exchange(o.lock_fd_, -1)),
@@ -65,6 +68,9 @@ Preferences& Preferences::operator=(Preferences&& o) noexcept {
         directory_ = std::move(o.directory_);
         values_ = std::move(o.values_);
         dirty_ = o.dirty_;
+        unsynced_change_ = o.unsynced_change_;
+        light_keys_ = std::move(o.light_keys_);
+        syncs_ = o.syncs_;
         held_elsewhere_ = o.held_elsewhere_;
         unreadable_ = o.unreadable_;
         lock_fd_ = std::exchange(o.lock_fd_, -1);
@@ -124,6 +130,21 @@ bool Preferences::valid_key(std::string_view key) {
     return true;
 }
 
+void Preferences::set_light_keys(std::vector<std::string> keys) {
+    light_keys_ = std::move(keys);
+}
+
+bool Preferences::light_key(std::string_view key) const {
+    for (const std::string& k : light_keys_)
+        if (k == key) return true;
+    return false;
+}
+
+void Preferences::changed(std::string_view key) {
+    dirty_ = true;
+    if (!light_key(key)) unsynced_change_ = true;
+}
+
 bool Preferences::has_key(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
@@ -145,20 +166,20 @@ bool Preferences::set_int(std::string_view key, int value) {
         return true;
     else
         it->second = value;
-    dirty_ = true;
+    changed(key);
     return true;
 }
 
 void Preferences::delete_key(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) {
+        changed(key);  // before the erase: `key` may be the map's own string
         values_.erase(it);
-        dirty_ = true;
     }
 }
 
 void Preferences::delete_all() {
-    if (!values_.empty()) dirty_ = true;
+    if (!values_.empty()) dirty_ = unsynced_change_ = true;
     values_.clear();
 }
 
@@ -228,7 +249,7 @@ std::optional<std::map<std::string, int, std::less<>>> Preferences::parse(std::s
 
 std::optional<std::string> Preferences::load() {
     values_.clear();
-    dirty_ = false;
+    dirty_ = unsynced_change_ = false;
     unreadable_ = false;
     const fs::path file = file_path();
     // Checked before a byte is read: a pipe, a device or a huge file is damage, not data.
@@ -304,7 +325,12 @@ bool Preferences::save() {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) return fail("fsync");
+    // Only progress waits for the disk; a killed process is survived by the rename alone.
+    const bool sync = unsynced_change_;
+    if (sync) {
+        ++syncs_;
+        if (::fsync(fd) != 0) return fail("fsync");
+    }
     const int closing = fd;
     fd = -1;
     if (::close(closing) != 0) {
@@ -315,12 +341,15 @@ bool Preferences::save() {
     }
     if (::rename(tmp.c_str(), file.c_str()) != 0) return fail("rename");
     // Make the rename itself durable.
-    int dfd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
+    if (sync) {
+        int dfd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ++syncs_;
+            ::fsync(dfd);
+            ::close(dfd);
+        }
     }
-    dirty_ = false;
+    dirty_ = unsynced_change_ = false;
     last_failure_.clear();
     if (hooks_.saved) hooks_.saved(text);
     return true;

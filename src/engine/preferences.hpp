@@ -6,9 +6,15 @@
 //   Chapter 2
 //   Level 7
 //   end 1f3a9c02          <- CRC-32 of every byte before this line, in hex
-// A save writes a temporary file of its own, flushes it to disk and renames it over the old
-// one, so a crash leaves either the old file or the new one, never a broken mix. One process
-// owns a data directory at a time (claim_directory); another one reads it but saves nothing.
+// A save writes a temporary file of its own and renames it over the old one, so a killed
+// process leaves either the old file or the new one, never a broken mix. A save that changed
+// progress also flushes the file and the directory to disk (fsync), so a power cut keeps it; a
+// save that changed only light keys (counters rewritten every turn) skips those flushes, as
+// they would make every turn wait on the disk. A power cut can then cost the light keys'
+// latest values (the file comes back as the last flushed save or a later one); on a
+// filesystem that does not put a renamed file's data down before the rename (ext4 and btrfs
+// do), the file could come back empty, which load() reports as damage. One process owns a data
+// directory at a time (claim_directory); another one reads it but saves nothing.
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -55,9 +62,20 @@ public:
     // stays where it is, and this object then never saves over it.
     // Returns the report line, if there was one.
     std::optional<std::string> load();
-    // Writes the file atomically. Returns false (and reports, once per cause) when it could
-    // not, or when the file is another process's or could not be read.
+    // Writes the file atomically, flushed to disk unless only light keys changed since the
+    // last flushed save. Returns false (and reports, once per cause) when it could not, or
+    // when the file is another process's or could not be read.
     bool save();
+
+    // Keys whose changes need not outlive a power cut, only a killed process. Replaces any
+    // earlier list; every other key (and deleting all) makes the next save a flushed one.
+    void set_light_keys(std::vector<std::string> keys);
+    bool light_key(std::string_view key) const;
+    // Whether the next save flushes to disk: a change other than to a light key is unsaved.
+    bool needs_sync() const { return unsynced_change_; }
+    // The fsync calls saves have made (the file's and the directory's), for tests and
+    // benchmarks.
+    std::uint64_t syncs() const { return syncs_; }
 
     // Takes the directory for this process until this object goes (a lock the system drops
     // when the process dies). Returns nullopt when taken; otherwise the one line saying which
@@ -86,10 +104,14 @@ public:
 
 private:
     void report_save_failure(const std::string& line);
+    void changed(std::string_view key);
 
     std::filesystem::path directory_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;
+    bool unsynced_change_ = false;
+    std::vector<std::string> light_keys_;
+    std::uint64_t syncs_ = 0;
     bool held_elsewhere_ = false;
     bool unreadable_ = false;
     int lock_fd_ = -1;

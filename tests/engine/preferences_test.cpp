@@ -116,9 +116,10 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
 }
 
 // A child that owns the directory saves again and again and tells the parent after each save
-// that returned; it is killed at a random moment of a save, a hundred times. The file then
-// holds the last save told of or the one under way, never a mix and never an older one, and
-// the next child can take the directory at once.
+// that returned; it is killed at a random moment of a save, a hundred times, half of them
+// while making saves that skip the flush to disk. The file then holds the last save told of or
+// the one under way, never a mix and never an older one, and the next child can take the
+// directory at once.
 TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
     TempDir dir;
     {
@@ -137,6 +138,13 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
             close(acks[0]);
             Preferences p(dir.path);
             if (p.load() || p.claim_directory()) _exit(1);
+            if (round % 2) {
+                // Every other child's saves are light ones, unflushed: the rename alone holds.
+                std::vector<std::string> light{"Level"};
+                for (int k = 0; k < 200; ++k)
+                    light.push_back("k" + std::to_string(k));
+                p.set_light_keys(std::move(light));
+            }
             for (int v = p.get_int("Level") + 1;; ++v) {
                 p.set_int("Level", v);
                 // Lots of keys make the write long enough to be cut.
@@ -174,6 +182,76 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
     for (auto& e : fs::directory_iterator(dir.path))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
             << e.path().filename();
+}
+
+// Only progress waits for the disk: a save that changed light keys alone (the turn's counters)
+// is atomic but makes no fsync; any other change flushes the whole file and its directory,
+// counters saved before it included.
+TEST(PreferencesTest, OnlySavesThatChangedProgressFlushToDisk) {
+    TempDir dir;
+    Preferences p(dir.path);
+    p.set_light_keys({"at", "at2"});
+    EXPECT_TRUE(p.light_key("at"));
+    EXPECT_FALSE(p.light_key("Level"));
+    EXPECT_FALSE(p.light_key("a"));
+    struct Step {
+        const char* what;
+        void (*change)(Preferences&);
+        std::uint64_t syncs;  // the fsyncs this save makes
+    };
+    const Step steps[] = {
+        {"progress", [](Preferences& q) { q.set_int("Level", 2); }, 2},
+        {"a counter", [](Preferences& q) { q.set_int("at", 1); }, 0},
+        {"two counters", [](Preferences& q) { q.set_int("at", 2), q.set_int("at2", 3); }, 0},
+        {"a counter dropped", [](Preferences& q) { q.delete_key("at2"); }, 0},
+        {"nothing", [](Preferences&) {}, 0},
+        {"a counter and progress",
+         [](Preferences& q) { q.set_int("at", 3), q.set_int("Level", 3); }, 2},
+        {"a setting", [](Preferences& q) { q.set_int("Sound", 0); }, 2},
+        {"a setting set as it was", [](Preferences& q) { q.set_int("Sound", 0); }, 0},
+        {"progress dropped", [](Preferences& q) { q.delete_key("Sound"); }, 2},
+        {"everything dropped", [](Preferences& q) { q.delete_all(); }, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(p);
+        EXPECT_EQ(p.needs_sync(), s.syncs > 0);
+        const std::uint64_t before = p.syncs();
+        ASSERT_TRUE(p.save());
+        EXPECT_EQ(p.syncs() - before, s.syncs);
+        EXPECT_FALSE(p.needs_sync());
+        Preferences q(dir.path);
+        ASSERT_FALSE(q.load());
+        EXPECT_EQ(q.values(), p.values()) << "every save is written, flushed or not";
+    }
+
+    // Counters saved unflushed, then progress: the flushed file holds both.
+    p.set_int("at", 4);
+    ASSERT_TRUE(p.save());
+    p.set_int("Level", 5);
+    const std::uint64_t before = p.syncs();
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(p.syncs() - before, 2u);
+    Preferences q(dir.path);
+    ASSERT_FALSE(q.load());
+    EXPECT_EQ(q.get_int("at"), 4);
+    EXPECT_EQ(q.get_int("Level"), 5);
+
+    // A flushed save that failed leaves the flush owed to the next save, even a light one.
+    TempDir blocked;
+    Preferences r(blocked.path);
+    r.set_light_keys({"at"});
+    r.set_int("Level", 2);
+    fs::create_directories(blocked.path / "preferences.txt" / "x");
+    {
+        LogCapture log;
+        EXPECT_FALSE(r.save());
+    }
+    fs::remove_all(blocked.path / "preferences.txt");
+    r.set_int("at", 1);
+    EXPECT_TRUE(r.needs_sync());
+    ASSERT_TRUE(r.save());
+    EXPECT_EQ(r.syncs(), 3u) << "one fsync of the failed save's file, two of this one";
 }
 
 // Read access refused by permissions is not damage: the file stays, and is not saved over.
