@@ -254,6 +254,79 @@ TEST(PreferencesTest, OnlySavesThatChangedProgressFlushToDisk) {
     EXPECT_EQ(r.syncs(), 3u) << "one fsync of the failed save's file, two of this one";
 }
 
+// What a power cut or a kill can leave of the light file: it counts only on top of the very
+// file it followed; lost, cut short, stale or alone it is passed over (damage said in one
+// line), progress is as last flushed, and the owner drops it.
+TEST(PreferencesTest, ALightFileCountsOnlyOnTopOfItsOwnFile) {
+    auto text_of = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    struct Case {
+        const char* what;
+        // Done to the light file after progress (Level 2, at 1) was flushed and at 3 saved
+        // light; `old_light` is a light file of an earlier flushed state.
+        void (*harm)(const fs::path& light, const fs::path& file, const std::string& old_light);
+        int at;  // what a load then reads
+        bool reported;
+    };
+    const Case cases[] = {
+        {"left whole", [](const fs::path&, const fs::path&, const std::string&) {}, 3, false},
+        {"lost", [](const fs::path& l, const fs::path&, const std::string&) { fs::remove(l); }, 1,
+         false},
+        {"cut short",
+         [](const fs::path& l, const fs::path&, const std::string&) {
+             fs::resize_file(l, fs::file_size(l) - 12);
+         },
+         1, true},
+        {"emptied",
+         [](const fs::path& l, const fs::path&, const std::string&) { fs::resize_file(l, 0); }, 1,
+         true},
+        {"from before the last flushed save",
+         [](const fs::path& l, const fs::path&, const std::string& old) {
+             std::ofstream(l, std::ios::binary) << old;
+         },
+         1, false},
+        {"alone, its file gone",
+         [](const fs::path&, const fs::path& f, const std::string&) { fs::remove(f); }, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string old_light;
+        {
+            Preferences p(dir.path);
+            p.set_light_keys({"at"});
+            ASSERT_FALSE(p.load());
+            ASSERT_FALSE(p.claim_directory());
+            p.set_int("Level", 1);
+            ASSERT_TRUE(p.save());
+            p.set_int("at", 2);
+            ASSERT_TRUE(p.save());
+            old_light = text_of(p.light_file_path());
+            p.set_int("Level", 2);
+            p.set_int("at", 1);
+            ASSERT_TRUE(p.save());
+            EXPECT_FALSE(fs::exists(p.light_file_path())) << "a flushed save holds it all";
+            p.set_int("at", 3);
+            ASSERT_TRUE(p.save());
+            c.harm(p.light_file_path(), p.file_path(), old_light);
+        }
+        LogCapture log;
+        Preferences q(dir.path);
+        const std::optional<std::string> report = q.load();
+        EXPECT_EQ(report.has_value(), c.reported) << report.value_or("");
+        EXPECT_EQ(log.lines.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(q.get_int("at", -1), c.at);
+        EXPECT_EQ(q.get_int("Level", -1), c.at < 0 ? -1 : 2) << "progress is never lost";
+        ASSERT_FALSE(q.claim_directory());
+        EXPECT_EQ(fs::exists(q.light_file_path()), c.at == 3) << "the owner drops what is no use";
+        for (auto& e : fs::directory_iterator(dir.path))
+            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+                << e.path().filename();
+    }
+}
+
 // Read access refused by permissions is not damage: the file stays, and is not saved over.
 TEST(PreferencesTest, AFileUnreadableByPermissionStaysAndIsNotSavedOver) {
     TempDir dir;
