@@ -5,7 +5,8 @@
 //
 //   bench_command [--benchmark_filter=...]
 // Runs: --version; the practice scene headless for 1 frame (start-up) and for 600 frames with
-// a finger tracing its two codes; one offscreen picture.
+// a finger tracing its two codes; one offscreen picture; the bot's campaign of the last level;
+// the content check.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -172,11 +173,20 @@ void BM_CommandPracticeDrag600(benchmark::State& state) {
 void BM_CommandScreenshot(benchmark::State& state) {
     measure(state, {"--screenshot", "@picture"}, true);
 }
+// The last level's campaign (its duel included) and the content check.
+void BM_CommandCampaignLastLevel(benchmark::State& state) {
+    measure(state, {"--campaign", "--autoplay=expert", "--level", "3:10"}, true);
+}
+void BM_CommandCheckContent(benchmark::State& state) {
+    measure(state, {"--check-content"}, false);
+}
 // Times are the child's CPU (user + system), the figure the anchor's comparison uses.
 BENCHMARK(BM_CommandVersion)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandPracticeStart)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandPracticeDrag600)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandScreenshot)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandCampaignLastLevel)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandCheckContent)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
