@@ -3,7 +3,7 @@
 // from the process's own page tables at its exit (a ptrace exit stop), not from rusage, whose
 // maxrss also counts the pages of whatever forked the process before it ran the program.
 //
-//   bench_command [--benchmark_filter=...]
+//   [TB_COMMAND=another/traceblade] bench_command [--benchmark_filter=...]
 // Runs: --version; the practice scene headless for 1 frame (start-up) and for 600 frames with
 // a finger tracing its two codes; one offscreen picture; the bot's campaign of the last level;
 // the content check.
@@ -45,7 +45,8 @@ double status_mib(const std::string& status, const char* field) {
 RunCost run_command(const std::vector<std::string>& args) {
     RunCost cost;
     std::vector<char*> argv;
-    std::string program = TRACEBLADE_COMMAND;
+    const char* other = std::getenv("TB_COMMAND");
+    std::string program = other && *other ? other : TRACEBLADE_COMMAND;
     argv.push_back(program.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy)
