@@ -175,7 +175,19 @@ static int run_mode(const Options& o, bool headless, bool offscreen) {
     return rc;
 }
 
+namespace {
+std::vector<std::string> current_arguments;
+}  // namespace
+
+const std::vector<std::string>& command_line_arguments() {
+    return current_arguments;
+}
+
 int run_command_line(const std::vector<std::string>& args) {
+    current_arguments = args;
+    struct Forget {
+        ~Forget() { current_arguments.clear(); }
+    } forget;
     std::clearerr(stdout);  // a run's own failure only, when several share the process
     std::string error;
     auto options = parse_options(args, error);

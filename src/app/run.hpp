@@ -13,4 +13,8 @@ int run(const Options& options);
 // malformed command line prints one line per fault on standard error and returns 2.
 int run_command_line(const std::vector<std::string>& args);
 
+// The arguments of the run_command_line() under way (empty outside one): what the window's
+// program is started with.
+const std::vector<std::string>& command_line_arguments();
+
 }  // namespace app

@@ -73,6 +73,7 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     prefs_ = engine::Preferences(
         settings.data_dir.empty() ? engine::Preferences::default_directory() : settings.data_dir);
     prefs_.set_hooks(preferences_hooks_);
+    core::declare_light_keys(prefs_);
     prefs_.load();
     // One instance owns a data directory; a second one plays but saves nothing, its reports
     // included (they would interleave with the owner's).

@@ -11,7 +11,8 @@ namespace core {
 namespace {
 
 constexpr StoredRange kFixedRanges[] = {
-    {"Level", 1, 10, 1}, {"Chapter", 1, 3, 1}, {"at", 0, 4, 0}, {"at2", 0, 4, 0}, {"at3", 0, 5, 0},
+    {"Level", 1, 10, 1},    {"Chapter", 1, 3, 1},   {"at", 0, 4, 0, true},
+    {"at2", 0, 4, 0, true}, {"at3", 0, 5, 0, true},
 };
 
 // The fixed keys, then the best stars of every level of the three chapters.
@@ -53,6 +54,13 @@ int drop_out_of_range(engine::Preferences& prefs) {
         ++dropped;
     }
     return dropped;
+}
+
+void declare_light_keys(engine::Preferences& prefs) {
+    std::vector<std::string> light;
+    for (const StoredRange& r : ranges())
+        if (r.light) light.emplace_back(r.key);
+    prefs.set_light_keys(std::move(light));
 }
 
 }  // namespace core

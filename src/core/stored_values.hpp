@@ -14,6 +14,8 @@ struct StoredRange {
     int min;
     int max;
     int default_value;
+    // Rewritten every turn: a save of these alone need not outlive a power cut.
+    bool light = false;
 };
 
 // "Level" 1..10, "Chapter" 1..3, the attack counters between rewards, the best stars of each
@@ -23,5 +25,9 @@ const StoredRange* stored_range(std::string_view key);
 // Drops every known key whose value is out of its range, one report line each; the game then
 // reads the default as it does for an absent key. Returns the number dropped.
 int drop_out_of_range(engine::Preferences& prefs);
+
+// Tells the store which keys are light (the attack counters), so a turn's save does not wait
+// on the disk while progress and settings still do.
+void declare_light_keys(engine::Preferences& prefs);
 
 }  // namespace core

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -22,6 +23,8 @@ namespace engine {
 namespace fs = std::filesystem;
 
 static constexpr std::string_view kHeader = "traceblade-preferences 1";
+// The light file's first line, with the checksum of the file it goes with.
+static constexpr std::string_view kLightHeader = "traceblade-preferences-light 1";
 
 std::uint32_t preferences_checksum(std::string_view data) {
     std::uint32_t crc = 0xFFFFFFFFu;
@@ -47,12 +50,20 @@ Preferences::Preferences(fs::path directory) : directory_(std::move(directory)) 
 
 Preferences::~Preferences() {
     if (lock_fd_ >= 0) ::close(lock_fd_);
+    if (!spare_.empty()) ::unlink(spare_.c_str());
 }
 
 Preferences::Preferences(Preferences&& o) noexcept
     : directory_(std::move(o.directory_)),
       values_(std::move(o.values_)),
       dirty_(o.dirty_),
+      unsynced_change_(o.unsynced_change_),
+      light_keys_(std::move(o.light_keys_)),
+      syncs_(o.syncs_),
+      base_(o.base_),
+      base_known_(o.base_known_),
+      light_stale_(o.light_stale_),
+      spare_(std::move(o.spare_)),
       held_elsewhere_(o.held_elsewhere_),
       unreadable_(o.unreadable_),
       lock_fd_(std::exchange(o.lock_fd_, -1)),
@@ -65,6 +76,14 @@ Preferences& Preferences::operator=(Preferences&& o) noexcept {
         directory_ = std::move(o.directory_);
         values_ = std::move(o.values_);
         dirty_ = o.dirty_;
+        unsynced_change_ = o.unsynced_change_;
+        light_keys_ = std::move(o.light_keys_);
+        syncs_ = o.syncs_;
+        base_ = o.base_;
+        base_known_ = o.base_known_;
+        light_stale_ = o.light_stale_;
+        if (!spare_.empty()) ::unlink(spare_.c_str());
+        spare_ = std::move(o.spare_);
         held_elsewhere_ = o.held_elsewhere_;
         unreadable_ = o.unreadable_;
         lock_fd_ = std::exchange(o.lock_fd_, -1);
@@ -97,6 +116,9 @@ std::optional<std::string> Preferences::claim_directory() {
         if (::ftruncate(fd, 0) == 0) {
             [[maybe_unused]] ssize_t n = ::pwrite(fd, pid.data(), pid.size(), 0);
         }
+        // A light file that no longer goes with the file, or was damaged, is nobody's now.
+        if (light_stale_) ::unlink(light_file_path().c_str());
+        light_stale_ = false;
         // Temporary files of saves cut short by a crash: nobody else writes here now.
         const std::string stale = file_path().filename().string() + ".tmp-";
         for (auto it = fs::directory_iterator(directory_, ec); !ec && it != fs::end(it);
@@ -124,6 +146,21 @@ bool Preferences::valid_key(std::string_view key) {
     return true;
 }
 
+void Preferences::set_light_keys(std::vector<std::string> keys) {
+    light_keys_ = std::move(keys);
+}
+
+bool Preferences::light_key(std::string_view key) const {
+    for (const std::string& k : light_keys_)
+        if (k == key) return true;
+    return false;
+}
+
+void Preferences::changed(std::string_view key) {
+    dirty_ = true;
+    if (!light_key(key)) unsynced_change_ = true;
+}
+
 bool Preferences::has_key(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
@@ -145,20 +182,20 @@ bool Preferences::set_int(std::string_view key, int value) {
         return true;
     else
         it->second = value;
-    dirty_ = true;
+    changed(key);
     return true;
 }
 
 void Preferences::delete_key(std::string_view key) {
     auto it = values_.find(key);
     if (it != values_.end()) {
+        changed(key);  // before the erase: `key` may be the map's own string
         values_.erase(it);
-        dirty_ = true;
     }
 }
 
 void Preferences::delete_all() {
-    if (!values_.empty()) dirty_ = true;
+    if (!values_.empty()) dirty_ = unsynced_change_ = true;
     values_.clear();
 }
 
@@ -228,8 +265,10 @@ std::optional<std::map<std::string, int, std::less<>>> Preferences::parse(std::s
 
 std::optional<std::string> Preferences::load() {
     values_.clear();
-    dirty_ = false;
+    dirty_ = unsynced_change_ = false;
     unreadable_ = false;
+    base_known_ = false;
+    light_stale_ = fs::exists(light_file_path());  // until it proves to go with the file
     const fs::path file = file_path();
     // Checked before a byte is read: a pipe, a device or a huge file is damage, not data.
     FileText read = read_small_file(file, kMaxFileBytes, Links::Refuse);
@@ -246,7 +285,9 @@ std::optional<std::string> Preferences::load() {
     if (read.ok()) {
         if (auto parsed = parse(read.text, error)) {
             values_ = std::move(*parsed);
-            return std::nullopt;
+            base_ = preferences_checksum(read.text);
+            base_known_ = true;
+            return load_light();
         }
     }
     // Keep the damaged file for whoever wants to look at it; start from defaults.
@@ -265,6 +306,46 @@ std::optional<std::string> Preferences::load() {
     return report;
 }
 
+static std::string light_header(std::uint32_t base) {
+    char line[64];
+    std::snprintf(line, sizeof line, "%.*s %08x\n", static_cast<int>(kLightHeader.size()),
+                  kLightHeader.data(), base);
+    return line;
+}
+
+std::optional<std::string> Preferences::load_light() {
+    const fs::path light = light_file_path();
+    FileText read = read_small_file(light, kMaxFileBytes, Links::Refuse);
+    if (read.failure == ReadFailure::Missing) {
+        light_stale_ = false;
+        return std::nullopt;
+    }
+    std::string error = read.reason;
+    if (read.ok()) {
+        const std::string header = light_header(base_);
+        std::string_view text = read.text;
+        if (text.substr(0, kLightHeader.size() + 1) == std::string(kLightHeader) + " " &&
+            text.substr(0, header.size()) != header) {
+            // Written before the file's last flushed save: the file is newer.
+            return std::nullopt;
+        }
+        if (text.substr(0, header.size()) == header) {
+            if (auto parsed = parse(text.substr(header.size()), error)) {
+                values_ = std::move(*parsed);
+                light_stale_ = false;
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown header";
+        }
+    }
+    // Only light values can be lost here (a power cut during a turn): the file has the rest.
+    std::string report = "preferences: " + light.string() + " is damaged (" + error +
+                         "); using the values of the last flushed save";
+    log_error(report);
+    return report;
+}
+
 void Preferences::report_save_failure(const std::string& line) {
     if (line == last_failure_) return;
     last_failure_ = line;
@@ -279,11 +360,20 @@ bool Preferences::save() {
     }
     std::error_code ec;
     fs::create_directories(directory_, ec);
+    const std::string text = serialize();
+    if (!(needs_sync() ? save_flushed(text) : save_light(text))) return false;
+    dirty_ = unsynced_change_ = false;
+    last_failure_.clear();
+    if (hooks_.saved) hooks_.saved(text);
+    return true;
+}
+
+bool Preferences::save_flushed(const std::string& text) {
+    const fs::path file = file_path();
     // A name of this process's own: two writers never share a temporary file.
     static unsigned serial = 0;
     fs::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-    const std::string text = serialize();
     int fd = -1;
     auto fail = [&](const char* what) {
         const int e = errno;
@@ -304,6 +394,7 @@ bool Preferences::save() {
         }
         done += static_cast<std::size_t>(n);
     }
+    ++syncs_;
     if (::fsync(fd) != 0) return fail("fsync");
     const int closing = fd;
     fd = -1;
@@ -317,12 +408,66 @@ bool Preferences::save() {
     // Make the rename itself durable.
     int dfd = ::open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
+        ++syncs_;
         ::fsync(dfd);
         ::close(dfd);
     }
-    dirty_ = false;
-    last_failure_.clear();
-    if (hooks_.saved) hooks_.saved(text);
+    base_ = preferences_checksum(text);
+    base_known_ = true;
+    // The file now holds the light values too; a light file left by a kill here no longer
+    // matches it and is passed over.
+    ::unlink(light_file_path().c_str());
+    light_stale_ = false;
+    return true;
+}
+
+bool Preferences::save_light(const std::string& text) {
+    const fs::path light = light_file_path();
+    const std::string whole = light_header(base_) + text;
+    // A spare file of this process's own is filled and then swapped with the light file in
+    // one step: a kill leaves one or the other whole. Filling a file that exists and swapping
+    // names asks nothing of the disk; writing a new file over an old name would (ext4 starts
+    // writing it out at the rename), and that is what made a turn wait.
+    if (spare_.empty()) {
+        spare_ = file_path();
+        spare_ += ".tmp-light-" + std::to_string(::getpid());
+    }
+    auto fail = [&](const char* what) {
+        const int e = errno;
+        report_save_failure("preferences: could not save " + light.string() + " (" + what + ": " +
+                            std::strerror(e) + ")");
+        return false;
+    };
+    const int fd = ::open(spare_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return fail("open");
+    std::size_t done = 0;
+    while (done < whole.size()) {
+        ssize_t n =
+            ::pwrite(fd, whole.data() + done, whole.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return fail("write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (::ftruncate(fd, static_cast<off_t>(whole.size())) != 0) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return fail("write");
+    }
+    if (::close(fd) != 0) return fail("close");
+#if defined(RENAME_EXCHANGE) && !defined(__EMSCRIPTEN__)
+    if (::renameat2(AT_FDCWD, spare_.c_str(), AT_FDCWD, light.c_str(), RENAME_EXCHANGE) == 0)
+        return true;
+    // No light file yet, or a file system that cannot swap: a plain rename, atomic too.
+    if (errno != ENOENT && errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return fail("rename");
+#endif
+    if (::rename(spare_.c_str(), light.c_str()) != 0) return fail("rename");
     return true;
 }
 

@@ -6,8 +6,14 @@
 //   Chapter 2
 //   Level 7
 //   end 1f3a9c02          <- CRC-32 of every byte before this line, in hex
-// A save writes a temporary file of its own, flushes it to disk and renames it over the old
-// one, so a crash leaves either the old file or the new one, never a broken mix. One process
+// A save that changed progress writes a temporary file of its own, flushes it to disk (fsync)
+// and renames it over the old one, then flushes the directory: a killed process or a power cut
+// leaves either the old file or the new one, never a broken mix. A save that changed only
+// light keys (counters rewritten every turn) asks nothing of the disk, as a turn would wait on
+// it: it puts the whole text, marked with the checksum of preferences.txt, in
+// preferences.light, by filling a spare file and swapping the two names in one step, which a
+// killed process cannot cut either. Loading takes the light file when it matches the file, so
+// a power cut costs at most the light values saved since the last flushed save. One process
 // owns a data directory at a time (claim_directory); another one reads it but saves nothing.
 
 #include <cstdint>
@@ -17,6 +23,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
 
@@ -55,9 +62,22 @@ public:
     // stays where it is, and this object then never saves over it.
     // Returns the report line, if there was one.
     std::optional<std::string> load();
-    // Writes the file atomically. Returns false (and reports, once per cause) when it could
-    // not, or when the file is another process's or could not be read.
+    // Writes the file atomically, flushed to disk unless only light keys changed since the
+    // last flushed save. Returns false (and reports, once per cause) when it could not, or
+    // when the file is another process's or could not be read.
     bool save();
+
+    // Keys whose changes need not outlive a power cut, only a killed process. Replaces any
+    // earlier list; every other key (and deleting all) makes the next save a flushed one, as
+    // is the first save of a store whose file this object has not read or written.
+    void set_light_keys(std::vector<std::string> keys);
+    bool light_key(std::string_view key) const;
+    // Whether the next save flushes to disk: a change other than to a light key is unsaved,
+    // or the file on disk is not yet one this object read or wrote.
+    bool needs_sync() const { return unsynced_change_ || !base_known_; }
+    // The fsync calls saves have made (the file's and the directory's), for tests and
+    // benchmarks.
+    std::uint64_t syncs() const { return syncs_; }
 
     // Takes the directory for this process until this object goes (a lock the system drops
     // when the process dies). Returns nullopt when taken; otherwise the one line saying which
@@ -76,6 +96,9 @@ public:
 
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path file_path() const { return directory_ / "preferences.txt"; }
+    // Where saves of light keys alone go: the whole text again, marked with the checksum of
+    // the file it follows, so it is used only on top of that very file.
+    std::filesystem::path light_file_path() const { return directory_ / "preferences.light"; }
     const std::map<std::string, int, std::less<>>& values() const { return values_; }
 
     static bool valid_key(std::string_view key);
@@ -86,10 +109,21 @@ public:
 
 private:
     void report_save_failure(const std::string& line);
+    void changed(std::string_view key);
+    std::optional<std::string> load_light();
+    bool save_flushed(const std::string& text);
+    bool save_light(const std::string& text);
 
     std::filesystem::path directory_;
     std::map<std::string, int, std::less<>> values_;
     bool dirty_ = false;
+    bool unsynced_change_ = false;
+    std::vector<std::string> light_keys_;
+    std::uint64_t syncs_ = 0;
+    std::uint32_t base_ = 0;    // checksum of the file as last read or flushed
+    bool base_known_ = false;   // the file on disk is one this object read or wrote
+    bool light_stale_ = false;  // a light file that does not go with the file: the owner drops it
+    std::filesystem::path spare_;  // this process's spare light file, once made
     bool held_elsewhere_ = false;
     bool unreadable_ = false;
     int lock_fd_ = -1;

@@ -1,40 +1,62 @@
 #include "render/offscreen_backend.hpp"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <new>
 
 #include "engine/log.hpp"
 
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
 namespace render {
+
+namespace {
+
+// Far beyond any screen; keeps width * height * 4 well inside an int for the encoder.
+constexpr long long kMaxPixels = 1LL << 26;
+
+}  // namespace
 
 OffscreenBackend::OffscreenBackend(int width, int height, engine::SafeInsets safe_area)
     : frame_(Frame::fit({static_cast<float>(width), static_cast<float>(height)}, safe_area)) {
-    surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
-    if (!renderer_) {
-        engine::log_error(std::string("cannot make an offscreen picture: ") + SDL_GetError());
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > kMaxPixels) {
+        engine::log_error("cannot make an offscreen picture of " + std::to_string(width) + " x " +
+                          std::to_string(height) + " pixels");
         return;
     }
-    painter_ = std::make_unique<SdlPainter>(renderer_, surface_);
-}
-
-OffscreenBackend::~OffscreenBackend() {
-    painter_.reset();
-    if (renderer_) SDL_DestroyRenderer(renderer_);
-    if (surface_) SDL_FreeSurface(surface_);
+    try {
+        pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
+    } catch (const std::bad_alloc&) {
+        engine::log_error("cannot make an offscreen picture: out of memory");
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    PixelTarget target;
+    target.pixels = pixels_.data();
+    target.width = width;
+    target.height = height;
+    target.pitch = width;
+    painter_.retarget(target);
 }
 
 void OffscreenBackend::paint(const DrawList& list) {
-    if (!renderer_) return;
-    painter_->paint(list);
-    SDL_RenderFlush(renderer_);
+    if (ok()) painter_.paint(list);
 }
 
 namespace {
@@ -72,6 +94,12 @@ bool write_whole_file(const std::string& path, const std::vector<unsigned char>&
     return true;
 }
 
+void append_bytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
 }  // namespace
 
 bool OffscreenBackend::save_png(const std::string& path, std::string* error) const {
@@ -80,34 +108,35 @@ bool OffscreenBackend::save_png(const std::string& path, std::string* error) con
         if (error) *error = std::move(reason);
         return false;
     };
-    if (!surface_) return fail("no picture was made");
+    if (!ok()) return fail("no picture was made");
     // Encoded in memory first, so nothing reaches the file unless the whole picture does.
-    // A PNG is never much larger than its raw pixels.
-    std::vector<unsigned char> buffer(static_cast<std::size_t>(surface_->h) *
-                                          static_cast<std::size_t>(surface_->pitch) * 2 +
-                                      (1u << 16));
-    SDL_RWops* mem = SDL_RWFromMem(buffer.data(), static_cast<int>(buffer.size()));
-    if (!mem) return fail(SDL_GetError());
-    if (IMG_SavePNG_RW(surface_, mem, 0) != 0) {
-        std::string reason = std::string("cannot encode the picture: ") + IMG_GetError();
-        SDL_RWclose(mem);
-        return fail(reason);
+    std::vector<unsigned char> rgba;
+    std::vector<unsigned char> png;
+    try {
+        rgba.resize(pixels_.size() * 4);
+        for (std::size_t i = 0; i < pixels_.size(); ++i) {
+            const std::uint32_t v = pixels_[i];
+            rgba[i * 4 + 0] = static_cast<unsigned char>(v >> 16);
+            rgba[i * 4 + 1] = static_cast<unsigned char>(v >> 8);
+            rgba[i * 4 + 2] = static_cast<unsigned char>(v);
+            rgba[i * 4 + 3] = static_cast<unsigned char>(v >> 24);
+        }
+        png.reserve(rgba.size() / 4 + (1u << 16));
+    } catch (const std::bad_alloc&) {
+        return fail("cannot encode the picture: out of memory");
     }
-    const Sint64 size = SDL_RWtell(mem);
-    SDL_RWclose(mem);
-    if (size <= 0) return fail("cannot encode the picture");
-    buffer.resize(static_cast<std::size_t>(size));
-    if (!write_whole_file(path, buffer, why)) return fail(why);
+    if (!stbi_write_png_to_func(append_bytes, &png, width_, height_, 4, rgba.data(), width_ * 4) ||
+        png.empty())
+        return fail("cannot encode the picture");
+    if (!write_whole_file(path, png, why)) return fail(why);
     return true;
 }
 
 Rgba8 OffscreenBackend::pixel(int x, int y) const {
-    if (!surface_ || x < 0 || y < 0 || x >= surface_->w || y >= surface_->h) return {0, 0, 0, 0};
-    const auto* row = static_cast<const Uint8*>(surface_->pixels) + y * surface_->pitch;
-    Uint32 v = reinterpret_cast<const Uint32*>(row)[x];
-    Rgba8 c;
-    SDL_GetRGBA(v, surface_->format, &c.r, &c.g, &c.b, &c.a);
-    return c;
+    if (!ok() || x < 0 || y < 0 || x >= width_ || y >= height_) return {0, 0, 0, 0};
+    const std::uint32_t v = pixels_[static_cast<std::size_t>(y) * width_ + x];
+    return {static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
+            static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 24)};
 }
 
 }  // namespace render

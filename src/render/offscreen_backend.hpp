@@ -1,16 +1,13 @@
 #pragma once
-// Paints into a picture in memory with SDL's software renderer: no window and no display
-// needed (no SDL video driver is initialised). Writes PNG files.
+// Paints into a picture in memory with the software painter: no window, no display and no
+// window library needed. Writes PNG files.
 
-#include <memory>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "render/backend.hpp"
-#include "render/sdl_painter.hpp"
-#include "render/tessellate.hpp"
-
-struct SDL_Surface;
-struct SDL_Renderer;
+#include "render/software_painter.hpp"
 
 namespace render {
 
@@ -18,12 +15,12 @@ class OffscreenBackend : public Backend {
 public:
     // A picture of width x height pixels; `safe_area` stands for a phone's notch and corners.
     explicit OffscreenBackend(int width = 540, int height = 960, engine::SafeInsets safe_area = {});
-    ~OffscreenBackend() override;
     OffscreenBackend(const OffscreenBackend&) = delete;
     OffscreenBackend& operator=(const OffscreenBackend&) = delete;
 
-    // False when the picture could not be made (out of memory); painting is then a no-op.
-    bool ok() const { return renderer_ != nullptr; }
+    // False when the picture could not be made (a size of no pixels or too many); painting is
+    // then a no-op.
+    bool ok() const { return !pixels_.empty(); }
     Frame frame() const override { return frame_; }
     void paint(const DrawList& list) override;
 
@@ -32,14 +29,15 @@ public:
     bool save_png(const std::string& path, std::string* error = nullptr) const;
     // The pixel at (x, y) of the last painted picture.
     Rgba8 pixel(int x, int y) const;
-    SDL_Surface* surface() const { return surface_; }
-    SdlPainter& painter() { return *painter_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    SoftwarePainter& painter() { return painter_; }
 
 private:
     Frame frame_;
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    std::unique_ptr<SdlPainter> painter_;
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint32_t> pixels_;  // ARGB, a row after another
+    SoftwarePainter painter_;
 };
 
 }  // namespace render

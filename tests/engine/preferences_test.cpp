@@ -116,9 +116,10 @@ TEST(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
 }
 
 // A child that owns the directory saves again and again and tells the parent after each save
-// that returned; it is killed at a random moment of a save, a hundred times. The file then
-// holds the last save told of or the one under way, never a mix and never an older one, and
-// the next child can take the directory at once.
+// that returned; it is killed at a random moment of a save, a hundred times, half of them
+// while making saves that skip the flush to disk. The file then holds the last save told of or
+// the one under way, never a mix and never an older one, and the next child can take the
+// directory at once.
 TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
     TempDir dir;
     {
@@ -137,6 +138,13 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
             close(acks[0]);
             Preferences p(dir.path);
             if (p.load() || p.claim_directory()) _exit(1);
+            if (round % 2) {
+                // Every other child's saves are light ones, unflushed: the rename alone holds.
+                std::vector<std::string> light{"Level"};
+                for (int k = 0; k < 200; ++k)
+                    light.push_back("k" + std::to_string(k));
+                p.set_light_keys(std::move(light));
+            }
             for (int v = p.get_int("Level") + 1;; ++v) {
                 p.set_int("Level", v);
                 // Lots of keys make the write long enough to be cut.
@@ -174,6 +182,149 @@ TEST(PreferencesTest, KilledDuringSaveLeavesOldOrNewValue) {
     for (auto& e : fs::directory_iterator(dir.path))
         EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
             << e.path().filename();
+}
+
+// Only progress waits for the disk: a save that changed light keys alone (the turn's counters)
+// is atomic but makes no fsync; any other change flushes the whole file and its directory,
+// counters saved before it included.
+TEST(PreferencesTest, OnlySavesThatChangedProgressFlushToDisk) {
+    TempDir dir;
+    Preferences p(dir.path);
+    p.set_light_keys({"at", "at2"});
+    EXPECT_TRUE(p.light_key("at"));
+    EXPECT_FALSE(p.light_key("Level"));
+    EXPECT_FALSE(p.light_key("a"));
+    struct Step {
+        const char* what;
+        void (*change)(Preferences&);
+        std::uint64_t syncs;  // the fsyncs this save makes
+    };
+    const Step steps[] = {
+        {"progress", [](Preferences& q) { q.set_int("Level", 2); }, 2},
+        {"a counter", [](Preferences& q) { q.set_int("at", 1); }, 0},
+        {"two counters", [](Preferences& q) { q.set_int("at", 2), q.set_int("at2", 3); }, 0},
+        {"a counter dropped", [](Preferences& q) { q.delete_key("at2"); }, 0},
+        {"nothing", [](Preferences&) {}, 0},
+        {"a counter and progress",
+         [](Preferences& q) { q.set_int("at", 3), q.set_int("Level", 3); }, 2},
+        {"a setting", [](Preferences& q) { q.set_int("Sound", 0); }, 2},
+        {"a setting set as it was", [](Preferences& q) { q.set_int("Sound", 0); }, 0},
+        {"progress dropped", [](Preferences& q) { q.delete_key("Sound"); }, 2},
+        {"everything dropped", [](Preferences& q) { q.delete_all(); }, 2},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(p);
+        EXPECT_EQ(p.needs_sync(), s.syncs > 0);
+        const std::uint64_t before = p.syncs();
+        ASSERT_TRUE(p.save());
+        EXPECT_EQ(p.syncs() - before, s.syncs);
+        EXPECT_FALSE(p.needs_sync());
+        Preferences q(dir.path);
+        ASSERT_FALSE(q.load());
+        EXPECT_EQ(q.values(), p.values()) << "every save is written, flushed or not";
+    }
+
+    // Counters saved unflushed, then progress: the flushed file holds both.
+    p.set_int("at", 4);
+    ASSERT_TRUE(p.save());
+    p.set_int("Level", 5);
+    const std::uint64_t before = p.syncs();
+    ASSERT_TRUE(p.save());
+    EXPECT_EQ(p.syncs() - before, 2u);
+    Preferences q(dir.path);
+    ASSERT_FALSE(q.load());
+    EXPECT_EQ(q.get_int("at"), 4);
+    EXPECT_EQ(q.get_int("Level"), 5);
+
+    // A flushed save that failed leaves the flush owed to the next save, even a light one.
+    TempDir blocked;
+    Preferences r(blocked.path);
+    r.set_light_keys({"at"});
+    r.set_int("Level", 2);
+    fs::create_directories(blocked.path / "preferences.txt" / "x");
+    {
+        LogCapture log;
+        EXPECT_FALSE(r.save());
+    }
+    fs::remove_all(blocked.path / "preferences.txt");
+    r.set_int("at", 1);
+    EXPECT_TRUE(r.needs_sync());
+    ASSERT_TRUE(r.save());
+    EXPECT_EQ(r.syncs(), 3u) << "one fsync of the failed save's file, two of this one";
+}
+
+// What a power cut or a kill can leave of the light file: it counts only on top of the very
+// file it followed; lost, cut short, stale or alone it is passed over (damage said in one
+// line), progress is as last flushed, and the owner drops it.
+TEST(PreferencesTest, ALightFileCountsOnlyOnTopOfItsOwnFile) {
+    auto text_of = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    struct Case {
+        const char* what;
+        // Done to the light file after progress (Level 2, at 1) was flushed and at 3 saved
+        // light; `old_light` is a light file of an earlier flushed state.
+        void (*harm)(const fs::path& light, const fs::path& file, const std::string& old_light);
+        int at;  // what a load then reads
+        bool reported;
+    };
+    const Case cases[] = {
+        {"left whole", [](const fs::path&, const fs::path&, const std::string&) {}, 3, false},
+        {"lost", [](const fs::path& l, const fs::path&, const std::string&) { fs::remove(l); }, 1,
+         false},
+        {"cut short",
+         [](const fs::path& l, const fs::path&, const std::string&) {
+             fs::resize_file(l, fs::file_size(l) - 12);
+         },
+         1, true},
+        {"emptied",
+         [](const fs::path& l, const fs::path&, const std::string&) { fs::resize_file(l, 0); }, 1,
+         true},
+        {"from before the last flushed save",
+         [](const fs::path& l, const fs::path&, const std::string& old) {
+             std::ofstream(l, std::ios::binary) << old;
+         },
+         1, false},
+        {"alone, its file gone",
+         [](const fs::path&, const fs::path& f, const std::string&) { fs::remove(f); }, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::string old_light;
+        {
+            Preferences p(dir.path);
+            p.set_light_keys({"at"});
+            ASSERT_FALSE(p.load());
+            ASSERT_FALSE(p.claim_directory());
+            p.set_int("Level", 1);
+            ASSERT_TRUE(p.save());
+            p.set_int("at", 2);
+            ASSERT_TRUE(p.save());
+            old_light = text_of(p.light_file_path());
+            p.set_int("Level", 2);
+            p.set_int("at", 1);
+            ASSERT_TRUE(p.save());
+            EXPECT_FALSE(fs::exists(p.light_file_path())) << "a flushed save holds it all";
+            p.set_int("at", 3);
+            ASSERT_TRUE(p.save());
+            c.harm(p.light_file_path(), p.file_path(), old_light);
+        }
+        LogCapture log;
+        Preferences q(dir.path);
+        const std::optional<std::string> report = q.load();
+        EXPECT_EQ(report.has_value(), c.reported) << report.value_or("");
+        EXPECT_EQ(log.lines.size(), c.reported ? 1u : 0u);
+        EXPECT_EQ(q.get_int("at", -1), c.at);
+        EXPECT_EQ(q.get_int("Level", -1), c.at < 0 ? -1 : 2) << "progress is never lost";
+        ASSERT_FALSE(q.claim_directory());
+        EXPECT_EQ(fs::exists(q.light_file_path()), c.at == 3) << "the owner drops what is no use";
+        for (auto& e : fs::directory_iterator(dir.path))
+            EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos)
+                << e.path().filename();
+    }
 }
 
 // Read access refused by permissions is not damage: the file stays, and is not saved over.

@@ -40,6 +40,16 @@ TEST_F(StoredValues, OutOfRangeValuesAreReportedOnceAndReadAsTheirDefault) {
     }
 }
 
+// The attack counters are the only keys whose saves skip the flush to disk: progress, stars
+// and settings must outlive a power cut.
+TEST_F(StoredValues, OnlyTheAttackCountersAreLight) {
+    build_world();
+    for (const char* key : {"at", "at2", "at3"})
+        EXPECT_TRUE(prefs().light_key(key)) << key;
+    for (const char* key : {"Level", "Chapter", "Stars_1_1", "Stars_3_10", "sound", "vibration"})
+        EXPECT_FALSE(prefs().light_key(key)) << key;
+}
+
 // A second game on the same data directory saves nothing: neither progress nor reports, which
 // would interleave with the owner's.
 TEST_F(StoredValues, ASecondInstanceWritesNoReports) {

@@ -356,9 +356,15 @@ TEST_F(TracingScene, OrdinaryRotationWalksAndWrapsAcrossTurns) {
     const int stored[] = {4, 0, 1};
     for (int i = 0; i < 3; ++i) {
         seconds(0.5f);
+        const std::uint64_t syncs = prefs().syncs();
         trace("0148");
         EXPECT_EQ(PatterDrawerNew::attack_name, expected[i]);
         EXPECT_EQ(prefs().get_int("at2", -1), stored[i]);
+        // Written at once, but a turn's counters do not wait for the disk.
+        engine::Preferences on_disk(dir_);
+        on_disk.load();
+        EXPECT_EQ(on_disk.get_int("at2", -1), stored[i]);
+        EXPECT_EQ(prefs().syncs(), syncs);
         // A turn of one untimed code hides its grid once done.
         seconds(0.3f);
         EXPECT_FALSE(grid(1)->object().active_self());

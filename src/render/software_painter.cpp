@@ -1,0 +1,71 @@
+#include "render/software_painter.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace render {
+
+SoftwarePainter::SoftwarePainter(const PixelTarget& target) : target_(target) {
+    mesh_.vertices.reserve(16384);
+    mesh_.indices.reserve(32768);
+}
+
+void SoftwarePainter::flush() {
+    if (mesh_.empty()) return;
+    rasterize(mesh_, target_, clip_);
+    mesh_.clear();
+}
+
+void SoftwarePainter::paint(const DrawList& list) {
+    paint(list,
+          PixelRect{0, 0, static_cast<float>(target_.width), static_cast<float>(target_.height)});
+}
+
+void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
+    if (!target_.pixels) return;
+    const int tw = target_.width, th = target_.height;
+    base_ = {std::clamp(static_cast<int>(std::floor(region.x)), 0, tw),
+             std::clamp(static_cast<int>(std::floor(region.y)), 0, th),
+             std::clamp(static_cast<int>(std::ceil(region.x + region.w)), 0, tw),
+             std::clamp(static_cast<int>(std::ceil(region.y + region.h)), 0, th)};
+    clip_ = base_;
+    mesh_.clear();
+    for (const Command& c : list.commands()) {
+        switch (c.kind) {
+            case CommandKind::Clear: {
+                flush();
+                Rgba8 k = to_rgba8(c.color);
+                k.a = 255;
+                fill_rect(target_, clip_, 0, 0, static_cast<float>(tw), static_cast<float>(th), k);
+                break;
+            }
+            case CommandKind::Clip: {
+                flush();
+                const int x0 = std::max(static_cast<int>(std::floor(c.rect.x)), base_.x0);
+                const int y0 = std::max(static_cast<int>(std::floor(c.rect.y)), base_.y0);
+                const int x1 = std::min(
+                    static_cast<int>(std::floor(c.rect.x)) + static_cast<int>(std::ceil(c.rect.w)),
+                    base_.x1);
+                const int y1 = std::min(
+                    static_cast<int>(std::floor(c.rect.y)) + static_cast<int>(std::ceil(c.rect.h)),
+                    base_.y1);
+                clip_ = {x0, y0, std::max(x0, x1), std::max(y0, y1)};
+                break;
+            }
+            case CommandKind::ClipReset:
+                flush();
+                clip_ = base_;
+                break;
+            case CommandKind::Text:
+                flush();
+                if (auto d = text_.layout(list, c)) blend_text(*d, target_, clip_);
+                break;
+            default:
+                tessellate(list, c, mesh_, options_);
+                break;
+        }
+    }
+    flush();
+}
+
+}  // namespace render
