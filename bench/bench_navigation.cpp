@@ -23,36 +23,26 @@ core::NavBuildInput chase_floor() {
 }
 
 void BM_NavMeshBuild(benchmark::State& state) {
-    const auto backend = static_cast<core::NavBackend>(state.range(0));
     const core::NavBuildInput in = chase_floor();
     for (auto _ : state) {
         std::string error;
-        auto mesh = core::build_nav_mesh(in, backend, error);
+        auto mesh = core::build_nav_mesh(in, error);
         benchmark::DoNotOptimize(mesh.get());
     }
-    state.SetLabel(backend == core::NavBackend::Grid ? "grid" : "best");
 }
-BENCHMARK(BM_NavMeshBuild)
-    ->Arg(static_cast<int>(core::NavBackend::Best))
-    ->Arg(static_cast<int>(core::NavBackend::Grid))
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavMeshBuild)->Unit(benchmark::kMillisecond);
 
 void BM_NavPathRoundAWall(benchmark::State& state) {
-    const auto backend = static_cast<core::NavBackend>(state.range(0));
     std::string error;
-    auto mesh = core::build_nav_mesh(chase_floor(), backend, error);
+    auto mesh = core::build_nav_mesh(chase_floor(), error);
     std::vector<engine::Vec3> corners;
     for (auto _ : state) {
         // From behind the second crowd's wall to the hero standing in front of it.
         mesh->find_path({-4.5f, 0, 32.5f}, {0, 0, 28}, corners);
         benchmark::DoNotOptimize(corners.data());
     }
-    state.SetLabel(mesh->backend());
 }
-BENCHMARK(BM_NavPathRoundAWall)
-    ->Arg(static_cast<int>(core::NavBackend::Best))
-    ->Arg(static_cast<int>(core::NavBackend::Grid))
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NavPathRoundAWall)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

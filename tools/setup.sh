@@ -8,7 +8,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 packages=(
     cmake g++ make pkg-config
     libsdl2-dev libsdl2-image-dev
-    libstb-dev fonts-dejavu-core nlohmann-json3-dev librecast-dev
+    libstb-dev fonts-dejavu-core nlohmann-json3-dev
     libgtest-dev libgmock-dev libbenchmark-dev clang-format
 )
 preset="${TRACEBLADE_PRESET:-default}"

@@ -74,8 +74,6 @@ public:
 
     bool any_open() const { return std::find(open_.begin(), open_.end(), 1) != open_.end(); }
 
-    const char* backend() const override { return "grid"; }
-
     bool find_path(Vec3 from, Vec3 to, std::vector<Vec3>& corners) const override {
         corners.clear();
         int start = nearest_open(from), goal = nearest_open(to);

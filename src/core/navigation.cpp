@@ -21,16 +21,7 @@ void box_corners(const NavBox& box, Vec3 out[8]) {
 
 }  // namespace detail
 
-bool detour_available() {
-#if TB_HAVE_RECAST
-    return true;
-#else
-    return false;
-#endif
-}
-
-std::unique_ptr<NavMesh> build_nav_mesh(const NavBuildInput& input, NavBackend backend,
-                                        std::string& error) {
+std::unique_ptr<NavMesh> build_nav_mesh(const NavBuildInput& input, std::string& error) {
     if (!(input.floor.half.x > 0 && input.floor.half.z > 0)) {
         error = "the floor has no area to walk on";
         return nullptr;
@@ -39,8 +30,6 @@ std::unique_ptr<NavMesh> build_nav_mesh(const NavBuildInput& input, NavBackend b
         error = "the agent's radius and height and the cell size must be above 0";
         return nullptr;
     }
-    if (backend == NavBackend::Best && detour_available())
-        return detail::build_detour_mesh(input, error);
     return detail::build_grid_mesh(input, error);
 }
 
@@ -82,7 +71,7 @@ const NavMesh* NavMeshSurface::mesh() {
         }
     }
     std::string error;
-    mesh_ = build_nav_mesh(in, backend, error);
+    mesh_ = build_nav_mesh(in, error);
     if (!mesh_) engine::log_error(object().path() + ": no navigation mesh: " + error);
     return mesh_.get();
 }

@@ -2,9 +2,8 @@
 // Walking on the floor around obstacles: a navigation mesh built once from a scene's walkable
 // floor and its solid boxes, and agents that walk to a destination on it.
 //
-// Natively the mesh is Recast's and the queries are Detour's. The browser build has no
-// Recast, so it plans on a fine grid over the same floor instead; both sit behind NavMesh, and
-// the agents steer alike on either.
+// The mesh is a fine grid over the floor, planned with A* and straightened, the same in every
+// build (the desktop, the command and the browser), so a mode plays alike in all of them.
 
 #include <memory>
 #include <optional>
@@ -44,19 +43,10 @@ public:
     // Where a straight step from `from` toward `to` ends on the mesh: it slides along a wall
     // instead of crossing it. The height is kept.
     virtual Vec3 move_along(Vec3 from, Vec3 to) const = 0;
-    virtual const char* backend() const = 0;  // "detour" or "grid"
 };
 
-enum class NavBackend {
-    Best,  // Detour where the build has it, the grid otherwise
-    Grid,
-};
-
-// Whether this build has Recast and Detour.
-bool detour_available();
 // Null with `error` set when the input cannot make a mesh (no floor, a floor too small).
-std::unique_ptr<NavMesh> build_nav_mesh(const NavBuildInput& input, NavBackend backend,
-                                        std::string& error);
+std::unique_ptr<NavMesh> build_nav_mesh(const NavBuildInput& input, std::string& error);
 
 // On the floor object (its box collider is the ground): the mesh of the scene, built once from
 // the floor and the solid box colliders of `obstacles` and everything beneath it.
@@ -65,7 +55,6 @@ public:
     engine::Ref<engine::SceneObject> obstacles;
     float agent_radius = 0.4f;
     float cell_size = 0.1f;
-    NavBackend backend = NavBackend::Best;
 
     // Built on the first call; null (reported once) when the scene cannot make one.
     const NavMesh* mesh();

@@ -66,10 +66,7 @@ void register_crowd(engine::ComponentRegistry& r) {
                           if (!(v >= 0.02f && v <= 1))
                               return engine::number_text(v) + ": expected 0.02 to 1";
                           return std::nullopt;
-                      })
-        .enum_field<core::NavBackend>(
-            "backend", &core::NavMeshSurface::backend,
-            {{"best", core::NavBackend::Best}, {"grid", core::NavBackend::Grid}});
+                      });
     r.add<core::NavAgent>("NavAgent")
         .field<float>("speed", &core::NavAgent::speed, not_negative)
         .field<float>("stopping_distance", &core::NavAgent::stopping_distance, not_negative)

@@ -30,10 +30,16 @@ void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
              std::clamp(static_cast<int>(std::ceil(region.y + region.h)), 0, th)};
     clip_ = base_;
     mesh_.clear();
+    overdraw_.find(list, base_);
     for (const Command& c : list.commands()) {
         switch (c.kind) {
             case CommandKind::Clear: {
                 flush();
+                // A backdrop over the whole region right after paints every pixel anyway.
+                const Command* next = &c + 1;
+                if (next != list.commands().data() + list.commands().size() &&
+                    covers_opaquely(list, *next, clip_))
+                    break;
                 Rgba8 k = to_rgba8(c.color);
                 k.a = 255;
                 fill_rect(target_, clip_, 0, 0, static_cast<float>(tw), static_cast<float>(th), k);
@@ -61,7 +67,12 @@ void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
                 if (auto d = text_.layout(list, c)) blend_text(*d, target_, clip_);
                 break;
             default:
-                tessellate(list, c, mesh_, options_);
+                // Each shape by its outline with exact edge coverage (a triangle mesh only
+                // where the shape needs one).
+                flush();
+                paint_shape(
+                    list, c, target_, clip_, options_, mesh_,
+                    overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
                 break;
         }
     }

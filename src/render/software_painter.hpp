@@ -5,6 +5,7 @@
 
 #include "render/draw_list.hpp"
 #include "render/raster.hpp"
+#include "render/software_paint.hpp"
 #include "render/tessellate.hpp"
 #include "render/text_raster.hpp"
 
@@ -41,6 +42,7 @@ private:
     ClipBox clip_;
     ClipBox base_;  // the region being painted; clips narrow it, never widen it
     Mesh mesh_;
+    Overdraw overdraw_;  // rows each shape leaves to a later opaque one
     TessellateOptions options_;
     TextRaster text_;
 };

@@ -18,14 +18,13 @@ struct Arena {
     engine::SceneObject* floor = nullptr;
     engine::SceneObject* walls = nullptr;
 
-    explicit Arena(core::NavBackend backend) {
+    Arena() {
         floor = &scene.create_object("Floor");
         floor->transform().set_position({0, -0.5f, 0});
         floor->add_component<engine::Collider>().set_box({20, 1, 20});
         walls = &scene.create_object("Walls");
         auto& surface = floor->add_component<core::NavMeshSurface>();
         surface.obstacles = walls;
-        surface.backend = backend;
     }
     engine::Collider& wall(Vec3 center, Vec3 size, float yaw = 0) {
         auto& w = scene.create_object("Wall", walls);
@@ -53,10 +52,8 @@ bool inside(const engine::Collider& box, Vec3 p) {
     return std::fabs(local.x) < h.x && std::fabs(local.z) < h.z;
 }
 
-class NavigationTest : public ::testing::TestWithParam<core::NavBackend> {};
-
-TEST_P(NavigationTest, AgentGoesRoundAWallAndNeverThroughIt) {
-    Arena arena(GetParam());
+TEST(Navigation, AgentGoesRoundAWallAndNeverThroughIt) {
+    Arena arena;
     // A wall across the way, open at both ends, and a tilted block on the way round one side.
     engine::Collider& wall = arena.wall({-1, 1, 0}, {14, 2, 0.6f});
     engine::Collider& block = arena.wall({6.5f, 1, -2}, {1.5f, 2, 1.5f}, 30);
@@ -64,9 +61,6 @@ TEST_P(NavigationTest, AgentGoesRoundAWallAndNeverThroughIt) {
     arena.frame();
     const core::NavMesh* mesh = arena.floor->get_component<core::NavMeshSurface>()->mesh();
     ASSERT_TRUE(mesh);
-    EXPECT_STREQ(mesh->backend(), GetParam() == core::NavBackend::Grid || !core::detour_available()
-                                      ? "grid"
-                                      : "detour");
     ASSERT_TRUE(agent.set_destination({0, 0, 5}));
 
     float widest = 0;
@@ -85,8 +79,8 @@ TEST_P(NavigationTest, AgentGoesRoundAWallAndNeverThroughIt) {
     EXPECT_EQ(agent.velocity().length(), 0.0f);
 }
 
-TEST_P(NavigationTest, AStraightWalkIntoAWallStopsAtIt) {
-    Arena arena(GetParam());
+TEST(Navigation, AStraightWalkIntoAWallStopsAtIt) {
+    Arena arena;
     engine::Collider& wall = arena.wall({0, 1, 0}, {20, 2, 0.6f});  // wall to wall: no way
     core::NavAgent& agent = arena.agent({0, 0, -3});
     arena.frame();
@@ -104,8 +98,8 @@ TEST_P(NavigationTest, AStraightWalkIntoAWallStopsAtIt) {
     EXPECT_LT(stop.z, -0.3f);
 }
 
-TEST_P(NavigationTest, ASwitchedOffAgentStandsStill) {
-    Arena arena(GetParam());
+TEST(Navigation, ASwitchedOffAgentStandsStill) {
+    Arena arena;
     core::NavAgent& agent = arena.agent({0, 0, -5});
     arena.frame();
     ASSERT_TRUE(agent.set_destination({0, 0, 5}));
@@ -120,24 +114,18 @@ TEST_P(NavigationTest, ASwitchedOffAgentStandsStill) {
     EXPECT_EQ(agent.transform().position().z, at.z);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, NavigationTest,
-                         ::testing::Values(core::NavBackend::Best, core::NavBackend::Grid),
-                         [](const auto& info) {
-                             return info.param == core::NavBackend::Grid ? "Grid" : "Best";
-                         });
-
 TEST(NavigationBuild, AFloorWithNothingToStandOnIsOneClearError) {
     core::NavBuildInput in;
     in.floor = {{0, -0.5f, 0}, {5, 0.5f, 5}, {}};
     in.obstacles.push_back({{0, 1, 0}, {6, 1, 6}, {}});  // covers it all
-    for (core::NavBackend b : {core::NavBackend::Best, core::NavBackend::Grid}) {
+    {
         std::string error;
-        EXPECT_FALSE(core::build_nav_mesh(in, b, error));
+        EXPECT_FALSE(core::build_nav_mesh(in, error));
         EXPECT_EQ(error, "no part of the floor is wide enough to walk on");
     }
     in.floor.half = {0, 0.5f, 5};
     std::string error;
-    EXPECT_FALSE(core::build_nav_mesh(in, core::NavBackend::Best, error));
+    EXPECT_FALSE(core::build_nav_mesh(in, error));
     EXPECT_EQ(error, "the floor has no area to walk on");
 }
 
