@@ -106,13 +106,29 @@ public:
         return s;
     }
     static std::uint64_t stamp_now() { return clock_; }
+    // This transform's own stamp: its local placement or parent changed last then.
+    std::uint64_t own_stamp() const { return stamp_; }
+    // Whether this transform or any below it changed after `since`, a value read_stamp()
+    // returned: a reader keeps what it worked out from a subtree until this says otherwise,
+    // without walking it.
+    bool changed_below_since(std::uint64_t since) const { return below_stamp_ > since; }
+    static std::uint64_t read_stamp() {
+        read_ = clock_;
+        return clock_;
+    }
     // Finds a descendant by a path of names, "Panel/Grid_1/Dot_3" (direct children first).
     Transform* find(std::string_view path) const;
 
 private:
     friend class Scene;
     const std::vector<Transform*>& children_of_parent() const;
-    void touch() { stamp_ = ++clock_; }
+    void touch() {
+        stamp_ = below_stamp_ = ++clock_;
+        // Upward until an ancestor that already shows a change no reader has seen: above
+        // it, every ancestor does too.
+        for (Transform* p = parent_; p && p->below_stamp_ <= read_; p = p->parent_)
+            p->below_stamp_ = stamp_;
+    }
     // Bit for bit, so a sign of zero or a NaN is still written.
     template <class V>
     void assign(V& field, const V& value) {
@@ -121,7 +137,9 @@ private:
         touch();
     }
     inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
+    inline static std::uint64_t read_ = 0;   // the clock at the last read_stamp()
     std::uint64_t stamp_ = 0;
+    std::uint64_t below_stamp_ = 0;  // the newest stamp here and below, as readers need it
     mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;
     mutable Mat4 local_, world_, to_ancestor_;
     mutable const Transform* to_ancestor_of_ = nullptr;

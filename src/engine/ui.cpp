@@ -239,6 +239,7 @@ void Canvas::fit_screen() {
     size_ = size;
     safe_ = safe;
     UiRect::size_epoch_++;
+    hit_layout_changed();
     if (UiRect* root = get_component<UiRect>()) root->set_size_delta(size);
     apply_placement();
 }
@@ -363,32 +364,138 @@ std::vector<UiGraphic*> Canvas::raycast(Vec2 screen) const {
     return raycast_canvas(screen_to_canvas(screen));
 }
 
-// Whether `g` catches a pointer at canvas-local point `p` of `canvas`.
-static bool catches(const Canvas& canvas, const UiGraphic& g, Vec2 p) {
-    if (!g.raycast_target) return false;
-    UiRect* r = g.rect();
-    if (!r) return false;
-    // Where the point lies first: most graphics are elsewhere, and the groups above are then
-    // never asked.
-    Vec2 local;
-    if (!unproject(canvas.canvas_matrix(r->transform()), p, local)) return false;
-    Vec2 lo = r->local_min(), hi = r->local_max();
-    if (!(local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y)) return false;
-    return groups_block_raycasts(g.object());
+// ---------------------------------------------------------------- hit list
+
+bool Canvas::HitRect::catches(Vec2 p) const {
+    if (!can_hit) return false;
+    if (boxed && !(p.x >= box_lo.x && p.x <= box_hi.x && p.y >= box_lo.y && p.y <= box_hi.y))
+        return false;
+    // Solves local (a, b) with origin + a * ex + b * ey = p: the canvas is seen straight on,
+    // so depth plays no part.
+    const Vec2 d = p - origin;
+    const Vec2 local{(d.x * ey.y - d.y * ey.x) / det, (ex.x * d.y - ex.y * d.x) / det};
+    return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
+}
+
+void Canvas::place_hit(HitRect& h) const {
+    const UiRect* r = h.graphic->rect();
+    const Mat4 m = canvas_matrix(*h.transform);
+    const Vec3 o = m.transform_point({0, 0, 0});
+    const Vec3 ex = m.transform_vector({1, 0, 0});
+    const Vec3 ey = m.transform_vector({0, 1, 0});
+    h.origin = xy(o);
+    h.ex = xy(ex);
+    h.ey = xy(ey);
+    h.det = ex.x * ey.y - ex.y * ey.x;
+    h.lo = r->local_min();
+    h.hi = r->local_max();
+    h.can_hit = !(std::fabs(h.det) < 1e-12f);
+    // A box around the rect rejects most points with four compares. It is kept only where
+    // rounding cannot make it disagree with the exact test: finite, and not so sheared that
+    // the solve above magnifies rounding beyond the box's margin.
+    h.boxed = false;
+    if (!h.can_hit) return;
+    Vec2 lo{0, 0}, hi{0, 0};
+    bool first = true;
+    for (float a : {h.lo.x, h.hi.x})
+        for (float b : {h.lo.y, h.hi.y}) {
+            const Vec2 c = h.origin + h.ex * a + h.ey * b;
+            lo = first ? c : Vec2{std::min(lo.x, c.x), std::min(lo.y, c.y)};
+            hi = first ? c : Vec2{std::max(hi.x, c.x), std::max(hi.y, c.y)};
+            first = false;
+        }
+    const float axes = h.ex.length() * h.ey.length();
+    const float margin = 1e-3f * (1 + std::fabs(lo.x) + std::fabs(lo.y) + std::fabs(hi.x) +
+                                  std::fabs(hi.y) + std::fabs(h.origin.x) + std::fabs(h.origin.y));
+    const bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) &&
+                        std::isfinite(hi.y) && std::isfinite(axes);
+    if (finite && axes <= 4 * std::fabs(h.det)) {
+        h.box_lo = lo - Vec2{margin, margin};
+        h.box_hi = hi + Vec2{margin, margin};
+        h.boxed = true;
+    }
+}
+
+void Canvas::add_hits(const Transform& t) const {
+    const SceneObject& o = t.object();
+    if (o.is_destroyed() || !o.active_in_hierarchy()) return;
+    if (&o != &object() && has_enabled_canvas(o)) return;
+    const std::size_t node = hit_nodes_.size();
+    const auto first = static_cast<std::uint32_t>(hit_rects_.size());
+    hit_nodes_.push_back({&t, 0, first, 0});
+    o.each_component<UiGraphic>([&](UiGraphic& g) {
+        if (!g.is_active_and_enabled() || !g.raycast_target() || !g.rect()) return;
+        if (!groups_block_raycasts(o)) return;
+        HitRect& h = hit_rects_.emplace_back();
+        h.graphic = &g;
+        h.transform = &t;
+        place_hit(h);
+    });
+    for (const Transform* c : t.children())
+        add_hits(*c);
+    // Nothing below catches the pointer: the node need not be watched.
+    if (hit_rects_.size() == first) {
+        hit_nodes_.resize(node);
+        return;
+    }
+    hit_nodes_[node].end = static_cast<std::uint32_t>(hit_nodes_.size());
+    hit_nodes_[node].last = static_cast<std::uint32_t>(hit_rects_.size());
+}
+
+const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
+    const Scene& s = scene();
+    const Transform& root = transform();
+    if (hit_scene_ != &s || hit_structure_ != s.structure_version() ||
+        hit_sizes_ != UiRect::size_epoch_ || hit_flags_ != hit_epoch_) {
+        hit_stamp_ = Transform::read_stamp();
+        hit_rects_.clear();
+        hit_nodes_.clear();
+        add_hits(root);
+        hit_scene_ = &s;
+        hit_structure_ = s.structure_version();
+        hit_sizes_ = UiRect::size_epoch_;
+        hit_flags_ = hit_epoch_;
+        return hit_rects_;
+    }
+    if (!root.changed_below_since(hit_stamp_)) return hit_rects_;
+    // Only placements moved: the rects below each moved transform are placed again. The
+    // root's own placement does not count, as hits are worked out in its space.
+    const std::uint64_t since = hit_stamp_;
+    hit_stamp_ = Transform::read_stamp();
+    std::size_t i = 0;
+    while (i < hit_nodes_.size()) {
+        const HitNode& n = hit_nodes_[i];
+        if (!n.transform->changed_below_since(since)) {
+            i = n.end;
+        } else if (n.transform != &root && n.transform->own_stamp() > since) {
+            for (std::uint32_t k = n.first; k < n.last; ++k)
+                place_hit(hit_rects_[k]);
+            i = n.end;
+        } else {
+            ++i;
+        }
+    }
+    return hit_rects_;
+}
+
+UiGraphic* Canvas::hit_at_local(Vec2 p) const {
+    const std::vector<HitRect>& hits = hit_rects();
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (it->catches(p)) return it->graphic;
+    return nullptr;
 }
 
 std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
-    std::vector<UiGraphic*> drawn = graphics_in_draw_order();
     std::vector<UiGraphic*> hits;
-    Vec2 p = canvas_to_local(canvas_point);
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
-        if (catches(*this, **it, p)) hits.push_back(*it);
+    const Vec2 p = canvas_to_local(canvas_point);
+    const std::vector<HitRect>& all = hit_rects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->catches(p)) hits.push_back(it->graphic);
     return hits;
 }
 
 UiGraphic* Canvas::raycast_top(Vec2 screen) const {
-    std::vector<UiGraphic*> scratch;
-    return raycast_top(screen, scratch);
+    return hit_at_local(canvas_to_local(screen_to_canvas(screen)));
 }
 
 const std::vector<UiGraphic*>& Canvas::graphics() const {
@@ -401,12 +508,8 @@ const std::vector<UiGraphic*>& Canvas::graphics() const {
     return graphics_;
 }
 
-UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>& drawn) const {
-    drawn = graphics();
-    const Vec2 p = canvas_to_local(screen_to_canvas(screen));
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
-        if (catches(*this, **it, p)) return *it;
-    return nullptr;
+UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>&) const {
+    return raycast_top(screen);
 }
 
 // ---------------------------------------------------------------- UiRect
@@ -539,6 +642,7 @@ void UiRect::set_anchors(Vec2 min, Vec2 max) {
 void UiRect::set_pivot(Vec2 v) {
     adopt_transform();
     pivot_ = v;
+    Canvas::hit_layout_changed();
     apply_layout();
 }
 
@@ -641,7 +745,7 @@ bool groups_block_raycasts(const SceneObject& object) {
     bool blocks = true;
     for (const Transform* t = &object.transform(); t && blocks; t = t->parent())
         t->object().each_component<UiGroup>([&](UiGroup& g) {
-            if (g.enabled() && !g.blocks_raycasts) blocks = false;
+            if (g.enabled() && !g.blocks_raycasts()) blocks = false;
         });
     return blocks;
 }
@@ -784,10 +888,9 @@ UiGraphic* UiEventSystem::top_at(const Scene& scene, Vec2 screen) {
         if (blocked_ && !(*it)->works_while_blocked) continue;
         // Handlers run later, so the canvas's own list can be read as it is.
         const Canvas& canvas = **it;
-        const std::vector<UiGraphic*>& drawn = canvas.graphics();
-        const Vec2 p = canvas.canvas_to_local(canvas.screen_to_canvas(screen));
-        for (auto g = drawn.rbegin(); g != drawn.rend(); ++g)
-            if (catches(canvas, **g, p)) return *g;
+        if (UiGraphic* g =
+                canvas.hit_at_local(canvas.canvas_to_local(canvas.screen_to_canvas(screen))))
+            return g;
     }
     return nullptr;
 }

@@ -34,7 +34,7 @@ void UiLook::late_update() {
         }
         if (g) {
             g->alpha = rest_alpha;
-            if (fade_passes_pointer) g->blocks_raycasts = rest_alpha > 0.01f;
+            if (fade_passes_pointer) g->set_blocks_raycasts(rest_alpha > 0.01f);
         }
         return;
     }
@@ -57,7 +57,7 @@ void UiLook::late_update() {
     }
     if (g) {
         g->alpha = look->alpha.empty() ? rest_alpha : look->alpha.at(t);
-        if (fade_passes_pointer) g->blocks_raycasts = g->alpha > 0.01f;
+        if (fade_passes_pointer) g->set_blocks_raycasts(g->alpha > 0.01f);
     }
     if (!look->color.empty())
         if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);
