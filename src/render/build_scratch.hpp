@@ -1,10 +1,14 @@
 #pragma once
 // Working lists of build_draw_list, kept in the DrawList so steady frames reuse them.
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/ui.hpp"
 #include "render/draw_list.hpp"
 
 namespace engine {
@@ -34,12 +38,29 @@ struct CanvasItem {
     std::uint32_t sequence = 0;
 };
 
+// What one element drew in the build it was last drawn in: its inputs bit for bit (a plain
+// struct of 4-byte fields: the same inputs draw the same shapes), the name and gradient
+// stops they stand for by content, and where its shapes lie in that build's list.
+struct ShapeMemo {
+    static constexpr std::size_t kKeyBytes = 256;
+    std::uint64_t generation = 0;  // the list's content it was drawn into; 0 none
+    std::size_t key_size = 0;
+    alignas(8) unsigned char key[kKeyBytes];
+    std::string name;
+    std::vector<engine::UiGradient::Stop> stops;
+    DrawList::Mark from, to;
+};
+
 struct BuildScratch {
     std::vector<WorldItem> world;
     std::vector<CanvasItem> canvases;
     std::vector<engine::Vec2> points;
     std::vector<engine::Vec3> points3;
     std::vector<GradientStop> stops;
+    // One per element drawn through a memo, in drawing order; a tree that changed shape only
+    // misses until the elements line up again.
+    std::vector<ShapeMemo> memos;
+    std::size_t next_memo = 0;
 };
 
 }  // namespace render

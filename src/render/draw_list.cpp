@@ -39,6 +39,7 @@ DrawList::DrawList(DrawList&&) noexcept = default;
 DrawList& DrawList::operator=(DrawList&&) noexcept = default;
 
 void DrawList::clear() {
+    ++generation_;
     commands_.clear();
     points_.clear();
     stops_.clear();
@@ -54,8 +55,64 @@ void DrawList::reserve(std::size_t commands, std::size_t points, std::size_t tex
 }
 
 std::size_t DrawList::capacity_bytes() const {
-    return commands_.capacity() * sizeof(Command) + points_.capacity() * sizeof(PathPoint) +
-           stops_.capacity() * sizeof(GradientStop) + text_.capacity();
+    return (commands_.capacity() + previous_commands_.capacity()) * sizeof(Command) +
+           (points_.capacity() + previous_points_.capacity()) * sizeof(PathPoint) +
+           (stops_.capacity() + previous_stops_.capacity()) * sizeof(GradientStop) +
+           text_.capacity() + previous_text_.capacity();
+}
+
+DrawList::Mark DrawList::mark() const {
+    return {static_cast<std::uint32_t>(commands_.size()),
+            static_cast<std::uint32_t>(points_.size()), static_cast<std::uint32_t>(stops_.size()),
+            static_cast<std::uint32_t>(text_.size())};
+}
+
+void DrawList::begin_build() {
+    if (open_shape_) end_shape();
+    commands_.swap(previous_commands_);
+    points_.swap(previous_points_);
+    stops_.swap(previous_stops_);
+    text_.swap(previous_text_);
+    previous_generation_ = generation_;
+    clear();
+}
+
+bool DrawList::copy_previous(const Mark& from, const Mark& to) {
+    if (open_shape_ || from.commands > to.commands || to.commands > previous_commands_.size() ||
+        from.points > to.points || to.points > previous_points_.size() || from.stops > to.stops ||
+        to.stops > previous_stops_.size() || from.text > to.text || to.text > previous_text_.size())
+        return false;
+    const auto points = static_cast<std::uint32_t>(points_.size());
+    const auto stops = static_cast<std::uint32_t>(stops_.size());
+    const auto text = static_cast<std::uint32_t>(text_.size());
+    const std::size_t at = commands_.size();
+    commands_.insert(commands_.end(), previous_commands_.begin() + from.commands,
+                     previous_commands_.begin() + to.commands);
+    for (std::size_t i = at; i < commands_.size(); ++i) {
+        Command& c = commands_[i];
+        switch (c.kind) {
+            case CommandKind::Polyline:
+            case CommandKind::Polygon:
+                c.first = c.first - from.points + points;
+                break;
+            case CommandKind::Gradient:
+                c.first = c.first - from.stops + stops;
+                break;
+            case CommandKind::Text:
+                c.text_first = c.text_first - from.text + text;
+                break;
+            default:
+                break;
+        }
+    }
+    if (to.points > from.points)
+        points_.insert(points_.end(), previous_points_.begin() + from.points,
+                       previous_points_.begin() + to.points);
+    if (to.stops > from.stops)
+        stops_.insert(stops_.end(), previous_stops_.begin() + from.stops,
+                      previous_stops_.begin() + to.stops);
+    if (to.text > from.text) text_.append(previous_text_, from.text, to.text - from.text);
+    return true;
 }
 
 Command& DrawList::push(CommandKind kind) {

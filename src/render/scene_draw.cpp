@@ -5,7 +5,8 @@
 namespace render::detail {
 
 void SceneDrawer::run() {
-    out_.clear();
+    out_.begin_build();
+    scratch_.next_memo = 0;
     scratch_.world.clear();
     scratch_.canvases.clear();
     sequence_ = 0;

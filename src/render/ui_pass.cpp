@@ -17,6 +17,7 @@ void SceneDrawer::draw_canvas(const engine::Canvas& canvas, bool world) {
     }
     Mat4 root_world = world ? map.root_world : root.transform().world_matrix();
     map.root_inverse = root_world.inverse_affine();
+    if (!world) map.fit_screen();
     map_ = &map;
     float alpha = 1;
     for (const engine::Transform* t = &root.transform(); t; t = t->parent())
@@ -117,10 +118,45 @@ void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
 
 void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
                              float alpha, const engine::UiGradient* gradient) {
+    if (img.color.a * alpha <= 0.002f) return;
+    const Vec2 lo = rect.local_min(), hi = rect.local_max();
+    if (map_->world) {  // through the camera, which moves: drawn afresh
+        draw_image_shapes(img, lo, hi, m, alpha, gradient);
+        return;
+    }
+    // Everything the shapes below are worked out from, with the sprite and the stops.
+    struct Inputs {
+        PixelRect viewport;
+        Vec2 canvas;
+        Mat4 m;
+        Vec2 lo, hi;
+        float alpha;
+        Color color;
+        float corner_radius, fill_amount;
+        int fill_method, fill_origin, fill_clockwise, gradient;
+    };
+    const Inputs in{frame_.viewport,
+                    map_->canvas->size(),
+                    m,
+                    lo,
+                    hi,
+                    alpha,
+                    img.color,
+                    img.corner_radius,
+                    img.fill_amount,
+                    static_cast<int>(img.fill_method),
+                    img.fill_origin,
+                    img.fill_clockwise ? 1 : 0,
+                    gradient ? 1 + static_cast<int>(gradient->direction) : 0};
+    through_memo(in, img.sprite, gradient ? &gradient->stops : nullptr,
+                 [&] { draw_image_shapes(img, lo, hi, m, alpha, gradient); });
+}
+
+void SceneDrawer::draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m,
+                                    float alpha, const engine::UiGradient* gradient) {
     Color col = img.color;
     col.a *= alpha;
     if (col.a <= 0.002f) return;
-    Vec2 lo = rect.local_min(), hi = rect.local_max();
     Placed p;
     if (!place_rect(*map_, m, lo, hi, p)) return;
     if (p.size.x < 0.05f || p.size.y < 0.05f) return;
