@@ -51,7 +51,37 @@ struct ShapeMemo {
     DrawList::Mark from, to;
 };
 
+// One object of a canvas tree as the interface pass reads it: its drawn components, found
+// once per change to the scene's tree instead of every frame.
+struct UiNode {
+    const engine::Transform* transform = nullptr;
+    const engine::UiRect* rect = nullptr;  // the last one, as a walk of the components finds
+    const engine::UiImage* image = nullptr;
+    const engine::UiText* text = nullptr;
+    const engine::UiGradient* gradient = nullptr;
+    std::uint32_t parent = 0;                          // index of its parent; the root's own
+    std::uint32_t groups_first = 0, groups_end = 0;    // enabled groups, in `UiTree::groups`
+    std::uint32_t effects_first = 0, effects_end = 0;  // trails and bursts, in `effects`
+};
+
+// The active objects of one canvas, depth first, as of one version of the scene's tree.
+struct UiTree {
+    const engine::Canvas* canvas = nullptr;
+    engine::Handle handle;  // the canvas's own, so a new canvas at the same address differs
+    std::uint64_t structure = 0;
+    std::vector<UiNode> nodes;
+    std::vector<const engine::UiGroup*> groups;
+    std::vector<const engine::Component*> effects;
+};
+
+struct NodeFrame {
+    engine::Mat4 m;  // the node's local space to canvas local space
+    float alpha = 1;
+};
+
 struct BuildScratch {
+    std::vector<UiTree> trees;
+    std::vector<NodeFrame> node_frames;
     std::vector<WorldItem> world;
     std::vector<CanvasItem> canvases;
     std::vector<engine::Vec2> points;

@@ -40,6 +40,7 @@ DrawList& DrawList::operator=(DrawList&&) noexcept = default;
 
 void DrawList::clear() {
     ++generation_;
+    pending_ = false;
     commands_.clear();
     points_.clear();
     stops_.clear();
@@ -62,26 +63,55 @@ std::size_t DrawList::capacity_bytes() const {
 }
 
 DrawList::Mark DrawList::mark() const {
-    return {static_cast<std::uint32_t>(commands_.size()),
-            static_cast<std::uint32_t>(points_.size()), static_cast<std::uint32_t>(stops_.size()),
-            static_cast<std::uint32_t>(text_.size())};
+    Mark m{static_cast<std::uint32_t>(commands_.size()), static_cast<std::uint32_t>(points_.size()),
+           static_cast<std::uint32_t>(stops_.size()), static_cast<std::uint32_t>(text_.size())};
+    if (pending_) {
+        m.commands += pending_to_.commands - pending_from_.commands;
+        m.points += pending_to_.points - pending_from_.points;
+        m.stops += pending_to_.stops - pending_from_.stops;
+        m.text += pending_to_.text - pending_from_.text;
+    }
+    return m;
 }
 
 void DrawList::begin_build() {
+    finish_build();
     if (open_shape_) end_shape();
     commands_.swap(previous_commands_);
     points_.swap(previous_points_);
     stops_.swap(previous_stops_);
     text_.swap(previous_text_);
     previous_generation_ = generation_;
+    previous_end_ = {static_cast<std::uint32_t>(previous_commands_.size()),
+                     static_cast<std::uint32_t>(previous_points_.size()),
+                     static_cast<std::uint32_t>(previous_stops_.size()),
+                     static_cast<std::uint32_t>(previous_text_.size())};
     clear();
 }
 
 bool DrawList::copy_previous(const Mark& from, const Mark& to) {
-    if (open_shape_ || from.commands > to.commands || to.commands > previous_commands_.size() ||
-        from.points > to.points || to.points > previous_points_.size() || from.stops > to.stops ||
-        to.stops > previous_stops_.size() || from.text > to.text || to.text > previous_text_.size())
+    const Mark& end = previous_end_;
+    if (open_shape_ || from.commands > to.commands || to.commands > end.commands ||
+        from.points > to.points || to.points > end.points || from.stops > to.stops ||
+        to.stops > end.stops || from.text > to.text || to.text > end.text)
         return false;
+    // Runs of unchanged shapes lie one after another in both builds: copied in one go.
+    if (pending_ && pending_to_.commands == from.commands && pending_to_.points == from.points &&
+        pending_to_.stops == from.stops && pending_to_.text == from.text) {
+        pending_to_ = to;
+        return true;
+    }
+    finish_build();
+    pending_ = true;
+    pending_from_ = from;
+    pending_to_ = to;
+    return true;
+}
+
+void DrawList::finish_build() {
+    if (!pending_) return;
+    pending_ = false;
+    const Mark from = pending_from_, to = pending_to_;
     const auto points = static_cast<std::uint32_t>(points_.size());
     const auto stops = static_cast<std::uint32_t>(stops_.size());
     const auto text = static_cast<std::uint32_t>(text_.size());
@@ -112,10 +142,10 @@ bool DrawList::copy_previous(const Mark& from, const Mark& to) {
         stops_.insert(stops_.end(), previous_stops_.begin() + from.stops,
                       previous_stops_.begin() + to.stops);
     if (to.text > from.text) text_.append(previous_text_, from.text, to.text - from.text);
-    return true;
 }
 
 Command& DrawList::push(CommandKind kind) {
+    if (pending_) finish_build();
     if (open_shape_) end_shape();
     Command& c = commands_.emplace_back();
     c.kind = kind;

@@ -224,8 +224,10 @@ public:
     // Sets the list's content aside as the previous build and empties the list.
     void begin_build();
     // Appends the previous build's shapes between two of its marks; false (and nothing
-    // added) when they are not there.
+    // added) when they are not there. The copy may wait for the next shape added or
+    // finish_build(), which a build calls last: marks count it already.
     bool copy_previous(const Mark& from, const Mark& to);
+    void finish_build();
 
 private:
     Command& push(CommandKind kind);
@@ -236,6 +238,9 @@ private:
     std::unique_ptr<BuildScratch> scratch_;
     bool open_shape_ = false;
     std::uint64_t generation_ = 1, previous_generation_ = 0;
+    bool pending_ = false;  // a copy from the previous build not made yet
+    Mark pending_from_, pending_to_;
+    Mark previous_end_;  // the sizes of the previous build
     std::vector<Command> previous_commands_;
     std::vector<PathPoint> previous_points_;
     std::vector<GradientStop> previous_stops_;

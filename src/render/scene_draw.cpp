@@ -101,6 +101,7 @@ void SceneDrawer::run() {
     if (v.x + v.w < t.x) out_.fill_rect({v.x + v.w, 0, t.x - v.x - v.w, t.y}, bar);
     if (v.y > 0) out_.fill_rect({v.x, 0, v.w, v.y}, bar);
     if (v.y + v.h < t.y) out_.fill_rect({v.x, v.y + v.h, v.w, t.y - v.y - v.h}, bar);
+    out_.finish_build();
 }
 
 void SceneDrawer::collect(const engine::SceneObject& obj) {

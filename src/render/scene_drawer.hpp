@@ -327,9 +327,11 @@ private:
 
     static float group_alpha(const engine::SceneObject& obj);
 
-    // `m` maps the object's local space into canvas local space; `alpha` includes its groups.
-    // `alpha` is the fade from above; with groups_applied it already holds the object's own.
-    void visit(const engine::SceneObject& obj, const Mat4& m, float alpha, bool groups_applied);
+    // The canvas's tree, made again when the scene's tree changed.
+    const UiTree& tree_of(const engine::Canvas& canvas);
+    void add_nodes(UiTree& tree, const engine::SceneObject& obj, std::uint32_t parent);
+    // Draws the tree depth first: parents under children, earlier siblings under later ones.
+    void draw_tree(const UiTree& tree, float alpha);
 
     void sorted_stops(const engine::UiGradient& g);
 
@@ -395,18 +397,26 @@ void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
         m.stops.size() == n &&
         (n == 0 || std::memcmp(m.stops.data(), stops->data(), n * sizeof((*stops)[0])) == 0);
     const DrawList::Mark start = out_.mark();
-    if (m.generation != out_.previous_generation() || m.key_size != sizeof(Inputs) ||
-        std::memcmp(m.key, &inputs, sizeof(Inputs)) != 0 || m.name != name || !same_stops ||
-        !out_.copy_previous(m.from, m.to)) {
-        draw();
-        std::memcpy(m.key, &inputs, sizeof(Inputs));
-        m.key_size = sizeof(Inputs);
-        m.name.assign(name);
-        if (stops)
-            m.stops.assign(stops->begin(), stops->end());
-        else
-            m.stops.clear();
+    if (m.generation == out_.previous_generation() && m.key_size == sizeof(Inputs) &&
+        std::memcmp(m.key, &inputs, sizeof(Inputs)) == 0 && m.name == name && same_stops &&
+        out_.copy_previous(m.from, m.to)) {
+        // The same shapes, now where the copy put them.
+        const DrawList::Mark n{m.to.commands - m.from.commands, m.to.points - m.from.points,
+                               m.to.stops - m.from.stops, m.to.text - m.from.text};
+        m.from = start;
+        m.to = {start.commands + n.commands, start.points + n.points, start.stops + n.stops,
+                start.text + n.text};
+        m.generation = out_.generation();
+        return;
     }
+    draw();
+    std::memcpy(m.key, &inputs, sizeof(Inputs));
+    m.key_size = sizeof(Inputs);
+    m.name.assign(name);
+    if (stops)
+        m.stops.assign(stops->begin(), stops->end());
+    else
+        m.stops.clear();
     m.from = start;
     m.to = out_.mark();
     // A shape left open may still grow: it is not kept.
