@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -215,13 +216,19 @@ void Canvas::set_safe_insets(SafeInsets screen_pixels) {
 }
 
 void Canvas::fit_screen() {
-    const CanvasFit fit(screen_viewport());
+    // What the fit is worked out from: the same as last time gives the same canvas.
+    const FitInputs in{screen_viewport(), screen_size(),
+                       has_insets_ ? insets_px_ : scene().input.safe_insets()};
+    if (fitted_ && std::memcmp(&in, &fit_inputs_, sizeof in) == 0) return;
+    fit_inputs_ = in;
+    fitted_ = true;
+    const CanvasFit fit(in.viewport);
     const Vec2 size = fit.size();
     // The insets are measured from the screen's edges; bars around the canvas take their
     // share of them.
-    const SafeInsets px = has_insets_ ? insets_px_ : scene().input.safe_insets();
+    const SafeInsets px = in.insets;
     const PixelRect c = fit.canvas_rect();
-    const Vec2 screen = screen_size();
+    const Vec2 screen = in.screen;
     const float s = fit.scale();
     auto clear = [s](float inset, float bar) { return std::max(0.0f, (inset - bar) / s); };
     SafeInsets safe{clear(px.top, c.y), clear(px.right, screen.x - c.x - c.w),
@@ -284,6 +291,11 @@ void Canvas::apply_placement() {
     }
     CanvasPlacement p = provider_ ? provider_() : fixed_;
     Transform& t = transform();
+    // The same placement on a chain that did not move since it was applied would write what
+    // is there already.
+    if (placed_stamp_ != 0 && t.chain_stamp() == placed_stamp_ &&
+        std::memcmp(&p, &placed_, sizeof p) == 0)
+        return;
     t.set_position(p.origin);
     t.set_rotation(rotation_from_basis(p.right, p.up));
     Vec3 parent_scale{1, 1, 1};
@@ -291,6 +303,8 @@ void Canvas::apply_placement() {
     auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
     float s = p.units_per_pixel;
     t.set_local_scale({div(s, parent_scale.x), div(s, parent_scale.y), div(s, parent_scale.z)});
+    placed_ = p;
+    placed_stamp_ = t.chain_stamp();
 }
 
 void Canvas::set_screen_size(Vec2 size) {
@@ -515,7 +529,12 @@ UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>&) const {
 // ---------------------------------------------------------------- UiRect
 
 Canvas* UiRect::canvas() const {
-    return object().get_component_in_parent<Canvas>();
+    const std::uint64_t structure = scene().structure_version();
+    if (canvas_structure_ != structure) {
+        canvas_ = object().get_component_in_parent<Canvas>();
+        canvas_structure_ = structure;
+    }
+    return canvas_;
 }
 
 UiRect* UiRect::parent_rect() const {

@@ -186,6 +186,15 @@ private:
     Vec2 size_ = kReferenceSize;
     SafeInsets safe_{};
     float plane_distance_ = 0;  // 0: not on a camera plane
+    struct FitInputs {
+        PixelRect viewport;
+        Vec2 screen;
+        SafeInsets insets;
+    };
+    FitInputs fit_inputs_{};
+    bool fitted_ = false;
+    CanvasPlacement placed_{};        // the placement applied last
+    std::uint64_t placed_stamp_ = 0;  // the chain's stamp right after; 0 none
 };
 
 // A rectangle laid out in its parent rectangle by the usual rect-transform rules:
@@ -279,6 +288,8 @@ private:
     mutable Vec2 size_{};
     mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
     mutable UiRect* parent_{};
+    mutable Canvas* canvas_{};
+    mutable std::uint64_t canvas_structure_ = 0;
 };
 
 struct PointerEvent {
