@@ -246,7 +246,6 @@ void Canvas::fit_screen() {
     size_ = size;
     safe_ = safe;
     UiRect::size_epoch_++;
-    hit_layout_changed();
     if (UiRect* root = get_component<UiRect>()) root->set_size_delta(size);
     apply_placement();
 }
@@ -430,23 +429,99 @@ void Canvas::place_hit(HitRect& h) const {
     }
 }
 
-void Canvas::add_hits(const Transform& t) const {
+namespace {
+
+// What a component is to the hit list, asked once per class: a walk of every object's
+// components for three kinds at a time is most of what making the list costs.
+enum : std::uint8_t { kCanvas = 1, kGroup = 2, kGraphic = 4, kAsked = 8 };
+
+std::uint8_t hit_kind_of_class(Component& c) {
+    return static_cast<std::uint8_t>(kAsked | (dynamic_cast<Canvas*>(&c) ? kCanvas : 0) |
+                                     (dynamic_cast<UiGroup*>(&c) ? kGroup : 0) |
+                                     (dynamic_cast<UiGraphic*>(&c) ? kGraphic : 0));
+}
+
+std::uint8_t hit_kind(Component& c) {
+    if (!c.has_class_index()) return hit_kind_of_class(c);
+    static std::vector<std::uint8_t> known;
+    const std::uint32_t i = c.class_index();
+    if (i < known.size() && known[i]) return known[i];
+    if (i >= known.size()) known.resize(i + 1, 0);
+    return known[i] = hit_kind_of_class(c);
+}
+
+}  // namespace
+
+void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
+                      std::uint64_t since) const {
     const SceneObject& o = t.object();
     if (o.is_destroyed() || !o.active_in_hierarchy()) return;
-    if (&o != &object() && has_enabled_canvas(o)) return;
+    // What groups_block_raycasts() says, carried down the walk; a nested canvas is left to
+    // itself.
+    bool blocks = blocks_above;
+    bool graphics = false;
+    for (const auto& up : o.components()) {
+        const std::uint8_t kind = hit_kind(*up);
+        if ((kind & kCanvas) && up->enabled() && &o != &object()) return;
+        if ((kind & kGroup) && up->enabled() && !static_cast<UiGroup&>(*up).blocks_raycasts())
+            blocks = false;
+        graphics = graphics || (kind & kGraphic);
+    }
     const std::size_t node = hit_nodes_.size();
     const auto first = static_cast<std::uint32_t>(hit_rects_.size());
-    hit_nodes_.push_back({&t, 0, first, 0});
-    o.each_component<UiGraphic>([&](UiGraphic& g) {
-        if (!g.is_active_and_enabled() || !g.raycast_target() || !g.rect()) return;
-        if (!groups_block_raycasts(o)) return;
-        HitRect& h = hit_rects_.emplace_back();
-        h.graphic = &g;
-        h.transform = &t;
-        place_hit(h);
-    });
-    for (const Transform* c : t.children())
-        add_hits(*c);
+    hit_nodes_.push_back({&t, 0, first, 0, blocks});
+    if (blocks && graphics)
+        for (const auto& up : o.components()) {
+            if (!(hit_kind(*up) & kGraphic) || !up->is_active_and_enabled()) continue;
+            auto& g = static_cast<UiGraphic&>(*up);
+            if (!g.raycast_target() || !g.rect()) continue;
+            HitRect& h = hit_rects_.emplace_back();
+            h.graphic = &g;
+            h.transform = &t;
+            place_hit(h);
+        }
+    // Below a node that changed shape, the subtrees that did not are taken from the old list
+    // as they were; their blocking is this node's, so it must not have changed either.
+    if (old >= 0 && old_nodes_[static_cast<std::size_t>(old)].blocks != blocks) old = -1;
+    const std::size_t old_end = old >= 0 ? old_nodes_[static_cast<std::size_t>(old)].end : 0;
+    std::size_t cursor = old >= 0 ? static_cast<std::size_t>(old) + 1 : 0;
+    for (const Transform* c : t.children()) {
+        if (old < 0) {
+            add_hits(*c, blocks, -1, since);
+            continue;
+        }
+        // The child's old node, if it had one: children that did not change keep their order.
+        const bool same = !c->reshaped_below_since(since);
+        std::int64_t found = -1;
+        for (std::size_t k = same ? cursor : static_cast<std::size_t>(old) + 1; k < old_end;
+             k = old_nodes_[k].end)
+            if (old_nodes_[k].transform == c) {
+                found = static_cast<std::int64_t>(k);
+                break;
+            }
+        if (!same) {
+            // An object new here (made, or moved in, since) has nothing to take: its old node,
+            // if the address matches one, was another object's.
+            add_hits(*c, blocks, c->own_reshape() > since ? -1 : found, since);
+            continue;
+        }
+        if (found < 0) continue;  // nothing below it caught the pointer, and still nothing does
+        const HitNode& from = old_nodes_[static_cast<std::size_t>(found)];
+        cursor = from.end;
+        const auto node_shift = static_cast<std::int64_t>(hit_nodes_.size()) - found;
+        const auto rect_shift =
+            static_cast<std::int64_t>(hit_rects_.size()) - static_cast<std::int64_t>(from.first);
+        const std::uint32_t rects_end = from.last;
+        for (std::size_t k = static_cast<std::size_t>(found); k < from.end; ++k) {
+            HitNode n = old_nodes_[k];
+            n.end = static_cast<std::uint32_t>(n.end + node_shift);
+            n.first = static_cast<std::uint32_t>(n.first + rect_shift);
+            n.last = static_cast<std::uint32_t>(n.last + rect_shift);
+            hit_nodes_.push_back(n);
+        }
+        hit_rects_.insert(hit_rects_.end(), old_rects_.begin() + from.first,
+                          old_rects_.begin() + rects_end);
+    }
     // Nothing below catches the pointer: the node need not be watched.
     if (hit_rects_.size() == first) {
         hit_nodes_.resize(node);
@@ -459,23 +534,50 @@ void Canvas::add_hits(const Transform& t) const {
 const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     const Scene& s = scene();
     const Transform& root = transform();
-    if (hit_scene_ != &s || hit_structure_ != s.structure_version() ||
-        hit_sizes_ != UiRect::size_epoch_ || hit_flags_ != hit_epoch_) {
+    // The tree below changed shape, or the objects above did (their groups count): the list
+    // is made again. Changes elsewhere in the scene leave it as it is.
+    const std::uint64_t since = hit_stamp_;
+    bool anew = hit_scene_ != &s || hit_flags_ != hit_epoch_;
+    for (const Transform* up = root.parent(); up && !anew; up = up->parent())
+        anew = up->own_reshape() > since;
+    if (anew || root.reshaped_below_since(since)) {
+        // Only the subtrees that changed shape are walked again (all of them when a flag or
+        // the objects above changed); what the others hold is copied, and placed again below
+        // if it moved meanwhile.
         hit_stamp_ = Transform::read_stamp();
+        old_rects_.swap(hit_rects_);
+        old_nodes_.swap(hit_nodes_);
         hit_rects_.clear();
         hit_nodes_.clear();
-        add_hits(root);
+        const SceneObject* above = object().parent();
+        const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
+        add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, since);
         hit_scene_ = &s;
-        hit_structure_ = s.structure_version();
-        hit_sizes_ = UiRect::size_epoch_;
         hit_flags_ = hit_epoch_;
+        if (!keep) {
+            hit_sizes_ = UiRect::size_epoch_;
+            return hit_rects_;
+        }
+        refresh_hits(since);
+    }
+    // A size or a pivot changed somewhere: every rect is placed again, the list stays.
+    if (hit_sizes_ != UiRect::size_epoch_) {
+        hit_stamp_ = Transform::read_stamp();
+        for (HitRect& h : hit_rects_)
+            place_hit(h);
+        hit_sizes_ = UiRect::size_epoch_;
         return hit_rects_;
     }
     if (!root.changed_below_since(hit_stamp_)) return hit_rects_;
+    hit_stamp_ = Transform::read_stamp();
+    refresh_hits(since);
+    return hit_rects_;
+}
+
+void Canvas::refresh_hits(std::uint64_t since) const {
     // Only placements moved: the rects below each moved transform are placed again. The
     // root's own placement does not count, as hits are worked out in its space.
-    const std::uint64_t since = hit_stamp_;
-    hit_stamp_ = Transform::read_stamp();
+    const Transform& root = transform();
     std::size_t i = 0;
     while (i < hit_nodes_.size()) {
         const HitNode& n = hit_nodes_[i];
@@ -489,7 +591,6 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
             ++i;
         }
     }
-    return hit_rects_;
 }
 
 UiGraphic* Canvas::hit_at_local(Vec2 p) const {
@@ -661,7 +762,7 @@ void UiRect::set_anchors(Vec2 min, Vec2 max) {
 void UiRect::set_pivot(Vec2 v) {
     adopt_transform();
     pivot_ = v;
-    Canvas::hit_layout_changed();
+    ++size_epoch_;  // the rect's extent around its origin moved
     apply_layout();
 }
 

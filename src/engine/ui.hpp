@@ -127,8 +127,9 @@ public:
     // The topmost graphic that catches a pointer at a canvas-local point, or null.
     UiGraphic* hit_at_local(Vec2 local) const;
 
-    // Something that decides what catches the pointer changed (a rect's size or pivot, a
-    // raycast flag, a group's blocking): hit lists are made again before their next use.
+    // Something that decides which graphics catch the pointer changed (a raycast flag, a
+    // group's blocking): hit lists are made again before their next use. Sizes and pivots
+    // need no call: the rects' size count tells.
     static void hit_layout_changed() { ++hit_epoch_; }
 
     void on_create() override;
@@ -144,8 +145,9 @@ public:
 private:
     // What catches the pointer, kept between hit tests: the rects of the graphics that can,
     // in draw order, each with the mapping of canvas-local points into its own space. Made
-    // again when the tree, a size or a flag changed; when only placements changed, just the
-    // rects below a moved transform are worked out again.
+    // again when the canvas's tree (or what lies above it) changed shape or a flag changed;
+    // every rect is placed again when a size changed; when only placements changed, just the
+    // rects below a moved transform are.
     struct HitRect {
         UiGraphic* graphic = nullptr;
         const Transform* transform = nullptr;
@@ -162,13 +164,20 @@ private:
     struct HitNode {
         const Transform* transform = nullptr;
         std::uint32_t end = 0, first = 0, last = 0;
+        bool blocks = true;  // whether the groups down to here let rects catch the pointer
     };
     const std::vector<HitRect>& hit_rects() const;
-    void add_hits(const Transform& t) const;
+    // Adds t's subtree; `old`: t's node in the old list, whose unchanged subtrees are copied
+    // (-1: none, walk it all).
+    void add_hits(const Transform& t, bool blocks_above, std::int64_t old,
+                  std::uint64_t since) const;
+    void refresh_hits(std::uint64_t since) const;
     void place_hit(HitRect& h) const;
     mutable std::vector<HitRect> hit_rects_;
     mutable std::vector<HitNode> hit_nodes_;
-    mutable std::uint64_t hit_structure_ = 0, hit_sizes_ = 0, hit_flags_ = 0, hit_stamp_ = 0;
+    mutable std::vector<HitRect> old_rects_;  // the list before it is made again
+    mutable std::vector<HitNode> old_nodes_;
+    mutable std::uint64_t hit_sizes_ = 0, hit_flags_ = 0, hit_stamp_ = 0;
     mutable const Scene* hit_scene_ = nullptr;
     inline static std::uint64_t hit_epoch_ = 1;
 
@@ -280,10 +289,7 @@ private:
     // The size and parent rect as last worked out. A size depends on every rect above it, so
     // any size-changing setter anywhere moves one shared count; the tree's shape moves the
     // scene's structure version.
-    void sizes_changed() {
-        ++size_epoch_;
-        Canvas::hit_layout_changed();
-    }
+    void sizes_changed() { ++size_epoch_; }
     inline static std::uint64_t size_epoch_ = 1;
     mutable Vec2 size_{};
     mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
