@@ -609,6 +609,27 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
              f.canvas.set_screen_size({1440, 1920});  // a wider canvas: its right edge moves
          },
          "Under"},
+        {"moved as something beside it went away",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiImage& side = f.image(f.root(), "Side", {50, 50}, {400, 400});
+             f.move({2, 0});
+             side.object().set_active(false);
+             o.rect()->set_anchored_position({400, 0});
+         },
+         "Under"},
+        {"a group above another canvas switched on",
+         [](UiFixture& f, UiImage&, UiImage&) {
+             SceneObject& above = f.scene.create_object("Above");
+             UiGroup& group = above.add_component<UiGroup>();
+             group.set_blocks_raycasts(false);
+             group.set_enabled(false);
+             Canvas& top = Canvas::create(f.scene, "Top", &above);
+             top.sort_order = 1;
+             f.image(top.object(), "OnTop", {100, 100});
+             f.move({2, 0});
+             group.set_enabled(true);  // now lets the pointer through to the canvas below
+         },
+         "Over"},
         {"moved away and back between two hits",
          [](UiFixture& f, UiImage&, UiImage& o) {
              o.rect()->set_anchored_position({400, 0});
