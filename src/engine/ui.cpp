@@ -400,8 +400,7 @@ void Canvas::place_hit(HitRect& h) const {
     h.ex = xy(ex);
     h.ey = xy(ey);
     h.det = ex.x * ey.y - ex.y * ey.x;
-    h.lo = r->local_min();
-    h.hi = r->local_max();
+    r->local_bounds(h.lo, h.hi);
     h.can_hit = !(std::fabs(h.det) < 1e-12f);
     // A box around the rect rejects most points with four compares. It is kept only where
     // rounding cannot make it disagree with the exact test: finite, and not so sheared that
@@ -693,6 +692,12 @@ Vec2 UiRect::local_min() const {
 
 Vec2 UiRect::local_max() const {
     return mul(rect_size(), Vec2{1 - pivot_.x, 1 - pivot_.y});
+}
+
+void UiRect::local_bounds(Vec2& lo, Vec2& hi) const {
+    const Vec2 size = rect_size();
+    lo = mul(size, pivot_) * -1.0f;
+    hi = mul(size, Vec2{1 - pivot_.x, 1 - pivot_.y});
 }
 
 Vec2 UiRect::reference_point() const {

@@ -247,6 +247,7 @@ public:
     // The rect in its own local space (y up, pivot at the origin).
     Vec2 local_min() const;
     Vec2 local_max() const;
+    void local_bounds(Vec2& lo, Vec2& hi) const;  // both at once
     Vec2 parent_size() const;
 
     Vec3 world_position() const;

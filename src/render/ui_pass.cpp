@@ -156,7 +156,8 @@ void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
 void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
                              float alpha, const engine::UiGradient* gradient) {
     if (img.color.a * alpha <= 0.002f) return;
-    const Vec2 lo = rect.local_min(), hi = rect.local_max();
+    Vec2 lo, hi;
+    rect.local_bounds(lo, hi);
     if (map_->world) {  // through the camera, which moves: drawn afresh
         draw_image_shapes(img, lo, hi, m, alpha, gradient);
         return;
