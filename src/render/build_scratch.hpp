@@ -14,6 +14,9 @@
 namespace engine {
 class Component;
 class Canvas;
+class Scene;
+class SceneObject;
+class Visual;
 }  // namespace engine
 
 namespace render {
@@ -74,12 +77,29 @@ struct UiTree {
     std::vector<const engine::Component*> effects;
 };
 
+// An object the world pass gathers from, with its drawn components, depth first from the
+// scene's roots as of one version of the scene's tree (objects under a canvas are the
+// canvas's to draw).
+struct WorldNode {
+    const engine::SceneObject* object = nullptr;
+    const engine::Canvas* canvas = nullptr;
+    const engine::Visual* visual = nullptr;
+    std::uint32_t effects_first = 0, effects_end = 0;  // trails and bursts, in component order
+};
+
 struct NodeFrame {
     engine::Mat4 m;  // the node's local space to canvas local space
     float alpha = 1;
 };
 
 struct BuildScratch {
+    // The world's objects, kept while the scene's tree keeps its shape: the scene, its
+    // version and its first root's handle tell it is the same tree.
+    const engine::Scene* world_scene = nullptr;
+    std::uint64_t world_structure = 0;
+    engine::Handle world_root;
+    std::vector<WorldNode> world_nodes;
+    std::vector<const engine::Component*> world_effects;
     std::vector<UiTree> trees;
     std::vector<NodeFrame> node_frames;
     std::vector<WorldItem> world;

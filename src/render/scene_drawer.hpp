@@ -259,7 +259,10 @@ private:
 
     // ------------------------------------------------------------ gathering
 
-    void collect(const engine::SceneObject& obj);
+    // Gathers the world's items from the kept list of objects, made again (add_world_nodes)
+    // when the scene's tree changed.
+    void collect();
+    void add_world_nodes(const engine::SceneObject& obj);
 
     void add_world(WorldItem::Kind kind, const engine::Component* c, float depth, int order);
 

@@ -204,6 +204,14 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
          [&] {
              ground.get_component<Visual>()->color = {0.3f, 0.6f, 0.1f, 1};
          }},
+        {"the ground put away", [&] { ground.set_active(false); }},
+        {"a box set down instead",
+         [&] {
+             SceneObject& box = s.scene.create_object("Box");
+             box.add_component<Visual>().kind = Visual::Kind::Box;
+             box.transform().set_position({-1, 0, 1});
+         }},
+        {"the ground back", [&] { ground.set_active(true); }},
         {"an image put away", [&] { images[1]->object().set_active(false); }},
         {"put back", [&] { images[1]->object().set_active(true); }},
         {"a new image first",
