@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "engine/null_audio_output.hpp"
@@ -60,7 +61,7 @@ struct UiScene {
             for (int i = 0; i < 8; ++i) {
                 SceneObject& o = scene.create_object("Image" + std::to_string(i), &panel);
                 o.add_component<UiRect>().set_size({100, 80});
-                o.add_component<UiImage>().raycast_target = i % 2 == 0;
+                o.add_component<UiImage>().set_raycast_target(i % 2 == 0);
             }
         }
         for (int d = 0; d < 9; ++d) {
@@ -107,6 +108,43 @@ void BM_UiEventsDragging(benchmark::State& state) {
     state.counters["dots_entered"] = ui.entered;
 }
 BENCHMARK(BM_UiEventsDragging);
+
+// One hit test on the practice-shaped canvas, the pointer sweeping across the dots: the
+// rects that catch the pointer are kept between calls. With `pulsing`, one dot changes
+// scale before every call, as a pulsing dot does every frame, so only its rect is placed
+// again. Instructions per call (what a shared machine does not disturb):
+//   valgrind --tool=callgrind --toggle-collect='engine::Canvas::raycast_top*'
+//       bench_engine_systems --benchmark_filter=UiHitTest
+// and divide by the calls callgrind_annotate --tree=caller shows.
+void hit_test(benchmark::State& state, bool pulsing) {
+    UiScene ui;
+    Transform& dot = ui.canvas.object().transform().children().back()->object().transform();
+    float x = 250;
+    float k = 1;
+    long long hits = 0;
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        x = x > 830 ? 250 : x + 7;
+        if (pulsing) {
+            k = k > 1.1f ? 1 : k + 0.01f;
+            dot.set_local_scale({k, k, 1});
+        }
+        hits += ui.canvas.raycast_top({x, 1160}) != nullptr;
+    }
+    allocations_counter(state, before, state.iterations());
+    state.counters["hit_share"] =
+        static_cast<double>(hits) / static_cast<double>(std::max<long long>(1, state.iterations()));
+}
+
+void BM_UiHitTest(benchmark::State& state) {
+    hit_test(state, false);
+}
+BENCHMARK(BM_UiHitTest);
+
+void BM_UiHitTestPulsingDot(benchmark::State& state) {
+    hit_test(state, true);
+}
+BENCHMARK(BM_UiHitTestPulsingDot);
 
 // Forty still ground slabs and four moving bodies: the shape of a level's run.
 void BM_PhysicsStepStillScenery(benchmark::State& state) {

@@ -120,6 +120,29 @@ void BM_RenderBuildDrawList(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBuildDrawList)->Unit(benchmark::kMicrosecond);
 
+// The same build as frames go by: the scene steps a frame (not timed) before each build, so
+// what moves (the pulsing dots, the countdown, the trails, the hero) is drawn afresh and the
+// rest is copied from the list's previous build. Instructions per build, which a shared
+// machine does not disturb:
+//   valgrind --tool=callgrind
+//       --toggle-collect='render::build_draw_list(engine::Scene const&, render::DrawList&,
+//       render::Frame const&)' bench_render --benchmark_filter=Ticking
+// divided by the calls callgrind_annotate --tree=caller shows.
+void BM_RenderBuildDrawListTicking(benchmark::State& state) {
+    GameFrameScene& g = game();
+    render::DrawList list;
+    render::Frame frame = render::Frame::fit({540, 960});
+    for (auto _ : state) {
+        state.PauseTiming();
+        g.frames(1);
+        state.ResumeTiming();
+        render::build_draw_list(g.scene(), list, frame);
+        benchmark::DoNotOptimize(list.size());
+    }
+    state.counters["commands"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_RenderBuildDrawListTicking)->Unit(benchmark::kMicrosecond);
+
 // At the default window (540 x 960) and at a phone's full size (1080 x 1920).
 void BM_RenderPaintSoftware(benchmark::State& state) {
     GameFrameScene& g = game();
@@ -188,7 +211,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf(
-        "targets: draw-list build under 10 us, software paint under 0.8 ms at 540 x 960 "
+        "targets: draw-list build under 5 us, software paint under 0.8 ms at 540 x 960 "
         "and 1.2 ms at 1080 x 1920 (the fight); compare with writing the pixels once\n");
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

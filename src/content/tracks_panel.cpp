@@ -35,7 +35,7 @@ constexpr float kSlotPad = 9;
 // A band over the top of a panel that the chapter's backdrop gradient colours.
 SceneObject& backdrop(SceneObject& panel, const char* name, float height) {
     UiImage& band = ui_image(panel, name, {540, height / 2}, {1080, height}, {1, 1, 1, 1});
-    band.raycast_target = false;
+    band.set_raycast_target(false);
     // From the very top of the screen, under a notch too, as wide as the screen.
     pin(band.object(), PinX::Stretch, PinY::Top, false);
     band.object().add_component<engine::UiGradient>().stops = {
@@ -88,7 +88,7 @@ void build_chapter_track(SceneObject& menu, World& world) {
             ui_image(stars, "Star_" + std::to_string(s),
                      {29 + 20.0f * static_cast<float>(s - 2), 70}, {20, 20}, look::kWin, "star");
         stars.set_active(false);
-        marker.raycast_target = true;
+        marker.set_raycast_target(true);
         marker.on_pointer_down = [track = engine::Ref<ChapterCursusManager>(&cursus),
                                   level](const engine::PointerEvent&) {
             if (track) track->Replay(level);

@@ -110,7 +110,7 @@ UiImage& ui_image(SceneObject& parent, const std::string& name, Vec2 center, Vec
     auto& img = o.add_component<UiImage>();
     img.color = color;
     img.sprite = sprite;
-    img.raycast_target = raycast;
+    img.set_raycast_target(raycast);
     return img;
 }
 

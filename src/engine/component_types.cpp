@@ -147,7 +147,7 @@ void register_scene_components(ComponentRegistry& r) {
         .setter("in_safe_area", &UiRect::set_in_safe_area);
     r.add<UiImage>("UiImage")
         .field("color", &UiImage::color)
-        .field("raycast_target", &UiImage::raycast_target)
+        .setter("raycast_target", &UiImage::set_raycast_target)
         .field("sprite", &UiImage::sprite)
         .field<float>("corner_radius", &UiImage::corner_radius, not_negative);
     r.add<UiText>("UiText")
@@ -174,7 +174,7 @@ void register_scene_components(ComponentRegistry& r) {
     r.add<UiLook>("UiLook").field("rest_alpha", &UiLook::rest_alpha);
     r.add<UiGroup>("UiGroup")
         .field("alpha", &UiGroup::alpha)
-        .field("blocks_raycasts", &UiGroup::blocks_raycasts);
+        .setter("blocks_raycasts", &UiGroup::set_blocks_raycasts);
     r.add<TrailLine>("TrailLine")
         .field("points", &TrailLine::points)
         .field<float>("start_width", &TrailLine::start_width, not_negative)

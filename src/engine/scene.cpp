@@ -105,6 +105,7 @@ int Transform::sibling_index() const {
 
 void Transform::set_sibling_index(int index) {
     object_->scene().structure_changed();
+    reshaped();
     if (!parent_) {
         auto& roots = object_->scene().roots_;
         roots.erase(std::find(roots.begin(), roots.end(), object_));
@@ -129,6 +130,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
     Vec3 ws = lossy_scale();
     Scene& scene = object_->scene();
     scene.structure_changed();
+    reshaped();  // where it leaves
     if (parent_) {
         auto& c = parent_->children_;
         c.erase(std::find(c.begin(), c.end(), this));
@@ -141,6 +143,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
         parent_->children_.push_back(this);
     else
         scene.roots_.push_back(object_);
+    reshaped();  // where it arrives
     if (world_stays) {
         set_position(wp);
         set_rotation(wr);
@@ -189,6 +192,7 @@ void Component::set_enabled(bool enabled) {
     if (dead_) return;
     Scene& s = scene();
     s.structure_changed();
+    object_->transform().reshaped();
     if (enabled_ && object_->active_in_hierarchy())
         s.component_enable_transition(*this);
     else if (!enabled_ && live_)
@@ -274,6 +278,7 @@ void SceneObject::attach_component(std::unique_ptr<Component> c, std::uint8_t ho
     raw->hooks_ = hooks;
     components_.push_back(std::move(c));
     scene_->structure_changed();
+    transform_.reshaped();
     scene_->register_component(raw);
     if (active_in_hierarchy_) {
         raw->created_ = true;
@@ -345,6 +350,7 @@ SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     } else {
         roots_.push_back(&o);
     }
+    o.transform_.reshaped();
     if (build_depth_ > 0) {
         o.building_ = true;
         built_.push_back(&o);
@@ -388,6 +394,7 @@ void Scene::set_hierarchy_state(SceneObject& object, bool active) {
     if (object.dead_ && active) return;
     object.active_in_hierarchy_ = active;
     structure_changed();
+    object.transform_.reshaped();
     // Hooks may add or remove components and children: walk copies.
     std::vector<Component*> comps;
     comps.reserve(object.components_.size());
@@ -420,6 +427,7 @@ void Scene::component_enable_transition(Component& c) {
     if (c.live_) return;
     c.live_ = true;
     structure_changed();
+    c.object_->transform_.reshaped();
     c.on_enable();
     if (c.live_ && !c.started_) queue_start(c);
 }
@@ -428,6 +436,7 @@ void Scene::component_disable_transition(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
     structure_changed();
+    c.object_->transform_.reshaped();
     // Sequences belong to an active object: they end when it goes inactive.
     if (!c.object_->active_in_hierarchy_) cancel_sequences_of(c);
     c.on_disable();
@@ -659,6 +668,7 @@ void Scene::collect_subtree(SceneObject& object, std::vector<SceneObject*>& out)
 void Scene::kill_component(Component& c, bool call_hooks) {
     if (c.dead_) return;
     structure_changed();
+    c.object_->transform_.reshaped();
     if (call_hooks && c.live_) {
         c.live_ = false;
         c.on_disable();
@@ -674,6 +684,7 @@ void Scene::kill_component(Component& c, bool call_hooks) {
 void Scene::destroy_now(SceneObject& object) {
     if (object.dead_) return;
     structure_changed();
+    object.transform_.reshaped();
     std::vector<SceneObject*> subtree;
     collect_subtree(object, subtree);
     // Disable everything first, then destroy: a destroy hook never sees a live sibling vanish.

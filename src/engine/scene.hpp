@@ -106,13 +106,40 @@ public:
         return s;
     }
     static std::uint64_t stamp_now() { return clock_; }
+    // This transform's own stamp: its local placement or parent changed last then.
+    std::uint64_t own_stamp() const { return stamp_; }
+    // Whether this transform or any below it changed after `since`, a value read_stamp()
+    // returned: a reader keeps what it worked out from a subtree until this says otherwise,
+    // without walking it.
+    bool changed_below_since(std::uint64_t since) const { return below_stamp_ > since; }
+    // Whether the tree at or below this transform changed shape after `since` (a value
+    // read_stamp() returned): an object added, removed, moved in the tree or switched on or
+    // off, a component added, removed, enabled or disabled. own_reshape(): on this object.
+    bool reshaped_below_since(std::uint64_t since) const { return reshaped_below_ > since; }
+    std::uint64_t own_reshape() const { return reshaped_; }
+    // Marks a change of shape here (the scene calls it with every structure change).
+    void reshaped() {
+        reshaped_ = reshaped_below_ = ++clock_;
+        for (Transform* p = parent_; p && p->reshaped_below_ <= read_; p = p->parent_)
+            p->reshaped_below_ = reshaped_;
+    }
+    static std::uint64_t read_stamp() {
+        read_ = clock_;
+        return clock_;
+    }
     // Finds a descendant by a path of names, "Panel/Grid_1/Dot_3" (direct children first).
     Transform* find(std::string_view path) const;
 
 private:
     friend class Scene;
     const std::vector<Transform*>& children_of_parent() const;
-    void touch() { stamp_ = ++clock_; }
+    void touch() {
+        stamp_ = below_stamp_ = ++clock_;
+        // Upward until an ancestor that already shows a change no reader has seen: above
+        // it, every ancestor does too.
+        for (Transform* p = parent_; p && p->below_stamp_ <= read_; p = p->parent_)
+            p->below_stamp_ = stamp_;
+    }
     // Bit for bit, so a sign of zero or a NaN is still written.
     template <class V>
     void assign(V& field, const V& value) {
@@ -121,7 +148,10 @@ private:
         touch();
     }
     inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
+    inline static std::uint64_t read_ = 0;   // the clock at the last read_stamp()
     std::uint64_t stamp_ = 0;
+    std::uint64_t below_stamp_ = 0;  // the newest stamp here and below, as readers need it
+    std::uint64_t reshaped_ = 0, reshaped_below_ = 0;  // the same for changes of shape
     mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;
     mutable Mat4 local_, world_, to_ancestor_;
     mutable const Transform* to_ancestor_of_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -215,13 +216,19 @@ void Canvas::set_safe_insets(SafeInsets screen_pixels) {
 }
 
 void Canvas::fit_screen() {
-    const CanvasFit fit(screen_viewport());
+    // What the fit is worked out from: the same as last time gives the same canvas.
+    const FitInputs in{screen_viewport(), screen_size(),
+                       has_insets_ ? insets_px_ : scene().input.safe_insets()};
+    if (fitted_ && std::memcmp(&in, &fit_inputs_, sizeof in) == 0) return;
+    fit_inputs_ = in;
+    fitted_ = true;
+    const CanvasFit fit(in.viewport);
     const Vec2 size = fit.size();
     // The insets are measured from the screen's edges; bars around the canvas take their
     // share of them.
-    const SafeInsets px = has_insets_ ? insets_px_ : scene().input.safe_insets();
+    const SafeInsets px = in.insets;
     const PixelRect c = fit.canvas_rect();
-    const Vec2 screen = screen_size();
+    const Vec2 screen = in.screen;
     const float s = fit.scale();
     auto clear = [s](float inset, float bar) { return std::max(0.0f, (inset - bar) / s); };
     SafeInsets safe{clear(px.top, c.y), clear(px.right, screen.x - c.x - c.w),
@@ -283,6 +290,11 @@ void Canvas::apply_placement() {
     }
     CanvasPlacement p = provider_ ? provider_() : fixed_;
     Transform& t = transform();
+    // The same placement on a chain that did not move since it was applied would write what
+    // is there already.
+    if (placed_stamp_ != 0 && t.chain_stamp() == placed_stamp_ &&
+        std::memcmp(&p, &placed_, sizeof p) == 0)
+        return;
     t.set_position(p.origin);
     t.set_rotation(rotation_from_basis(p.right, p.up));
     Vec3 parent_scale{1, 1, 1};
@@ -290,6 +302,8 @@ void Canvas::apply_placement() {
     auto div = [](float a, float b) { return std::fabs(b) > 1e-12f ? a / b : a; };
     float s = p.units_per_pixel;
     t.set_local_scale({div(s, parent_scale.x), div(s, parent_scale.y), div(s, parent_scale.z)});
+    placed_ = p;
+    placed_stamp_ = t.chain_stamp();
 }
 
 void Canvas::set_screen_size(Vec2 size) {
@@ -363,32 +377,239 @@ std::vector<UiGraphic*> Canvas::raycast(Vec2 screen) const {
     return raycast_canvas(screen_to_canvas(screen));
 }
 
-// Whether `g` catches a pointer at canvas-local point `p` of `canvas`.
-static bool catches(const Canvas& canvas, const UiGraphic& g, Vec2 p) {
-    if (!g.raycast_target) return false;
-    UiRect* r = g.rect();
-    if (!r) return false;
-    // Where the point lies first: most graphics are elsewhere, and the groups above are then
-    // never asked.
-    Vec2 local;
-    if (!unproject(canvas.canvas_matrix(r->transform()), p, local)) return false;
-    Vec2 lo = r->local_min(), hi = r->local_max();
-    if (!(local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y)) return false;
-    return groups_block_raycasts(g.object());
+// ---------------------------------------------------------------- hit list
+
+bool Canvas::HitRect::catches(Vec2 p) const {
+    if (!can_hit) return false;
+    if (boxed && !(p.x >= box_lo.x && p.x <= box_hi.x && p.y >= box_lo.y && p.y <= box_hi.y))
+        return false;
+    // Solves local (a, b) with origin + a * ex + b * ey = p: the canvas is seen straight on,
+    // so depth plays no part.
+    const Vec2 d = p - origin;
+    const Vec2 local{(d.x * ey.y - d.y * ey.x) / det, (ex.x * d.y - ex.y * d.x) / det};
+    return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
+}
+
+void Canvas::place_hit(HitRect& h) const {
+    const UiRect* r = h.graphic->rect();
+    const Mat4 m = canvas_matrix(*h.transform);
+    const Vec3 o = m.transform_point({0, 0, 0});
+    const Vec3 ex = m.transform_vector({1, 0, 0});
+    const Vec3 ey = m.transform_vector({0, 1, 0});
+    h.origin = xy(o);
+    h.ex = xy(ex);
+    h.ey = xy(ey);
+    h.det = ex.x * ey.y - ex.y * ey.x;
+    r->local_bounds(h.lo, h.hi);
+    h.can_hit = !(std::fabs(h.det) < 1e-12f);
+    // A box around the rect rejects most points with four compares. It is kept only where
+    // rounding cannot make it disagree with the exact test: finite, and not so sheared that
+    // the solve above magnifies rounding beyond the box's margin.
+    h.boxed = false;
+    if (!h.can_hit) return;
+    Vec2 lo{0, 0}, hi{0, 0};
+    bool first = true;
+    for (float a : {h.lo.x, h.hi.x})
+        for (float b : {h.lo.y, h.hi.y}) {
+            const Vec2 c = h.origin + h.ex * a + h.ey * b;
+            lo = first ? c : Vec2{std::min(lo.x, c.x), std::min(lo.y, c.y)};
+            hi = first ? c : Vec2{std::max(hi.x, c.x), std::max(hi.y, c.y)};
+            first = false;
+        }
+    const float axes = h.ex.length() * h.ey.length();
+    const float margin = 1e-3f * (1 + std::fabs(lo.x) + std::fabs(lo.y) + std::fabs(hi.x) +
+                                  std::fabs(hi.y) + std::fabs(h.origin.x) + std::fabs(h.origin.y));
+    const bool finite = std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(hi.x) &&
+                        std::isfinite(hi.y) && std::isfinite(axes);
+    if (finite && axes <= 4 * std::fabs(h.det)) {
+        h.box_lo = lo - Vec2{margin, margin};
+        h.box_hi = hi + Vec2{margin, margin};
+        h.boxed = true;
+    }
+}
+
+namespace {
+
+// What a component is to the hit list, asked once per class: a walk of every object's
+// components for three kinds at a time is most of what making the list costs.
+enum : std::uint8_t { kCanvas = 1, kGroup = 2, kGraphic = 4, kAsked = 8 };
+
+std::uint8_t hit_kind_of_class(Component& c) {
+    return static_cast<std::uint8_t>(kAsked | (dynamic_cast<Canvas*>(&c) ? kCanvas : 0) |
+                                     (dynamic_cast<UiGroup*>(&c) ? kGroup : 0) |
+                                     (dynamic_cast<UiGraphic*>(&c) ? kGraphic : 0));
+}
+
+std::uint8_t hit_kind(Component& c) {
+    if (!c.has_class_index()) return hit_kind_of_class(c);
+    static std::vector<std::uint8_t> known;
+    const std::uint32_t i = c.class_index();
+    if (i < known.size() && known[i]) return known[i];
+    if (i >= known.size()) known.resize(i + 1, 0);
+    return known[i] = hit_kind_of_class(c);
+}
+
+}  // namespace
+
+void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
+                      std::uint64_t since) const {
+    const SceneObject& o = t.object();
+    if (o.is_destroyed() || !o.active_in_hierarchy()) return;
+    // What groups_block_raycasts() says, carried down the walk; a nested canvas is left to
+    // itself.
+    bool blocks = blocks_above;
+    bool graphics = false;
+    for (const auto& up : o.components()) {
+        const std::uint8_t kind = hit_kind(*up);
+        if ((kind & kCanvas) && up->enabled() && &o != &object()) return;
+        if ((kind & kGroup) && up->enabled() && !static_cast<UiGroup&>(*up).blocks_raycasts())
+            blocks = false;
+        graphics = graphics || (kind & kGraphic);
+    }
+    const std::size_t node = hit_nodes_.size();
+    const auto first = static_cast<std::uint32_t>(hit_rects_.size());
+    hit_nodes_.push_back({&t, 0, first, 0, blocks});
+    if (blocks && graphics)
+        for (const auto& up : o.components()) {
+            if (!(hit_kind(*up) & kGraphic) || !up->is_active_and_enabled()) continue;
+            auto& g = static_cast<UiGraphic&>(*up);
+            if (!g.raycast_target() || !g.rect()) continue;
+            HitRect& h = hit_rects_.emplace_back();
+            h.graphic = &g;
+            h.transform = &t;
+            place_hit(h);
+        }
+    // Below a node that changed shape, the subtrees that did not are taken from the old list
+    // as they were; their blocking is this node's, so it must not have changed either.
+    if (old >= 0 && old_nodes_[static_cast<std::size_t>(old)].blocks != blocks) old = -1;
+    const std::size_t old_end = old >= 0 ? old_nodes_[static_cast<std::size_t>(old)].end : 0;
+    std::size_t cursor = old >= 0 ? static_cast<std::size_t>(old) + 1 : 0;
+    for (const Transform* c : t.children()) {
+        if (old < 0) {
+            add_hits(*c, blocks, -1, since);
+            continue;
+        }
+        // The child's old node, if it had one: children that did not change keep their order.
+        const bool same = !c->reshaped_below_since(since);
+        std::int64_t found = -1;
+        for (std::size_t k = same ? cursor : static_cast<std::size_t>(old) + 1; k < old_end;
+             k = old_nodes_[k].end)
+            if (old_nodes_[k].transform == c) {
+                found = static_cast<std::int64_t>(k);
+                break;
+            }
+        if (!same) {
+            // An object new here (made, or moved in, since) has nothing to take: its old node,
+            // if the address matches one, was another object's.
+            add_hits(*c, blocks, c->own_reshape() > since ? -1 : found, since);
+            continue;
+        }
+        if (found < 0) continue;  // nothing below it caught the pointer, and still nothing does
+        const HitNode& from = old_nodes_[static_cast<std::size_t>(found)];
+        cursor = from.end;
+        const auto node_shift = static_cast<std::int64_t>(hit_nodes_.size()) - found;
+        const auto rect_shift =
+            static_cast<std::int64_t>(hit_rects_.size()) - static_cast<std::int64_t>(from.first);
+        const std::uint32_t rects_end = from.last;
+        for (std::size_t k = static_cast<std::size_t>(found); k < from.end; ++k) {
+            HitNode n = old_nodes_[k];
+            n.end = static_cast<std::uint32_t>(n.end + node_shift);
+            n.first = static_cast<std::uint32_t>(n.first + rect_shift);
+            n.last = static_cast<std::uint32_t>(n.last + rect_shift);
+            hit_nodes_.push_back(n);
+        }
+        hit_rects_.insert(hit_rects_.end(), old_rects_.begin() + from.first,
+                          old_rects_.begin() + rects_end);
+    }
+    // Nothing below catches the pointer: the node need not be watched.
+    if (hit_rects_.size() == first) {
+        hit_nodes_.resize(node);
+        return;
+    }
+    hit_nodes_[node].end = static_cast<std::uint32_t>(hit_nodes_.size());
+    hit_nodes_[node].last = static_cast<std::uint32_t>(hit_rects_.size());
+}
+
+const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
+    const Scene& s = scene();
+    const Transform& root = transform();
+    // The tree below changed shape, or the objects above did (their groups count): the list
+    // is made again. Changes elsewhere in the scene leave it as it is.
+    const std::uint64_t since = hit_stamp_;
+    bool anew = hit_scene_ != &s || hit_flags_ != hit_epoch_;
+    for (const Transform* up = root.parent(); up && !anew; up = up->parent())
+        anew = up->own_reshape() > since;
+    if (anew || root.reshaped_below_since(since)) {
+        // Only the subtrees that changed shape are walked again (all of them when a flag or
+        // the objects above changed); what the others hold is copied, and placed again below
+        // if it moved meanwhile.
+        hit_stamp_ = Transform::read_stamp();
+        old_rects_.swap(hit_rects_);
+        old_nodes_.swap(hit_nodes_);
+        hit_rects_.clear();
+        hit_nodes_.clear();
+        const SceneObject* above = object().parent();
+        const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
+        add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, since);
+        hit_scene_ = &s;
+        hit_flags_ = hit_epoch_;
+        if (!keep) {
+            hit_sizes_ = UiRect::size_epoch_;
+            return hit_rects_;
+        }
+        refresh_hits(since);
+    }
+    // A size or a pivot changed somewhere: every rect is placed again, the list stays.
+    if (hit_sizes_ != UiRect::size_epoch_) {
+        hit_stamp_ = Transform::read_stamp();
+        for (HitRect& h : hit_rects_)
+            place_hit(h);
+        hit_sizes_ = UiRect::size_epoch_;
+        return hit_rects_;
+    }
+    if (!root.changed_below_since(hit_stamp_)) return hit_rects_;
+    hit_stamp_ = Transform::read_stamp();
+    refresh_hits(since);
+    return hit_rects_;
+}
+
+void Canvas::refresh_hits(std::uint64_t since) const {
+    // Only placements moved: the rects below each moved transform are placed again. The
+    // root's own placement does not count, as hits are worked out in its space.
+    const Transform& root = transform();
+    std::size_t i = 0;
+    while (i < hit_nodes_.size()) {
+        const HitNode& n = hit_nodes_[i];
+        if (!n.transform->changed_below_since(since)) {
+            i = n.end;
+        } else if (n.transform != &root && n.transform->own_stamp() > since) {
+            for (std::uint32_t k = n.first; k < n.last; ++k)
+                place_hit(hit_rects_[k]);
+            i = n.end;
+        } else {
+            ++i;
+        }
+    }
+}
+
+UiGraphic* Canvas::hit_at_local(Vec2 p) const {
+    const std::vector<HitRect>& hits = hit_rects();
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (it->catches(p)) return it->graphic;
+    return nullptr;
 }
 
 std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
-    std::vector<UiGraphic*> drawn = graphics_in_draw_order();
     std::vector<UiGraphic*> hits;
-    Vec2 p = canvas_to_local(canvas_point);
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
-        if (catches(*this, **it, p)) hits.push_back(*it);
+    const Vec2 p = canvas_to_local(canvas_point);
+    const std::vector<HitRect>& all = hit_rects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (it->catches(p)) hits.push_back(it->graphic);
     return hits;
 }
 
 UiGraphic* Canvas::raycast_top(Vec2 screen) const {
-    std::vector<UiGraphic*> scratch;
-    return raycast_top(screen, scratch);
+    return hit_at_local(canvas_to_local(screen_to_canvas(screen)));
 }
 
 const std::vector<UiGraphic*>& Canvas::graphics() const {
@@ -401,18 +622,19 @@ const std::vector<UiGraphic*>& Canvas::graphics() const {
     return graphics_;
 }
 
-UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>& drawn) const {
-    drawn = graphics();
-    const Vec2 p = canvas_to_local(screen_to_canvas(screen));
-    for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
-        if (catches(*this, **it, p)) return *it;
-    return nullptr;
+UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>&) const {
+    return raycast_top(screen);
 }
 
 // ---------------------------------------------------------------- UiRect
 
 Canvas* UiRect::canvas() const {
-    return object().get_component_in_parent<Canvas>();
+    const std::uint64_t structure = scene().structure_version();
+    if (canvas_structure_ != structure) {
+        canvas_ = object().get_component_in_parent<Canvas>();
+        canvas_structure_ = structure;
+    }
+    return canvas_;
 }
 
 UiRect* UiRect::parent_rect() const {
@@ -470,6 +692,12 @@ Vec2 UiRect::local_min() const {
 
 Vec2 UiRect::local_max() const {
     return mul(rect_size(), Vec2{1 - pivot_.x, 1 - pivot_.y});
+}
+
+void UiRect::local_bounds(Vec2& lo, Vec2& hi) const {
+    const Vec2 size = rect_size();
+    lo = mul(size, pivot_) * -1.0f;
+    hi = mul(size, Vec2{1 - pivot_.x, 1 - pivot_.y});
 }
 
 Vec2 UiRect::reference_point() const {
@@ -539,6 +767,7 @@ void UiRect::set_anchors(Vec2 min, Vec2 max) {
 void UiRect::set_pivot(Vec2 v) {
     adopt_transform();
     pivot_ = v;
+    ++size_epoch_;  // the rect's extent around its origin moved
     apply_layout();
 }
 
@@ -641,7 +870,7 @@ bool groups_block_raycasts(const SceneObject& object) {
     bool blocks = true;
     for (const Transform* t = &object.transform(); t && blocks; t = t->parent())
         t->object().each_component<UiGroup>([&](UiGroup& g) {
-            if (g.enabled() && !g.blocks_raycasts) blocks = false;
+            if (g.enabled() && !g.blocks_raycasts()) blocks = false;
         });
     return blocks;
 }
@@ -784,10 +1013,9 @@ UiGraphic* UiEventSystem::top_at(const Scene& scene, Vec2 screen) {
         if (blocked_ && !(*it)->works_while_blocked) continue;
         // Handlers run later, so the canvas's own list can be read as it is.
         const Canvas& canvas = **it;
-        const std::vector<UiGraphic*>& drawn = canvas.graphics();
-        const Vec2 p = canvas.canvas_to_local(canvas.screen_to_canvas(screen));
-        for (auto g = drawn.rbegin(); g != drawn.rend(); ++g)
-            if (catches(canvas, **g, p)) return *g;
+        if (UiGraphic* g =
+                canvas.hit_at_local(canvas.canvas_to_local(canvas.screen_to_canvas(screen))))
+            return g;
     }
     return nullptr;
 }

@@ -124,6 +124,13 @@ public:
     UiGraphic* raycast_top(Vec2 screen) const;
     // The same, using `scratch` for its working list (per-frame callers keep one).
     UiGraphic* raycast_top(Vec2 screen, std::vector<UiGraphic*>& scratch) const;
+    // The topmost graphic that catches a pointer at a canvas-local point, or null.
+    UiGraphic* hit_at_local(Vec2 local) const;
+
+    // Something that decides which graphics catch the pointer changed (a raycast flag, a
+    // group's blocking): hit lists are made again before their next use. Sizes and pivots
+    // need no call: the rects' size count tells.
+    static void hit_layout_changed() { ++hit_epoch_; }
 
     void on_create() override;
     void on_enable() override { fit_screen(); }
@@ -136,6 +143,44 @@ public:
     static const std::vector<Canvas*>& registry();
 
 private:
+    // What catches the pointer, kept between hit tests: the rects of the graphics that can,
+    // in draw order, each with the mapping of canvas-local points into its own space. Made
+    // again when the canvas's tree (or what lies above it) changed shape or a flag changed;
+    // every rect is placed again when a size changed; when only placements changed, just the
+    // rects below a moved transform are.
+    struct HitRect {
+        UiGraphic* graphic = nullptr;
+        const Transform* transform = nullptr;
+        Vec2 origin, ex, ey;  // the rect's local axes in canvas-local space
+        float det = 0;
+        Vec2 lo, hi;          // the rect in its own space
+        Vec2 box_lo, box_hi;  // canvas-local bounds, a little wider; unused unless `boxed`
+        bool can_hit = false;
+        bool boxed = false;
+        bool catches(Vec2 p) const;
+    };
+    // The transforms on the way to those rects, depth first: `end` is the index past the
+    // node's subtree, [first, last) the rects of its subtree.
+    struct HitNode {
+        const Transform* transform = nullptr;
+        std::uint32_t end = 0, first = 0, last = 0;
+        bool blocks = true;  // whether the groups down to here let rects catch the pointer
+    };
+    const std::vector<HitRect>& hit_rects() const;
+    // Adds t's subtree; `old`: t's node in the old list, whose unchanged subtrees are copied
+    // (-1: none, walk it all).
+    void add_hits(const Transform& t, bool blocks_above, std::int64_t old,
+                  std::uint64_t since) const;
+    void refresh_hits(std::uint64_t since) const;
+    void place_hit(HitRect& h) const;
+    mutable std::vector<HitRect> hit_rects_;
+    mutable std::vector<HitNode> hit_nodes_;
+    mutable std::vector<HitRect> old_rects_;  // the list before it is made again
+    mutable std::vector<HitNode> old_nodes_;
+    mutable std::uint64_t hit_sizes_ = 0, hit_flags_ = 0, hit_stamp_ = 0;
+    mutable const Scene* hit_scene_ = nullptr;
+    inline static std::uint64_t hit_epoch_ = 1;
+
     mutable std::vector<UiGraphic*> graphics_;
     mutable std::uint64_t graphics_version_ = 0;
     std::function<CanvasPlacement()> provider_;
@@ -150,6 +195,15 @@ private:
     Vec2 size_ = kReferenceSize;
     SafeInsets safe_{};
     float plane_distance_ = 0;  // 0: not on a camera plane
+    struct FitInputs {
+        PixelRect viewport;
+        Vec2 screen;
+        SafeInsets insets;
+    };
+    FitInputs fit_inputs_{};
+    bool fitted_ = false;
+    CanvasPlacement placed_{};        // the placement applied last
+    std::uint64_t placed_stamp_ = 0;  // the chain's stamp right after; 0 none
 };
 
 // A rectangle laid out in its parent rectangle by the usual rect-transform rules:
@@ -193,6 +247,7 @@ public:
     // The rect in its own local space (y up, pivot at the origin).
     Vec2 local_min() const;
     Vec2 local_max() const;
+    void local_bounds(Vec2& lo, Vec2& hi) const;  // both at once
     Vec2 parent_size() const;
 
     Vec3 world_position() const;
@@ -240,6 +295,8 @@ private:
     mutable Vec2 size_{};
     mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
     mutable UiRect* parent_{};
+    mutable Canvas* canvas_{};
+    mutable std::uint64_t canvas_structure_ = 0;
 };
 
 struct PointerEvent {
@@ -254,7 +311,13 @@ using PointerHandler = std::function<void(const PointerEvent&)>;
 class UiGraphic : public Component {
 public:
     Color color{1, 1, 1, 1};
-    bool raycast_target = true;
+    // Whether it catches the pointer.
+    bool raycast_target() const { return raycast_target_; }
+    void set_raycast_target(bool on) {
+        if (on == raycast_target_) return;
+        raycast_target_ = on;
+        Canvas::hit_layout_changed();
+    }
 
     // Down/up/click/drag go to the pressed graphic, or bubble to the nearest ancestor graphic
     // with that handler; up, click and drag go where they would have gone at the press. Click:
@@ -269,7 +332,10 @@ public:
     UiRect* rect() const { return get_component<UiRect>(); }
 
 protected:
-    explicit UiGraphic(bool raycast_by_default) : raycast_target(raycast_by_default) {}
+    explicit UiGraphic(bool raycast_by_default) : raycast_target_(raycast_by_default) {}
+
+private:
+    bool raycast_target_ = true;
 };
 
 enum class FillMethod { None, Horizontal, Vertical, Radial360 };
@@ -323,7 +389,15 @@ public:
     // false: graphics below still catch the pointer (blocking what lies beneath) but get no events.
     bool interactable = true;
     // false: graphics below are passed through by the pointer.
-    bool blocks_raycasts = true;
+    bool blocks_raycasts() const { return blocks_raycasts_; }
+    void set_blocks_raycasts(bool on) {
+        if (on == blocks_raycasts_) return;
+        blocks_raycasts_ = on;
+        Canvas::hit_layout_changed();
+    }
+
+private:
+    bool blocks_raycasts_ = true;
 };
 
 // Product of the alphas of the enabled groups on the object and its ancestors.

@@ -17,11 +17,16 @@ void UiLook::remember_rest() {
 }
 
 void UiLook::late_update() {
-    if (!rest_known_ || (source && source != controller_)) remember_rest();
+    // Each reference read once: this runs for every look every frame.
+    AnimationController* const leader = source.get();
     AnimationController* anim = controller_.get();
+    if (!rest_known_ || (leader && leader != anim)) {
+        remember_rest();
+        anim = controller_.get();
+    }
     // A leader put away plays nothing, though its controller keeps the state it stopped in:
     // its followers go to rest rather than hold that state's look where the leader was.
-    if (anim && source && !anim->object().active_in_hierarchy()) anim = nullptr;
+    if (anim && leader && !anim->object().active_in_hierarchy()) anim = nullptr;
     const PartLook* look = anim ? anim->current_look().part(part) : nullptr;
     if (look && look->empty()) look = nullptr;
     UiGroup* g = group.get();
@@ -34,7 +39,7 @@ void UiLook::late_update() {
         }
         if (g) {
             g->alpha = rest_alpha;
-            if (fade_passes_pointer) g->blocks_raycasts = rest_alpha > 0.01f;
+            if (fade_passes_pointer) g->set_blocks_raycasts(rest_alpha > 0.01f);
         }
         return;
     }
@@ -57,7 +62,7 @@ void UiLook::late_update() {
     }
     if (g) {
         g->alpha = look->alpha.empty() ? rest_alpha : look->alpha.at(t);
-        if (fade_passes_pointer) g->blocks_raycasts = g->alpha > 0.01f;
+        if (fade_passes_pointer) g->set_blocks_raycasts(g->alpha > 0.01f);
     }
     if (!look->color.empty())
         if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);

@@ -34,7 +34,7 @@ void PauseMenu::bind(const engine::Ref<engine::SceneObject>& control, const char
                      void (PauseMenu::*action)()) {
     engine::SceneObject* o = control.get();
     engine::UiGraphic* g = o ? o->get_component<engine::UiGraphic>() : nullptr;
-    if (!g || !g->raycast_target) {
+    if (!g || !g->raycast_target()) {
         engine::log_error(std::string("PauseMenu: the ") + what +
                           (o ? " has no graphic that catches the pointer" : " is missing"));
         return;

@@ -39,6 +39,8 @@ DrawList::DrawList(DrawList&&) noexcept = default;
 DrawList& DrawList::operator=(DrawList&&) noexcept = default;
 
 void DrawList::clear() {
+    ++generation_;
+    pending_ = false;
     commands_.clear();
     points_.clear();
     stops_.clear();
@@ -54,11 +56,96 @@ void DrawList::reserve(std::size_t commands, std::size_t points, std::size_t tex
 }
 
 std::size_t DrawList::capacity_bytes() const {
-    return commands_.capacity() * sizeof(Command) + points_.capacity() * sizeof(PathPoint) +
-           stops_.capacity() * sizeof(GradientStop) + text_.capacity();
+    return (commands_.capacity() + previous_commands_.capacity()) * sizeof(Command) +
+           (points_.capacity() + previous_points_.capacity()) * sizeof(PathPoint) +
+           (stops_.capacity() + previous_stops_.capacity()) * sizeof(GradientStop) +
+           text_.capacity() + previous_text_.capacity();
+}
+
+DrawList::Mark DrawList::mark() const {
+    Mark m{static_cast<std::uint32_t>(commands_.size()), static_cast<std::uint32_t>(points_.size()),
+           static_cast<std::uint32_t>(stops_.size()), static_cast<std::uint32_t>(text_.size())};
+    if (pending_) {
+        m.commands += pending_to_.commands - pending_from_.commands;
+        m.points += pending_to_.points - pending_from_.points;
+        m.stops += pending_to_.stops - pending_from_.stops;
+        m.text += pending_to_.text - pending_from_.text;
+    }
+    return m;
+}
+
+void DrawList::begin_build() {
+    finish_build();
+    if (open_shape_) end_shape();
+    commands_.swap(previous_commands_);
+    points_.swap(previous_points_);
+    stops_.swap(previous_stops_);
+    text_.swap(previous_text_);
+    previous_generation_ = generation_;
+    previous_end_ = {static_cast<std::uint32_t>(previous_commands_.size()),
+                     static_cast<std::uint32_t>(previous_points_.size()),
+                     static_cast<std::uint32_t>(previous_stops_.size()),
+                     static_cast<std::uint32_t>(previous_text_.size())};
+    clear();
+}
+
+bool DrawList::copy_previous(const Mark& from, const Mark& to) {
+    const Mark& end = previous_end_;
+    if (open_shape_ || from.commands > to.commands || to.commands > end.commands ||
+        from.points > to.points || to.points > end.points || from.stops > to.stops ||
+        to.stops > end.stops || from.text > to.text || to.text > end.text)
+        return false;
+    // Runs of unchanged shapes lie one after another in both builds: copied in one go.
+    if (pending_ && pending_to_.commands == from.commands && pending_to_.points == from.points &&
+        pending_to_.stops == from.stops && pending_to_.text == from.text) {
+        pending_to_ = to;
+        return true;
+    }
+    finish_build();
+    pending_ = true;
+    pending_from_ = from;
+    pending_to_ = to;
+    return true;
+}
+
+void DrawList::finish_build() {
+    if (!pending_) return;
+    pending_ = false;
+    const Mark from = pending_from_, to = pending_to_;
+    const auto points = static_cast<std::uint32_t>(points_.size());
+    const auto stops = static_cast<std::uint32_t>(stops_.size());
+    const auto text = static_cast<std::uint32_t>(text_.size());
+    const std::size_t at = commands_.size();
+    commands_.insert(commands_.end(), previous_commands_.begin() + from.commands,
+                     previous_commands_.begin() + to.commands);
+    for (std::size_t i = at; i < commands_.size(); ++i) {
+        Command& c = commands_[i];
+        switch (c.kind) {
+            case CommandKind::Polyline:
+            case CommandKind::Polygon:
+                c.first = c.first - from.points + points;
+                break;
+            case CommandKind::Gradient:
+                c.first = c.first - from.stops + stops;
+                break;
+            case CommandKind::Text:
+                c.text_first = c.text_first - from.text + text;
+                break;
+            default:
+                break;
+        }
+    }
+    if (to.points > from.points)
+        points_.insert(points_.end(), previous_points_.begin() + from.points,
+                       previous_points_.begin() + to.points);
+    if (to.stops > from.stops)
+        stops_.insert(stops_.end(), previous_stops_.begin() + from.stops,
+                      previous_stops_.begin() + to.stops);
+    if (to.text > from.text) text_.append(previous_text_, from.text, to.text - from.text);
 }
 
 Command& DrawList::push(CommandKind kind) {
+    if (pending_) finish_build();
     if (open_shape_) end_shape();
     Command& c = commands_.emplace_back();
     c.kind = kind;

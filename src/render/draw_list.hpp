@@ -210,6 +210,25 @@ public:
 
     BuildScratch& scratch() { return *scratch_; }
 
+    // --- shapes kept from the list's previous build: build_draw_list copies the shapes of an
+    // element whose inputs did not change instead of working them out again.
+    struct Mark {
+        std::uint32_t commands = 0, points = 0, stops = 0, text = 0;
+    };
+    Mark mark() const;
+    bool shape_open() const { return open_shape_; }
+    // Which content the list holds: every clear() starts a new one.
+    std::uint64_t generation() const { return generation_; }
+    // The content set aside by the last begin_build(), and which one it was.
+    std::uint64_t previous_generation() const { return previous_generation_; }
+    // Sets the list's content aside as the previous build and empties the list.
+    void begin_build();
+    // Appends the previous build's shapes between two of its marks; false (and nothing
+    // added) when they are not there. The copy may wait for the next shape added or
+    // finish_build(), which a build calls last: marks count it already.
+    bool copy_previous(const Mark& from, const Mark& to);
+    void finish_build();
+
 private:
     Command& push(CommandKind kind);
     std::vector<Command> commands_;
@@ -218,6 +237,14 @@ private:
     std::string text_;
     std::unique_ptr<BuildScratch> scratch_;
     bool open_shape_ = false;
+    std::uint64_t generation_ = 1, previous_generation_ = 0;
+    bool pending_ = false;  // a copy from the previous build not made yet
+    Mark pending_from_, pending_to_;
+    Mark previous_end_;  // the sizes of the previous build
+    std::vector<Command> previous_commands_;
+    std::vector<PathPoint> previous_points_;
+    std::vector<GradientStop> previous_stops_;
+    std::string previous_text_;
 };
 
 // Builds the frame of `scene` into `out` (cleared first). Reads the scene only.

@@ -5,7 +5,8 @@
 namespace render::detail {
 
 void SceneDrawer::run() {
-    out_.clear();
+    out_.begin_build();
+    scratch_.next_memo = 0;
     scratch_.world.clear();
     scratch_.canvases.clear();
     sequence_ = 0;
@@ -50,8 +51,7 @@ void SceneDrawer::run() {
                            GradientDirection::Vertical, stops);
     }
 
-    for (const engine::SceneObject* root : scene_.roots())
-        collect(*root);
+    collect();
 
     // Canvases by sort order, ties in scene order.
     auto& canvases = scratch_.canvases;
@@ -100,61 +100,87 @@ void SceneDrawer::run() {
     if (v.x + v.w < t.x) out_.fill_rect({v.x + v.w, 0, t.x - v.x - v.w, t.y}, bar);
     if (v.y > 0) out_.fill_rect({v.x, 0, v.w, v.y}, bar);
     if (v.y + v.h < t.y) out_.fill_rect({v.x, v.y + v.h, v.w, t.y - v.y - v.h}, bar);
+    out_.finish_build();
 }
 
-void SceneDrawer::collect(const engine::SceneObject& obj) {
+void SceneDrawer::add_world_nodes(const engine::SceneObject& obj) {
     if (!obj.active_in_hierarchy()) return;
-    const engine::Canvas* canvas = nullptr;
-    const engine::Visual* visual = nullptr;
+    WorldNode n;
+    n.object = &obj;
+    n.effects_first = static_cast<std::uint32_t>(scratch_.world_effects.size());
     for (const auto& up : obj.components()) {
         const engine::Component* c = up.get();
         if (!c->is_active_and_enabled()) continue;
         switch (role_of(*c)) {
             case Role::Visual:
-                if (!visual) visual = as<engine::Visual>(c);
+                if (!n.visual) n.visual = as<engine::Visual>(c);
                 break;
             case Role::Canvas:
-                if (!canvas) canvas = as<engine::Canvas>(c);
+                if (!n.canvas) n.canvas = as<engine::Canvas>(c);
                 break;
-            case Role::Trail: {
-                auto* tr = as<engine::TrailLine>(c);
-                add_world(WorldItem::Kind::Trail, tr, trail_depth(*tr), 0);
+            case Role::Trail:
+            case Role::Particles:
+                scratch_.world_effects.push_back(c);
                 break;
-            }
-            case Role::Particles: {
-                auto* pe = as<engine::ParticleEffect>(c);
-                if (pe->is_playing())
-                    add_world(WorldItem::Kind::Particles, pe, depth_of(obj.transform().position()),
-                              0);
-                break;
-            }
             default:
                 break;
         }
     }
-    if (canvas) {
-        if (visual && visual->kind == engine::Visual::Kind::Canvas) {
-            if (visual->visible)
-                add_world(WorldItem::Kind::Canvas, canvas, depth_of(obj.transform().position()),
-                          visual->sort_order);
-        } else {
-            CanvasItem item;
-            item.canvas = canvas;
-            item.placed = canvas->has_placement();
-            item.depth = item.placed ? depth_of(obj.transform().position()) : 0;
-            item.sequence = sequence_++;
-            scratch_.canvases.push_back(item);
-        }
-        return;  // the canvas draws its own tree
-    }
-    if (visual && visual->visible && visual->kind != engine::Visual::Kind::None &&
-        visual->kind != engine::Visual::Kind::Canvas) {
-        const Vec3 centre = proj_.valid ? proj_.view(visual_center(*visual)) : Vec3{};
-        add_world(WorldItem::Kind::Visual, visual, centre.z, visual->sort_order);
-        scratch_.world.back().lateral = centre.x * centre.x + centre.y * centre.y;
-    }
+    n.effects_end = static_cast<std::uint32_t>(scratch_.world_effects.size());
+    scratch_.world_nodes.push_back(n);
+    if (n.canvas) return;  // the canvas draws its own tree
     for (const engine::Transform* child : obj.transform().children())
-        collect(child->object());
+        add_world_nodes(child->object());
+}
+
+void SceneDrawer::collect() {
+    const auto& roots = scene_.roots();
+    const engine::Handle first = roots.empty() ? engine::Handle{} : roots.front()->handle();
+    if (scratch_.world_scene != &scene_ || scratch_.world_structure != scene_.structure_version() ||
+        scratch_.world_root.index != first.index ||
+        scratch_.world_root.generation != first.generation) {
+        scratch_.world_nodes.clear();
+        scratch_.world_effects.clear();
+        for (const engine::SceneObject* root : roots)
+            add_world_nodes(*root);
+        scratch_.world_scene = &scene_;
+        scratch_.world_structure = scene_.structure_version();
+        scratch_.world_root = first;
+    }
+    for (const WorldNode& n : scratch_.world_nodes) {
+        const engine::SceneObject& obj = *n.object;
+        for (std::uint32_t e = n.effects_first; e < n.effects_end; ++e) {
+            const engine::Component* c = scratch_.world_effects[e];
+            if (role_of(*c) == Role::Trail) {
+                auto* tr = as<engine::TrailLine>(c);
+                add_world(WorldItem::Kind::Trail, tr, trail_depth(*tr), 0);
+            } else if (auto* pe = as<engine::ParticleEffect>(c); pe->is_playing()) {
+                add_world(WorldItem::Kind::Particles, pe, depth_of(obj.transform().position()), 0);
+            }
+        }
+        const engine::Visual* visual = n.visual;
+        if (const engine::Canvas* canvas = n.canvas) {
+            if (visual && visual->kind == engine::Visual::Kind::Canvas) {
+                if (visual->visible)
+                    add_world(WorldItem::Kind::Canvas, canvas, depth_of(obj.transform().position()),
+                              visual->sort_order);
+            } else {
+                CanvasItem item;
+                item.canvas = canvas;
+                item.placed = canvas->has_placement();
+                item.depth = item.placed ? depth_of(obj.transform().position()) : 0;
+                item.sequence = sequence_++;
+                scratch_.canvases.push_back(item);
+            }
+            continue;
+        }
+        if (visual && visual->visible && visual->kind != engine::Visual::Kind::None &&
+            visual->kind != engine::Visual::Kind::Canvas) {
+            const Vec3 centre = proj_.valid ? proj_.view(visual_center(*visual)) : Vec3{};
+            add_world(WorldItem::Kind::Visual, visual, centre.z, visual->sort_order);
+            scratch_.world.back().lateral = centre.x * centre.x + centre.y * centre.y;
+        }
+    }
 }
 
 void SceneDrawer::add_world(WorldItem::Kind kind, const engine::Component* c, float depth,

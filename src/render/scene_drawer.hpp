@@ -180,12 +180,25 @@ struct CanvasMap {
     Mat4 root_world;    // canvas local to world (world labels)
     Mat4 root_inverse;  // world to canvas local
     float world_to_canvas_px = 1;
+    // On screen: Canvas::local_to_canvas and Frame::canvas_to_target worked out once, in
+    // the same steps, so every point lands on the same bits.
+    Vec2 half_size;  // the canvas's size / 2
+    Vec2 origin;     // where canvas point 0, 0 lands
+    float scale = 1;
+
+    void fit_screen() {
+        const Vec2 size = canvas->size();
+        half_size = {size.x * 0.5f, size.y * 0.5f};
+        scale = frame->canvas_scale(size);
+        const PixelRect& v = frame->viewport;
+        origin = {v.x + (v.w - size.x * scale) * 0.5f, v.y + (v.h - size.y * scale) * 0.5f};
+    }
 
     // Canvas-local point (origin centre, y up) to target pixels. False when behind the camera.
     bool to_target(Vec3 local, Vec2& out) const {
         if (!world) {
-            out = frame->canvas_to_target(canvas->local_to_canvas({local.x, local.y}),
-                                          canvas->size());
+            const Vec2 p{local.x + half_size.x, half_size.y - local.y};
+            out = {origin.x + p.x * scale, origin.y + p.y * scale};
             return true;
         }
         float depth;
@@ -246,7 +259,10 @@ private:
 
     // ------------------------------------------------------------ gathering
 
-    void collect(const engine::SceneObject& obj);
+    // Gathers the world's items from the kept list of objects, made again (add_world_nodes)
+    // when the scene's tree changed.
+    void collect();
+    void add_world_nodes(const engine::SceneObject& obj);
 
     void add_world(WorldItem::Kind kind, const engine::Component* c, float depth, int order);
 
@@ -269,6 +285,27 @@ private:
     void draw_figure_visual(const engine::Visual& v);
 
     void draw_box(const engine::Visual& v);
+    void draw_box_faces(const engine::Visual& v, Vec3 c, Vec3 h, Quat r, const FigureRim* rims,
+                        int rim_count);
+
+    // Draws an element's shapes through its memo: `draw` runs only when the key (with the
+    // name and gradient stops it stands for) differs from the element's last build, whose
+    // shapes are copied otherwise.
+    template <class Inputs, class Draw>
+    void through_memo(const Inputs& inputs, std::string_view name,
+                      const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw);
+    // The projection and fog every world shape depends on, as a memo's key holds them.
+    struct ViewInputs {
+        Vec3 eye;
+        Quat to_view;
+        float tan_half, aspect, near_clip;
+        PixelRect picture;
+        Vec2 target;
+        Color fog_color;
+        int fog_mode;  // -1: no fog
+        float fog_start, fog_end, fog_density;
+    };
+    ViewInputs view_inputs() const;
 
     // Clips a view-space segment to the near plane.
     bool clip_segment(Vec3& a, Vec3& b) const;
@@ -294,14 +331,18 @@ private:
 
     static float group_alpha(const engine::SceneObject& obj);
 
-    // `m` maps the object's local space into canvas local space; `alpha` includes its groups.
-    // `alpha` is the fade from above; with groups_applied it already holds the object's own.
-    void visit(const engine::SceneObject& obj, const Mat4& m, float alpha, bool groups_applied);
+    // The canvas's tree, made again when the scene's tree changed.
+    const UiTree& tree_of(const engine::Canvas& canvas);
+    void add_nodes(UiTree& tree, const engine::SceneObject& obj, std::uint32_t parent);
+    // Draws the tree depth first: parents under children, earlier siblings under later ones.
+    void draw_tree(const UiTree& tree, float alpha);
 
     void sorted_stops(const engine::UiGradient& g);
 
     void draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
                     float alpha, const engine::UiGradient* gradient);
+    void draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m, float alpha,
+                           const engine::UiGradient* gradient);
 
     // A dot keeps a light edge whatever its fill, so a faint (free) dot still shows where it
     // is on a dark panel; a solid (taken) dot gets a light core, so taken and free dots differ
@@ -341,5 +382,49 @@ private:
     const CanvasMap* map_ = nullptr;
     std::uint32_t sequence_ = 0;
 };
+
+template <class Inputs, class Draw>
+void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
+                               const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw) {
+    static_assert(sizeof(Inputs) % 4 == 0 && sizeof(Inputs) <= ShapeMemo::kKeyBytes &&
+                      std::is_trivially_copyable_v<Inputs>,
+                  "memo inputs are plain 4-byte fields");
+    if (out_.shape_open()) {
+        draw();
+        return;
+    }
+    auto& memos = scratch_.memos;
+    if (scratch_.next_memo == memos.size()) memos.emplace_back();
+    ShapeMemo& m = memos[scratch_.next_memo++];
+    const std::size_t n = stops ? stops->size() : 0;
+    const bool same_stops =
+        m.stops.size() == n &&
+        (n == 0 || std::memcmp(m.stops.data(), stops->data(), n * sizeof((*stops)[0])) == 0);
+    const DrawList::Mark start = out_.mark();
+    if (m.generation == out_.previous_generation() && m.key_size == sizeof(Inputs) &&
+        std::memcmp(m.key, &inputs, sizeof(Inputs)) == 0 && m.name == name && same_stops &&
+        out_.copy_previous(m.from, m.to)) {
+        // The same shapes, now where the copy put them.
+        const DrawList::Mark n{m.to.commands - m.from.commands, m.to.points - m.from.points,
+                               m.to.stops - m.from.stops, m.to.text - m.from.text};
+        m.from = start;
+        m.to = {start.commands + n.commands, start.points + n.points, start.stops + n.stops,
+                start.text + n.text};
+        m.generation = out_.generation();
+        return;
+    }
+    draw();
+    std::memcpy(m.key, &inputs, sizeof(Inputs));
+    m.key_size = sizeof(Inputs);
+    m.name.assign(name);
+    if (stops)
+        m.stops.assign(stops->begin(), stops->end());
+    else
+        m.stops.clear();
+    m.from = start;
+    m.to = out_.mark();
+    // A shape left open may still grow: it is not kept.
+    m.generation = out_.shape_open() ? 0 : out_.generation();
+}
 
 }  // namespace render::detail

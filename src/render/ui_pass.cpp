@@ -17,12 +17,124 @@ void SceneDrawer::draw_canvas(const engine::Canvas& canvas, bool world) {
     }
     Mat4 root_world = world ? map.root_world : root.transform().world_matrix();
     map.root_inverse = root_world.inverse_affine();
+    if (!world) map.fit_screen();
     map_ = &map;
     float alpha = 1;
     for (const engine::Transform* t = &root.transform(); t; t = t->parent())
         alpha *= group_alpha(t->object());
-    visit(root, Mat4{}, alpha, true);
+    draw_tree(tree_of(canvas), alpha);
     map_ = nullptr;
+}
+
+const UiTree& SceneDrawer::tree_of(const engine::Canvas& canvas) {
+    const std::uint64_t structure = canvas.scene().structure_version();
+    UiTree* tree = nullptr;
+    for (UiTree& t : scratch_.trees)
+        if (t.canvas == &canvas) tree = &t;
+    if (!tree) tree = &scratch_.trees.emplace_back();
+    const engine::Handle h = canvas.handle();
+    if (tree->canvas == &canvas && tree->structure == structure && tree->handle.index == h.index &&
+        tree->handle.generation == h.generation)
+        return *tree;
+    tree->canvas = &canvas;
+    tree->handle = h;
+    tree->structure = structure;
+    tree->nodes.clear();
+    tree->groups.clear();
+    tree->effects.clear();
+    add_nodes(*tree, canvas.object(), 0);
+    return *tree;
+}
+
+void SceneDrawer::add_nodes(UiTree& tree, const engine::SceneObject& obj, std::uint32_t parent) {
+    if (!obj.active_in_hierarchy()) return;
+    const auto index = static_cast<std::uint32_t>(tree.nodes.size());
+    UiNode n;
+    n.transform = &obj.transform();
+    n.parent = tree.nodes.empty() ? index : parent;
+    n.groups_first = static_cast<std::uint32_t>(tree.groups.size());
+    n.effects_first = static_cast<std::uint32_t>(tree.effects.size());
+    for (const auto& up : obj.components()) {
+        const engine::Component* c = up.get();
+        const Role role = role_of(*c);
+        if (role == Role::Rect) {
+            n.rect = as<engine::UiRect>(c);
+            continue;
+        }
+        if (role == Role::Group) {
+            if (c->enabled()) tree.groups.push_back(as<engine::UiGroup>(c));
+            continue;
+        }
+        if (!c->is_active_and_enabled()) continue;
+        switch (role) {
+            case Role::Image:
+                if (!n.image) n.image = as<engine::UiImage>(c);
+                break;
+            case Role::Text:
+                if (!n.text) n.text = as<engine::UiText>(c);
+                break;
+            case Role::Gradient:
+                n.gradient = as<engine::UiGradient>(c);
+                break;
+            case Role::Trail:
+            case Role::Particles:
+                tree.effects.push_back(c);
+                break;
+            default:
+                break;
+        }
+    }
+    n.groups_end = static_cast<std::uint32_t>(tree.groups.size());
+    n.effects_end = static_cast<std::uint32_t>(tree.effects.size());
+    tree.nodes.push_back(n);
+    for (const engine::Transform* child : obj.transform().children())
+        add_nodes(tree, child->object(), index);
+}
+
+void SceneDrawer::draw_tree(const UiTree& tree, float root_alpha) {
+    // Each node's matrix and fade, kept while its subtree is drawn.
+    auto& frames = scratch_.node_frames;
+    frames.resize(tree.nodes.size());
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+        const UiNode& n = tree.nodes[i];
+        Mat4& m = frames[i].m;
+        float alpha = root_alpha;
+        if (i == 0) {
+            m = Mat4{};
+        } else {
+            const NodeFrame& up = frames[n.parent];
+            alpha = up.alpha;
+            const engine::Transform* child = n.transform;
+            // Most rects only move their children: then the product is m with its origin
+            // moved, a quarter of a full product.
+            if (child->local_rotation() == Quat{} && child->local_scale() == Vec3{1, 1, 1}) {
+                const Vec3 t = child->local_position();
+                m = up.m;
+                for (int row = 0; row < 3; ++row)
+                    m.m[12 + row] = up.m.m[row] * t.x + up.m.m[4 + row] * t.y +
+                                    up.m.m[8 + row] * t.z + up.m.m[12 + row];
+            } else {
+                m = up.m * child->local_matrix();
+            }
+            float groups = 1;
+            for (std::uint32_t g = n.groups_first; g < n.groups_end; ++g)
+                groups *= tree.groups[g]->alpha;
+            alpha *= groups;
+        }
+        frames[i].alpha = alpha;
+        if (alpha > 0.002f && n.rect) {
+            if (n.image) draw_image(*n.image, *n.rect, m, alpha, n.gradient);
+            if (n.text) draw_text(*n.text, *n.rect, m, alpha, n.gradient);
+        }
+        if (n.effects_first != n.effects_end && alpha > 0.002f)
+            for (std::uint32_t e = n.effects_first; e < n.effects_end; ++e) {
+                const engine::Component* c = tree.effects[e];
+                if (role_of(*c) == Role::Trail)
+                    draw_trail_canvas(*as<engine::TrailLine>(c), m, alpha);
+                else if (as<engine::ParticleEffect>(c)->is_playing())
+                    draw_particles_canvas(*as<engine::ParticleEffect>(c), m, alpha);
+            }
+    }
 }
 
 float SceneDrawer::group_alpha(const engine::SceneObject& obj) {
@@ -30,80 +142,6 @@ float SceneDrawer::group_alpha(const engine::SceneObject& obj) {
     for (const auto& up : obj.components())
         if (role_of(*up) == Role::Group && up->enabled()) a *= as<engine::UiGroup>(up.get())->alpha;
     return a;
-}
-
-void SceneDrawer::visit(const engine::SceneObject& obj, const Mat4& m, float alpha,
-                        bool groups_applied) {
-    if (!obj.active_in_hierarchy()) return;
-    // The object's own groups fade it and everything below (read in the same pass as the
-    // rest of its components).
-    float groups = 1;
-    const engine::UiImage* image = nullptr;
-    const engine::UiText* text = nullptr;
-    const engine::UiGradient* gradient = nullptr;
-    const engine::UiRect* rect = nullptr;
-    bool effects = false;
-    for (const auto& up : obj.components()) {
-        const engine::Component* c = up.get();
-        Role role = role_of(*c);
-        if (role == Role::Rect) {
-            rect = as<engine::UiRect>(c);
-            continue;
-        }
-        if (role == Role::Group) {
-            if (c->enabled()) groups *= as<engine::UiGroup>(c)->alpha;
-            continue;
-        }
-        if (!c->is_active_and_enabled()) continue;
-        switch (role) {
-            case Role::Image:
-                if (!image) image = as<engine::UiImage>(c);
-                break;
-            case Role::Text:
-                if (!text) text = as<engine::UiText>(c);
-                break;
-            case Role::Gradient:
-                gradient = as<engine::UiGradient>(c);
-                break;
-            case Role::Trail:
-            case Role::Particles:
-                effects = true;
-                break;
-            default:
-                break;
-        }
-    }
-    if (!groups_applied) alpha *= groups;
-    if (alpha > 0.002f && rect) {
-        if (image) draw_image(*image, *rect, m, alpha, gradient);
-        if (text) draw_text(*text, *rect, m, alpha, gradient);
-    }
-    if (effects && alpha > 0.002f)
-        for (const auto& up : obj.components()) {
-            const engine::Component* c = up.get();
-            if (!c->is_active_and_enabled()) continue;
-            Role role = role_of(*c);
-            if (role == Role::Trail)
-                draw_trail_canvas(*as<engine::TrailLine>(c), m, alpha);
-            else if (role == Role::Particles && as<engine::ParticleEffect>(c)->is_playing())
-                draw_particles_canvas(*as<engine::ParticleEffect>(c), m, alpha);
-        }
-    for (const engine::Transform* child : obj.transform().children()) {
-        const engine::SceneObject& co = child->object();
-        if (!co.active_in_hierarchy()) continue;
-        // Most rects only move their children: then the product is m with its origin moved,
-        // a quarter of a full product.
-        if (child->local_rotation() == Quat{} && child->local_scale() == Vec3{1, 1, 1}) {
-            const Vec3 t = child->local_position();
-            Mat4 moved = m;
-            for (int row = 0; row < 3; ++row)
-                moved.m[12 + row] =
-                    m.m[row] * t.x + m.m[4 + row] * t.y + m.m[8 + row] * t.z + m.m[12 + row];
-            visit(co, moved, alpha, false);
-        } else {
-            visit(co, m * child->local_matrix(), alpha, false);
-        }
-    }
 }
 
 void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
@@ -117,10 +155,46 @@ void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
 
 void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
                              float alpha, const engine::UiGradient* gradient) {
+    if (img.color.a * alpha <= 0.002f) return;
+    Vec2 lo, hi;
+    rect.local_bounds(lo, hi);
+    if (map_->world) {  // through the camera, which moves: drawn afresh
+        draw_image_shapes(img, lo, hi, m, alpha, gradient);
+        return;
+    }
+    // Everything the shapes below are worked out from, with the sprite and the stops.
+    struct Inputs {
+        PixelRect viewport;
+        Vec2 canvas;
+        Mat4 m;
+        Vec2 lo, hi;
+        float alpha;
+        Color color;
+        float corner_radius, fill_amount;
+        int fill_method, fill_origin, fill_clockwise, gradient;
+    };
+    const Inputs in{frame_.viewport,
+                    map_->canvas->size(),
+                    m,
+                    lo,
+                    hi,
+                    alpha,
+                    img.color,
+                    img.corner_radius,
+                    img.fill_amount,
+                    static_cast<int>(img.fill_method),
+                    img.fill_origin,
+                    img.fill_clockwise ? 1 : 0,
+                    gradient ? 1 + static_cast<int>(gradient->direction) : 0};
+    through_memo(in, img.sprite, gradient ? &gradient->stops : nullptr,
+                 [&] { draw_image_shapes(img, lo, hi, m, alpha, gradient); });
+}
+
+void SceneDrawer::draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m,
+                                    float alpha, const engine::UiGradient* gradient) {
     Color col = img.color;
     col.a *= alpha;
     if (col.a <= 0.002f) return;
-    Vec2 lo = rect.local_min(), hi = rect.local_max();
     Placed p;
     if (!place_rect(*map_, m, lo, hi, p)) return;
     if (p.size.x < 0.05f || p.size.y < 0.05f) return;

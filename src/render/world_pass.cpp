@@ -114,11 +114,52 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     draw_figure(out_, feet, height, look, pose);
 }
 
+SceneDrawer::ViewInputs SceneDrawer::view_inputs() const {
+    ViewInputs v{proj_.eye,
+                 proj_.to_view,
+                 proj_.tan_half,
+                 proj_.aspect,
+                 proj_.near_clip,
+                 proj_.picture,
+                 frame_.target_size,
+                 {0, 0, 0, 0},
+                 -1,
+                 0,
+                 0,
+                 0};
+    if (fog_) {
+        v.fog_color = fog_->color;
+        v.fog_mode = static_cast<int>(fog_->mode);
+        v.fog_start = fog_->start;
+        v.fog_end = fog_->end;
+        v.fog_density = fog_->density;
+    }
+    return v;
+}
+
 void SceneDrawer::draw_box(const engine::Visual& v) {
     const engine::Transform& t = v.object().transform();
-    Vec3 c = t.position() + v.offset;
-    Vec3 h = visual_size(v) * 0.5f;
-    Quat r = t.rotation();
+    const Vec3 c = t.position() + v.offset;
+    const Vec3 h = visual_size(v) * 0.5f;
+    const Quat r = t.rotation();
+    // Scenery stands still, and mostly so does the camera: its faces are kept.
+    // An outline's rims pulse, so they are part of what the kept faces depend on.
+    struct Inputs {
+        ViewInputs view;
+        Vec3 c, h;
+        Quat r;
+        int kind;
+        Color color, secondary;
+        int rim_count;
+        FigureRim rims[2];
+    };
+    Inputs in{view_inputs(), c, h, r, static_cast<int>(v.kind), v.color, v.secondary_color, 0, {}};
+    in.rim_count = rims_of(v, frame_, in.rims);
+    through_memo(in, {}, nullptr, [&] { draw_box_faces(v, c, h, r, in.rims, in.rim_count); });
+}
+
+void SceneDrawer::draw_box_faces(const engine::Visual& v, Vec3 c, Vec3 h, Quat r,
+                                 const FigureRim* rims, int n) {
     Vec3 ax = r * Vec3{h.x, 0, 0}, ay = r * Vec3{0, h.y, 0}, az = r * Vec3{0, 0, h.z};
     const bool platform = v.kind == engine::Visual::Kind::Platform;
     // Faces as (normal axis, sign); each drawn when it faces the camera.
@@ -161,8 +202,7 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
                 return;
         }
     }
-    FigureRim rims[2];
-    if (const int n = rims_of(v, frame_, rims); n > 0) {
+    if (n > 0) {
         // The outline follows the box's outer edge on screen: the hull of its corners.
         Vec2 corners[8], hull[17];
         int m = 0;

@@ -48,7 +48,7 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
 
     loop.step(0.25f);
     EXPECT_FLOAT_EQ(group.alpha, 0) << "a flash is unseen at rest";
-    EXPECT_FALSE(group.blocks_raycasts);
+    EXPECT_FALSE(group.blocks_raycasts());
     anim.set_trigger("bad");
     loop.step(0.25f);  // entered in this frame: seen in this frame, at its start
     EXPECT_TRUE(anim.is_in_state("bad"));

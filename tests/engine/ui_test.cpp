@@ -433,12 +433,13 @@ TEST_F(UiEventTest, WhatCatchesThePointerUnderACover) {
         {"a plain cover catches it", [](UiImage&, UiGroup&) {}, "Cover"},
         {"inactive cover", [](UiImage& c, UiGroup&) { c.object().set_active(false); }, "Dot"},
         {"disabled cover image", [](UiImage& c, UiGroup&) { c.set_enabled(false); }, "Dot"},
-        {"cover not a raycast target", [](UiImage& c, UiGroup&) { c.raycast_target = false; },
+        {"cover not a raycast target", [](UiImage& c, UiGroup&) { c.set_raycast_target(false); },
          "Dot"},
-        {"group lets rays through", [](UiImage&, UiGroup& g) { g.blocks_raycasts = false; }, "Dot"},
+        {"group lets rays through", [](UiImage&, UiGroup& g) { g.set_blocks_raycasts(false); },
+         "Dot"},
         {"disabled group is ignored",
          [](UiImage&, UiGroup& g) {
-             g.blocks_raycasts = false;
+             g.set_blocks_raycasts(false);
              g.set_enabled(false);
          },
          "Cover"},
@@ -509,8 +510,9 @@ TEST_F(UiEventTest, HandlersThatDeactivateOrDestroyMidDispatchAreSafe) {
     EXPECT_EQ(root().find("Next"), nullptr);
 }
 
-// The event system keeps its canvases and graphics between frames: every kind of change to
-// the tree made while a pointer rests on it must reach the next frame's hit.
+// The event system keeps its canvases and the rects that catch the pointer between frames:
+// every kind of change to the tree or its layout made while a pointer rests on it must reach
+// the next frame's hit.
 TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
     struct Change {
         const char* what;
@@ -550,8 +552,94 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
              top.sort_order = 1;
          },
          "OnTop"},
+        // Layout: the over image (300 x 300 at the centre) leaves the pointer at (1, 0).
+        {"moved away",
+         [](UiFixture&, UiImage&, UiImage& o) {
+             o.rect()->set_anchored_position({400, 0});
+         },
+         "Under"},
+        {"Transform moved directly",
+         [](UiFixture&, UiImage&, UiImage& o) {
+             o.transform().set_local_position({0, 400, 0});
+         },
+         "Under"},
+        {"shrunk",
+         [](UiFixture&, UiImage&, UiImage& o) {
+             o.rect()->set_size({1, 1});
+         },
+         "Under"},
+        {"scaled down",
+         [](UiFixture&, UiImage&, UiImage& o) {
+             o.transform().set_local_scale({0.001f, 1, 1});
+         },
+         "Under"},
+        {"turned about a corner",
+         [](UiFixture&, UiImage&, UiImage& o) {
+             o.rect()->set_pivot({0, 0});
+             o.transform().set_local_euler_angles({0, 0, 180});
+         },
+         "Under"},
+        {"pivot moved",
+         [](UiFixture&, UiImage&, UiImage& o) {
+             o.rect()->set_pivot({1, 1});
+         },
+         "Under"},
+        {"its parent moved",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiRect& holder = f.rect(f.root(), "Holder", {10, 10});
+             o.transform().set_parent(&holder.transform(), false);
+             f.move({2, 0});
+             holder.transform().set_local_position({0, -500, 0});
+         },
+         "Under"},
+        {"no longer a raycast target",
+         [](UiFixture&, UiImage&, UiImage& o) { o.set_raycast_target(false); }, "Under"},
+        {"a group lets the pointer through",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiGroup& g = o.object().add_component<UiGroup>();
+             f.move({2, 0});
+             g.set_blocks_raycasts(false);
+         },
+         "Under"},
+        {"the screen changed shape under it",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             o.rect()->set_anchors({1, 0.5f}, {1, 0.5f});
+             o.rect()->set_anchored_position({-540, 0});
+             f.move({2, 0});
+             f.canvas.set_screen_size({1440, 1920});  // a wider canvas: its right edge moves
+         },
+         "Under"},
+        {"moved as something beside it went away",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiImage& side = f.image(f.root(), "Side", {50, 50}, {400, 400});
+             f.move({2, 0});
+             side.object().set_active(false);
+             o.rect()->set_anchored_position({400, 0});
+         },
+         "Under"},
+        {"a group above another canvas switched on",
+         [](UiFixture& f, UiImage&, UiImage&) {
+             SceneObject& above = f.scene.create_object("Above");
+             UiGroup& group = above.add_component<UiGroup>();
+             group.set_blocks_raycasts(false);
+             group.set_enabled(false);
+             Canvas& top = Canvas::create(f.scene, "Top", &above);
+             top.sort_order = 1;
+             f.image(top.object(), "OnTop", {100, 100});
+             f.move({2, 0});
+             group.set_enabled(true);  // now lets the pointer through to the canvas below
+         },
+         "Over"},
+        {"moved away and back between two hits",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             o.rect()->set_anchored_position({400, 0});
+             f.move({2, 0});
+             o.rect()->set_anchored_position({0, 0});
+         },
+         "Over"},
     };
     for (const Change& c : cases) {
+        canvas.set_screen_size({1080, 1920});
         UiImage& under = image(root(), "Under", {300, 300});
         UiImage& over = image(root(), "Over", {300, 300});
         move({0, 0});

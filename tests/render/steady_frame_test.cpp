@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -111,6 +113,143 @@ TEST(SteadyFrame, BuildingAndPaintingAgainAllocatesNothing) {
     }
     EXPECT_EQ(during, 0);
     EXPECT_EQ(list.capacity_bytes(), capacity);
+}
+
+// Bit for bit, every field a painter reads.
+template <class T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void expect_same_lists(const render::DrawList& kept, const render::DrawList& fresh,
+                       const char* what) {
+    ASSERT_EQ(kept.size(), fresh.size()) << what;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const render::Command& a = kept[i];
+        const render::Command& b = fresh[i];
+        const bool same =
+            a.kind == b.kind && a.gradient_direction == b.gradient_direction &&
+            a.align == b.align && a.bold == b.bold && a.closed == b.closed &&
+            same_bits(a.color, b.color) && same_bits(a.color2, b.color2) &&
+            same_bits(a.center, b.center) && same_bits(a.size, b.size) &&
+            same_bits(a.rotation, b.rotation) && same_bits(a.corner_radius, b.corner_radius) &&
+            same_bits(a.thickness, b.thickness) && same_bits(a.inner_ratio, b.inner_ratio) &&
+            same_bits(a.start_angle, b.start_angle) && same_bits(a.sweep, b.sweep) &&
+            same_bits(a.rect, b.rect) && same_bits(a.text_size, b.text_size) &&
+            a.text_gradient == b.text_gradient && same_bits(a.outline_width, b.outline_width) &&
+            same_bits(a.outline_color, b.outline_color) && a.count == b.count &&
+            kept.text(a) == fresh.text(b);
+        ASSERT_TRUE(same) << what << ": command " << i;
+        bool same_points = true;
+        if (a.kind == render::CommandKind::Polyline || a.kind == render::CommandKind::Polygon)
+            for (std::uint32_t k = 0; k < a.count; ++k)
+                same_points = same_points && same_bits(kept.points(a)[k], fresh.points(b)[k]);
+        if (a.kind == render::CommandKind::Gradient)
+            for (std::uint32_t k = 0; k < a.count; ++k)
+                same_points = same_points && same_bits(kept.stops(a)[k], fresh.stops(b)[k]);
+        ASSERT_TRUE(same_points) << what << ": points of command " << i;
+    }
+}
+
+// A list built again and again keeps the shapes of what did not change: whatever changes
+// between frames, it holds exactly what a list built from nothing holds.
+TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
+    BusyScene s;
+    std::vector<UiImage*> images;
+    for (Transform* t : s.scene.find("Canvas")->transform().children())
+        if (UiImage* img = t->object().get_component<UiImage>()) images.push_back(img);
+    ASSERT_GE(images.size(), 7u);
+    UiGroup& group = images[3]->object().add_component<UiGroup>();
+    Transform& camera = s.scene.find("Main Camera")->transform();
+    SceneObject& ground = *s.scene.find("Ground");
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+    };
+    render::Frame frame = render::Frame::fit({540, 960});
+    const Change cases[] = {
+        {"nothing", [] {}},
+        {"an image moved",
+         [&] {
+             images[0]->rect()->set_anchored_position({30, -40});
+         }},
+        {"an image turned",
+         [&] {
+             images[1]->transform().set_local_euler_angles({0, 0, 20});
+         }},
+        {"an image recoloured",
+         [&] {
+             images[1]->color = {0.2f, 0.9f, 0.4f, 1};
+         }},
+        {"a sprite changed", [&] { images[0]->sprite = "star"; }},
+        {"a fill changed", [&] { images[2]->fill_amount = 0.8f; }},
+        {"a gradient stop changed",
+         [&] {
+             images[5]->object().get_component<UiGradient>()->stops[1].color = {1, 0, 0, 1};
+         }},
+        {"a group faded", [&] { group.alpha = 0.5f; }},
+        {"the camera moved",
+         [&] {
+             camera.set_position({0.5f, 1.2f, -9});
+         }},
+        {"the fog changed",
+         [&] {
+             s.fog.color = {0.8f, 0.2f, 0.2f, 1};
+         }},
+        {"the ground moved",
+         [&] {
+             ground.transform().set_position({1, -0.6f, 0.5f});
+         }},
+        {"the ground recoloured",
+         [&] {
+             ground.get_component<Visual>()->color = {0.3f, 0.6f, 0.1f, 1};
+         }},
+        {"the ground put away", [&] { ground.set_active(false); }},
+        {"a box set down instead",
+         [&] {
+             SceneObject& box = s.scene.create_object("Box");
+             box.add_component<Visual>().kind = Visual::Kind::Box;
+             box.transform().set_position({-1, 0, 1});
+         }},
+        {"the ground back", [&] { ground.set_active(true); }},
+        {"the ground outlined",
+         [&] { ground.get_component<Visual>()->set_float("_OutlineWidth", 7); }},
+        {"its outline thinned",
+         [&] { ground.get_component<Visual>()->set_float("_OutlineWidth", 3); }},
+        {"an image put away", [&] { images[1]->object().set_active(false); }},
+        {"put back", [&] { images[1]->object().set_active(true); }},
+        {"a new image first",
+         [&] {
+             SceneObject& o = s.scene.create_object("New", s.scene.find("Canvas"));
+             o.add_component<UiRect>().set_size(50, 50);
+             o.add_component<UiImage>().sprite = "circle";
+             o.transform().set_as_first_sibling();
+         }},
+        {"another screen",
+         [&] {
+             frame = render::Frame::fit({720, 1280});
+         }},
+        {"back",
+         [&] {
+             frame = render::Frame::fit({540, 960});
+         }},
+    };
+    render::DrawList kept;
+    for (int i = 0; i < 2; ++i) {
+        s.scene.tick(1.0f / 60);
+        render::build_draw_list(s.scene, kept, frame);
+    }
+    for (const Change& c : cases) {
+        c.change();
+        s.scene.tick(1.0f / 60);
+        // Twice: a change shows in the build after it, and the one after that keeps it.
+        for (int k = 0; k < 2; ++k) {
+            render::build_draw_list(s.scene, kept, frame);
+            render::DrawList fresh;
+            render::build_draw_list(s.scene, fresh, frame);
+            expect_same_lists(kept, fresh, c.what);
+        }
+    }
 }
 
 // The counter stands in for every allocation form the program releases through it: a nothrow
