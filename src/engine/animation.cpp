@@ -1,6 +1,7 @@
 #include "engine/animation.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -33,7 +34,7 @@ bool AnimationController::has_behaviour(std::string_view name) {
 }
 
 void AnimationController::set_definition(std::shared_ptr<const ControllerDef> def) {
-    if (def.get() != def_.get()) ++def_serial_;
+    if (def.get() != def_.get()) def_serial_ = ++def_serials_;
     def_ = std::move(def);
     behaviours_.clear();
     if (def_) {
@@ -60,6 +61,7 @@ void AnimationController::set_definition(std::shared_ptr<const ControllerDef> de
 }
 
 void AnimationController::reset_runtime() {
+    values_changed();
     values_.clear();
     if (def_)
         for (const ParameterDef& p : def_->parameters)
@@ -69,6 +71,7 @@ void AnimationController::reset_runtime() {
         layers_[i].state = def_->layers[i].default_index;
         layers_[i].serial = ++serial_counter_;
     }
+    looks_.assign(layers_.size(), LookChoice{});
 }
 
 void AnimationController::rebind() {
@@ -109,12 +112,13 @@ bool AnimationController::has_parameter(std::string_view name) const {
 }
 
 void AnimationController::set_trigger(std::string_view name) {
-    if (int i = parameter(name, ParameterType::Trigger, "set_trigger"); i >= 0) values_[i].b = true;
+    if (int i = parameter(name, ParameterType::Trigger, "set_trigger"); i >= 0 && !values_[i].b)
+        values_[i].b = true, values_changed();
 }
 
 void AnimationController::reset_trigger(std::string_view name) {
-    if (int i = parameter(name, ParameterType::Trigger, "reset_trigger"); i >= 0)
-        values_[i].b = false;
+    if (int i = parameter(name, ParameterType::Trigger, "reset_trigger"); i >= 0 && values_[i].b)
+        values_[i].b = false, values_changed();
 }
 
 bool AnimationController::get_trigger(std::string_view name) const {
@@ -123,7 +127,8 @@ bool AnimationController::get_trigger(std::string_view name) const {
 }
 
 void AnimationController::set_bool(std::string_view name, bool value) {
-    if (int i = parameter(name, ParameterType::Bool, "set_bool"); i >= 0) values_[i].b = value;
+    if (int i = parameter(name, ParameterType::Bool, "set_bool"); i >= 0 && values_[i].b != value)
+        values_[i].b = value, values_changed();
 }
 
 bool AnimationController::get_bool(std::string_view name) const {
@@ -132,7 +137,8 @@ bool AnimationController::get_bool(std::string_view name) const {
 }
 
 void AnimationController::set_integer(std::string_view name, int value) {
-    if (int i = parameter(name, ParameterType::Int, "set_integer"); i >= 0) values_[i].i = value;
+    if (int i = parameter(name, ParameterType::Int, "set_integer"); i >= 0 && values_[i].i != value)
+        values_[i].i = value, values_changed();
 }
 
 int AnimationController::get_integer(std::string_view name) const {
@@ -140,8 +146,35 @@ int AnimationController::get_integer(std::string_view name) const {
     return i >= 0 ? values_[i].i : 0;
 }
 
+namespace {
+// Bit for bit, so a sign of zero or a NaN written is a change.
+bool same_float(float a, float b) {
+    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+}
+}  // namespace
+
 void AnimationController::set_float(std::string_view name, float value) {
-    if (int i = parameter(name, ParameterType::Float, "set_float"); i >= 0) values_[i].f = value;
+    if (int i = parameter(name, ParameterType::Float, "set_float");
+        i >= 0 && !same_float(values_[i].f, value))
+        values_[i].f = value, values_changed();
+}
+
+void AnimationController::set_float(std::string_view name, float value, NameKey& key) {
+    if (key.definition == 0 || key.definition != def_serial_) {
+        key.index = parameter(name, ParameterType::Float, "set_float");
+        key.definition = def_serial_;
+    }
+    if (key.index >= 0 && !same_float(values_[key.index].f, value))
+        values_[key.index].f = value, values_changed();
+}
+
+bool AnimationController::is_in_state(std::string_view name, NameKey& key, int layer) const {
+    if (layer < 0 || layer >= layer_count()) return is_in_state(name, layer);  // reports it
+    if (key.definition == 0 || key.definition != def_serial_) {
+        key.index = def_->layers[layer].find_state(name);
+        key.definition = def_serial_;
+    }
+    return key.index >= 0 && layers_[layer].state == key.index;
 }
 
 float AnimationController::get_float(std::string_view name) const {
@@ -348,8 +381,8 @@ void AnimationController::call_event(const StateDef& state, const ClipEventDef& 
                         quote_text(state.name) + ": no component of the object offers it");
 }
 
-bool AnimationController::transition_holds(const TransitionDef& t, const StateDef& state,
-                                           double from, double to, bool inclusive) const {
+bool AnimationController::exit_time_reached(const TransitionDef& t, const StateDef& state,
+                                            double from, double to, bool inclusive) const {
     if (t.has_exit_time) {
         const double n_from = from / state.length, n_to = to / state.length;
         const double e = t.exit_time;
@@ -362,7 +395,7 @@ bool AnimationController::transition_holds(const TransitionDef& t, const StateDe
             if (at > n_to) return false;
         }
     }
-    return conditions_hold(t.conditions);
+    return true;
 }
 
 bool AnimationController::conditions_hold(const std::vector<ConditionDef>& conditions) const {
@@ -395,36 +428,60 @@ const StateLook& AnimationController::current_look(int layer) const {
     static const StateLook none;
     const StateDef* s = state_def(layer);
     if (!s) return none;
+    if (s->look.when.empty()) return s->look;
+    // The variants' conditions read only the parameters.
+    LookChoice& choice = looks_[layer];
+    const int state = layers_[layer].state;
+    if (choice.state == state && choice.values == values_version_) return *choice.look;
+    choice = {state, values_version_, &s->look};
     for (const LookVariant& v : s->look.when)
-        if (conditions_hold(v.conditions)) return v.look;
-    return s->look;
+        if (conditions_hold(v.conditions)) {
+            choice.look = &v.look;
+            break;
+        }
+    return *choice.look;
 }
 
 bool AnimationController::check_transitions(int layer, double from, double to, bool inclusive) {
     // Testing runs no callbacks; take_transition keeps the definition alive for its own.
-    const LayerDef& l = def_->layers[layer];
     const int current = layers_[layer].state;
+    // A transition needs its conditions, which read only the parameters: while those stay as
+    // they were when none held, the state's time alone opens none.
+    if (layers_[layer].closed_state == current && layers_[layer].closed_values == values_version_)
+        return true;
+    const LayerDef& l = def_->layers[layer];
     const StateDef& state = l.states[current];
+    bool open = false;
     for (const TransitionDef& t : l.any_state) {
         if (t.to_index == current && !t.can_transition_to_self) continue;
-        if (transition_holds(t, state, from, to, inclusive)) {
+        if (!conditions_hold(t.conditions)) continue;
+        open = true;
+        if (exit_time_reached(t, state, from, to, inclusive)) {
             take_transition(layer, t);
             return false;
         }
     }
-    for (const TransitionDef& t : state.transitions)
-        if (transition_holds(t, state, from, to, inclusive)) {
+    for (const TransitionDef& t : state.transitions) {
+        if (!conditions_hold(t.conditions)) continue;
+        open = true;
+        if (exit_time_reached(t, state, from, to, inclusive)) {
             take_transition(layer, t);
             return false;
         }
+    }
+    if (!open) {
+        layers_[layer].closed_state = current;
+        layers_[layer].closed_values = values_version_;
+    }
     return true;
 }
 
 void AnimationController::take_transition(int layer, const TransitionDef& t) {
     auto def = def_;
     for (const ConditionDef& c : t.conditions)
-        if (def->parameters[c.parameter_index].type == ParameterType::Trigger)
-            values_[c.parameter_index].b = false;
+        if (def->parameters[c.parameter_index].type == ParameterType::Trigger &&
+            values_[c.parameter_index].b)
+            values_[c.parameter_index].b = false, values_changed();
     LayerRun& run = layers_[layer];
     const int old = run.state;
     const bool owed_exit = run.entered;

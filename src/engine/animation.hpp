@@ -80,6 +80,15 @@ public:
     float get_float(std::string_view name) const;
     bool has_parameter(std::string_view name) const;
 
+    // A name found once: a call site that names the same parameter or state every frame keeps
+    // one of these, and the look-up is made again only when the definition changes.
+    struct NameKey {
+        std::uint64_t definition = 0;  // the definition it was found in; 0: not yet
+        int index = -1;
+    };
+    void set_float(std::string_view name, float value, NameKey& key);
+    bool is_in_state(std::string_view name, NameKey& key, int layer = 0) const;
+
     // --- states
     // layer -1: the first layer that holds the state. normalized_time is clamped to >= 0.
     void play(std::string_view state, int layer = 0, float normalized_time = 0);
@@ -116,6 +125,16 @@ private:
         bool entered = false;      // enter behaviours ran, so exit ones are owed
         bool fresh = true;         // the next event window includes its start
         std::uint64_t serial = 0;  // bumped whenever the state or its time is set from outside
+        // The state none of whose transitions had its conditions hold, and the parameters
+        // then: while they stay, its time alone can open none.
+        int closed_state = -1;
+        std::uint64_t closed_values = 0;
+    };
+    // The look variant that held, for the state and the parameters then.
+    struct LookChoice {
+        int state = -1;
+        std::uint64_t values = 0;
+        const StateLook* look = nullptr;
     };
     struct Value {
         bool b = false;
@@ -142,8 +161,9 @@ private:
     bool call_behaviours(int layer, int state, bool enter);
     bool check_transitions(int layer, double from, double to, bool inclusive);
     bool conditions_hold(const std::vector<ConditionDef>& conditions) const;
-    bool transition_holds(const TransitionDef& t, const StateDef& state, double from, double to,
-                          bool inclusive) const;
+    bool exit_time_reached(const TransitionDef& t, const StateDef& state, double from, double to,
+                           bool inclusive) const;
+    void values_changed() { ++values_version_; }
     void take_transition(int layer, const TransitionDef& t);
     void call_event(const StateDef& state, const ClipEventDef& event);
 
@@ -152,7 +172,11 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
     std::uint64_t serial_counter_ = 0;
-    std::uint64_t def_serial_ = 0;  // bumped whenever def_ points elsewhere
+    // A new one, unique among all controllers, whenever def_ points elsewhere.
+    std::uint64_t def_serial_ = 0;
+    inline static std::uint64_t def_serials_ = 0;
+    std::uint64_t values_version_ = 0;       // bumped whenever a parameter's value changes
+    mutable std::vector<LookChoice> looks_;  // per layer
     mutable std::unordered_set<std::string> reported_;
 };
 
