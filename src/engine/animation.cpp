@@ -1,7 +1,6 @@
 #include "engine/animation.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <unordered_map>
 
@@ -146,40 +145,25 @@ int AnimationController::get_integer(std::string_view name) const {
     return i >= 0 ? values_[i].i : 0;
 }
 
-namespace {
-// Bit for bit, so a sign of zero or a NaN written is a change.
-bool same_float(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
-}  // namespace
-
 void AnimationController::set_float(std::string_view name, float value) {
     if (int i = parameter(name, ParameterType::Float, "set_float");
-        i >= 0 && !same_float(values_[i].f, value))
+        i >= 0 && !same_bits(values_[i].f, value))
         values_[i].f = value, values_changed();
-}
-
-void AnimationController::set_float(std::string_view name, float value, NameKey& key) {
-    if (key.definition == 0 || key.definition != def_serial_) {
-        key.index = parameter(name, ParameterType::Float, "set_float");
-        key.definition = def_serial_;
-    }
-    if (key.index >= 0 && !same_float(values_[key.index].f, value))
-        values_[key.index].f = value, values_changed();
-}
-
-bool AnimationController::is_in_state(std::string_view name, NameKey& key, int layer) const {
-    if (layer < 0 || layer >= layer_count()) return is_in_state(name, layer);  // reports it
-    if (key.definition == 0 || key.definition != def_serial_) {
-        key.index = def_->layers[layer].find_state(name);
-        key.definition = def_serial_;
-    }
-    return key.index >= 0 && layers_[layer].state == key.index;
 }
 
 float AnimationController::get_float(std::string_view name) const {
     int i = parameter(name, ParameterType::Float, "get_float");
     return i >= 0 ? values_[i].f : 0.0f;
+}
+
+void AnimationController::find_parameter(std::string_view name, NameKey& key) const {
+    key.index = parameter(name, ParameterType::Float, "set_float");
+    key.definition = def_serial_;
+}
+
+void AnimationController::find_state(std::string_view name, NameKey& key, int layer) const {
+    key.index = def_->layers[layer].find_state(name);
+    key.definition = def_serial_;
 }
 
 // ---- states
@@ -308,8 +292,21 @@ void AnimationController::evaluate(float delta_time) {
     // A serial rather than a shared copy: every controller runs this each frame.
     const std::uint64_t keep = def_serial_;
     const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
-    for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer)
+    for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer) {
+        LayerRun& run = layers_[layer];
+        // A state entered, with no events and no transition its parameters could open, has
+        // only its time to move on: most of them, most frames.
+        if (run.state >= 0 && run.entered && run.closed_state == run.state &&
+            run.closed_values == values_version_) {
+            const StateDef& state = def_->layers[layer].states[run.state];
+            if (state.events.empty()) {
+                run.fresh = false;
+                run.time = run.time + delta * state.speed;
+                continue;
+            }
+        }
         evaluate_layer(layer, delta);
+    }
 }
 
 void AnimationController::evaluate_layer(int layer, double delta) {
@@ -325,12 +322,15 @@ void AnimationController::evaluate_layer(int layer, double delta) {
     run.fresh = false;
     run.time = from + delta * state.speed;
     const double to = run.time;
-    if (!fire_events(layer, from, to, inclusive)) return;
+    if (!state.events.empty() && !fire_events(layer, from, to, inclusive)) return;
+    // A transition needs its conditions, which read only the parameters: while those stay as
+    // they were when none held, the state's time alone opens none.
+    const LayerRun& now = layers_[layer];
+    if (now.closed_state == now.state && now.closed_values == values_version_) return;
     check_transitions(layer, from, to, inclusive);
 }
 
 bool AnimationController::fire_events(int layer, double from, double to, bool inclusive) {
-    if (def_->layers[layer].states[layers_[layer].state].events.empty()) return true;
     auto def = def_;  // an event may replace the definition the state lives in
     const std::uint64_t serial = layers_[layer].serial;
     const StateDef& state = def->layers[layer].states[layers_[layer].state];
@@ -494,7 +494,8 @@ void AnimationController::take_transition(int layer, const TransitionDef& t) {
     layers_[layer].entered = true;
     if (!call_behaviours(layer, t.to_index, true)) return;
     layers_[layer].fresh = false;
-    fire_events(layer, 0, 0, true);  // the new state's events at time 0 belong to its entry
+    // The new state's events at time 0 belong to its entry.
+    if (!def_->layers[layer].states[t.to_index].events.empty()) fire_events(layer, 0, 0, true);
 }
 
 }  // namespace engine

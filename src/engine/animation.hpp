@@ -17,6 +17,7 @@
 //   default state (entered at the next evaluation unless play() chooses another first) and every
 //   parameter to its default.
 
+#include <bit>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -80,14 +81,23 @@ public:
     float get_float(std::string_view name) const;
     bool has_parameter(std::string_view name) const;
 
-    // A name found once: a call site that names the same parameter or state every frame keeps
-    // one of these, and the look-up is made again only when the definition changes.
+    // A name found once: a call site that names the same parameter (or the same state of one
+    // layer) every frame keeps one of these, and the look-up is made again only when the
+    // definition changes. Inline: they are asked every frame.
     struct NameKey {
         std::uint64_t definition = 0;  // the definition it was found in; 0: not yet
         int index = -1;
     };
-    void set_float(std::string_view name, float value, NameKey& key);
-    bool is_in_state(std::string_view name, NameKey& key, int layer = 0) const;
+    void set_float(std::string_view name, float value, NameKey& key) {
+        if (key.definition == 0 || key.definition != def_serial_) find_parameter(name, key);
+        if (key.index >= 0 && !same_bits(values_[key.index].f, value))
+            values_[key.index].f = value, values_changed();
+    }
+    bool is_in_state(std::string_view name, NameKey& key, int layer = 0) const {
+        if (layer < 0 || layer >= layer_count()) return is_in_state(name, layer);  // reports it
+        if (key.definition == 0 || key.definition != def_serial_) find_state(name, key, layer);
+        return key.index >= 0 && layers_[layer].state == key.index;
+    }
 
     // --- states
     // layer -1: the first layer that holds the state. normalized_time is clamped to >= 0.
@@ -164,6 +174,12 @@ private:
     bool exit_time_reached(const TransitionDef& t, const StateDef& state, double from, double to,
                            bool inclusive) const;
     void values_changed() { ++values_version_; }
+    void find_parameter(std::string_view name, NameKey& key) const;
+    void find_state(std::string_view name, NameKey& key, int layer) const;
+    // Bit for bit, so a sign of zero or a NaN written is a change.
+    static bool same_bits(float a, float b) {
+        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
+    }
     void take_transition(int layer, const TransitionDef& t);
     void call_event(const StateDef& state, const ClipEventDef& event);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -68,6 +69,11 @@ Shape shape_now(const Collider& c) {
 
 }  // namespace
 
+template <class V>
+bool same_bits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+
 struct ColliderShapeCache {
     static Shape get(const Collider& c) {
         Collider::ShapeCache& k = c.cache_;
@@ -93,11 +99,13 @@ struct ColliderShapeCache {
     }
     // Whether the shape the cache held as `serial` still holds: nothing it was worked out from
     // changed, and it was not worked out again since.
+    // (A serial is only given with a valid shape; fields are compared bit for bit, which is
+    // stricter than get() and so only ever sends a collider there.)
     static bool still(const Collider& c, std::uint64_t serial) {
         const Collider::ShapeCache& k = c.cache_;
-        return k.valid && k.serial == serial && c.transform().chain_stamp() <= k.stamp &&
-               k.shape == c.shape && k.center == c.center && k.size == c.size &&
-               k.radius == c.radius;
+        return k.serial == serial && c.transform().chain_stamp() <= k.stamp && k.shape == c.shape &&
+               same_bits(k.center, c.center) && same_bits(k.size, c.size) &&
+               same_bits(k.radius, c.radius);
     }
     // Which working-out the cache holds; 0 is never one.
     static std::uint64_t serial(const Collider& c) { return c.cache_.valid ? c.cache_.serial : 0; }
@@ -460,13 +468,17 @@ void PhysicsWorld::forget_layer_pair(int a, int b) {
     }
 }
 
+namespace {
+constexpr std::uint32_t kNoPlace = 0xffffffffu;
+}  // namespace
+
 struct PhysicsWorld::Entry {
     Collider* collider;
     RigidBody* body;
     Shape shape;
     std::uint64_t shape_serial;  // the collider's shape cache the shape was copied from; 0: none
     float low_x, reach_x;        // the shape's span along the sweep
-    std::uint32_t place;         // where it stands in the sweep's order
+    std::uint32_t place;         // where it stands in the sweep's order; kNoPlace: new
 };
 
 struct PhysicsWorld::Event {
@@ -550,7 +562,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                 continue;
             }
             if (same) entries.resize(n), same = false;
-            entries.push_back({c, nullptr, {}, 0, 0, 0, 0});
+            entries.push_back({c, nullptr, {}, 0, 0, 0, kNoPlace});
             ++n;
         }
         if (n != entries.size()) entries.resize(n), same = false;
@@ -579,8 +591,13 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         e.shape_serial = ColliderShapeCache::serial(c);
         const float low = e.shape.center.x - e.shape.bounds_half.x;
         // A shape at no number meets nothing; first in the order, it is never swept into.
-        e.low_x = low == low ? low : -std::numeric_limits<float>::infinity();
-        e.reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
+        const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
+        const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
+        // The sweep reads only the span: a body pushed back to where it rested moves nothing.
+        if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
+            continue;
+        e.low_x = low_x;
+        e.reach_x = reach_x;
         moved.push_back(i);
     }
     changed = changed || !moved.empty();

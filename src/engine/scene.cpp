@@ -173,12 +173,6 @@ Transform* Transform::find(std::string_view path) const {
 
 // ---------------------------------------------------------------- Component
 
-Transform& Component::transform() const {
-    return object_->transform();
-}
-Scene& Component::scene() const {
-    return object_->scene();
-}
 const std::string& Component::name() const {
     return object_->name();
 }

@@ -458,6 +458,14 @@ private:
     std::vector<SceneObject*> compact_scratch_;
 };
 
+// Inline: every component asks for these, most of them every frame.
+inline Transform& Component::transform() const {
+    return object_->transform();
+}
+inline Scene& Component::scene() const {
+    return object_->scene();
+}
+
 // ---- templates
 
 template <class T>
