@@ -67,6 +67,9 @@ public:
     // Replaces the definition and starts over as rebind() does.
     void set_definition(std::shared_ptr<const ControllerDef> def);
     const std::shared_ptr<const ControllerDef>& definition() const { return def_; }
+    // Unique among all controllers to this controller holding its current definition: what
+    // was found in the definition holds while this stays.
+    std::uint64_t definition_serial() const { return def_serial_; }
 
     // --- parameters. An unknown name, or one of another type, logs one error line per name
     // and changes nothing; getters then answer false / 0.

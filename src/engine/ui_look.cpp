@@ -16,14 +16,27 @@ void UiLook::remember_rest() {
     rest_known_ = true;
 }
 
+const PartLook* UiLook::part_of(const AnimationController& anim, const StateLook& state) {
+    // The part is found by name once per state look (and again if the name changes).
+    if (&state != seen_state_ || anim.definition_serial() != seen_definition_ ||
+        part != seen_part_) {
+        seen_definition_ = anim.definition_serial();
+        seen_state_ = &state;
+        seen_part_ = part;
+        seen_look_ = state.part(part);
+        if (seen_look_ && seen_look_->empty()) seen_look_ = nullptr;
+    }
+    return seen_look_;
+}
+
 void UiLook::late_update() {
-    if (!rest_known_ || (source && source != controller_)) remember_rest();
+    AnimationController* leader = source.get();
+    if (!rest_known_ || (leader && leader != controller_.get())) remember_rest();
     AnimationController* anim = controller_.get();
     // A leader put away plays nothing, though its controller keeps the state it stopped in:
     // its followers go to rest rather than hold that state's look where the leader was.
-    if (anim && source && !anim->object().active_in_hierarchy()) anim = nullptr;
-    const PartLook* look = anim ? anim->current_look().part(part) : nullptr;
-    if (look && look->empty()) look = nullptr;
+    if (anim && leader && !anim->object().active_in_hierarchy()) anim = nullptr;
+    const PartLook* look = anim ? part_of(*anim, anim->current_look()) : nullptr;
     UiGroup* g = group.get();
     if (!look) {
         // At rest: put back what a look moved, once.
