@@ -95,7 +95,7 @@ float CameraFraming::fitted_depth(Vec3 at, float dt) const {
     // The camera's view, worked out once for all the targets.
     const engine::Quat to_view = transform().rotation().conjugate();
     const Vec3 eye = transform().position();
-    const float tan_half = std::tan(camera->field_of_view * 0.5f * engine::kDegToRad);
+    const float tan_half = camera->tan_half_fov();
     const float aspect = camera->aspect();
     auto viewport = [&](Vec3 world) {
         const Vec3 v = to_view * (world - eye);

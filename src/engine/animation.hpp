@@ -67,9 +67,16 @@ public:
     // Replaces the definition and starts over as rebind() does.
     void set_definition(std::shared_ptr<const ControllerDef> def);
     const std::shared_ptr<const ControllerDef>& definition() const { return def_; }
-    // Unique among all controllers to this controller holding its current definition: what
-    // was found in the definition holds while this stays.
-    std::uint64_t definition_serial() const { return def_serial_; }
+    // What current_look(layer) is chosen from: while this stays the same, so does the look.
+    struct LookKey {
+        std::uint64_t definition = 0, values = 0;
+        int state = -2;
+        bool operator==(const LookKey&) const = default;
+    };
+    LookKey look_key(int layer = 0) const {
+        const bool known = layer >= 0 && layer < layer_count();
+        return {def_serial_, values_version_, known ? layers_[layer].state : -2};
+    }
 
     // --- parameters. An unknown name, or one of another type, logs one error line per name
     // and changes nothing; getters then answer false / 0.

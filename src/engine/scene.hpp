@@ -80,7 +80,7 @@ public:
     bool matrix_to(const Transform& ancestor, Mat4& out) const;
     Vec3 transform_point(Vec3 local) const { return world_matrix().transform_point(local); }
     Vec3 inverse_transform_point(Vec3 world) const {
-        return world_matrix().inverse_affine().transform_point(world);
+        return world_inverse().transform_point(world);
     }
 
     Transform* parent() const { return parent_; }
@@ -123,7 +123,11 @@ private:
     inline static std::uint64_t clock_ = 0;  // one thread; stamps only grow
     std::uint64_t stamp_ = 0;
     mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;
-    mutable Mat4 local_, world_, to_ancestor_;
+    // The inverse of the world matrix, kept as the world matrix is (placing a child in world
+    // space asks for it every frame).
+    const Mat4& world_inverse() const;
+    mutable std::uint64_t world_inverse_clock_ = 0;
+    mutable Mat4 local_, world_, world_inverse_, to_ancestor_;
     mutable const Transform* to_ancestor_of_ = nullptr;
     mutable std::uint64_t to_ancestor_clock_ = 0;
     SceneObject* object_;

@@ -29,9 +29,9 @@ public:
 private:
     void remember_rest();
     // The state look's part this object shows; null when it shows none or only empty curves.
-    const PartLook* part_of(const AnimationController& anim, const StateLook& state);
-    std::uint64_t seen_definition_ = 0;
-    const StateLook* seen_state_ = nullptr;
+    const PartLook* part_of(const AnimationController& anim);
+    const AnimationController* seen_controller_ = nullptr;
+    AnimationController::LookKey seen_key_;
     std::string seen_part_;
     const PartLook* seen_look_ = nullptr;
     Ref<AnimationController> controller_;  // `source`, or the one on this object
