@@ -21,11 +21,10 @@ class Handled;
 // One table for every handled thing. The game runs on one thread, so it is a plain global.
 class HandleTable {
 public:
-    // Inline: every Ref read goes through here.
-    static HandleTable& instance() {
-        static HandleTable table;
-        return table;
-    }
+    // Inline, and made before anything runs (no first-use guard to test): every Ref read
+    // goes through here.
+    static HandleTable& instance();
+    constexpr HandleTable() = default;
     Handle add(Handled* target);
     void remove(Handle h);
     Handled* get(Handle h) const {
@@ -44,6 +43,14 @@ private:
     std::vector<std::uint32_t> free_;
     std::size_t live_ = 0;
 };
+
+namespace detail {
+inline constinit HandleTable handle_table;
+}  // namespace detail
+
+inline HandleTable& HandleTable::instance() {
+    return detail::handle_table;
+}
 
 // Base of everything a Ref can point at. Registers itself for its whole lifetime.
 class Handled {

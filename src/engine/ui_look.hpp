@@ -28,8 +28,9 @@ public:
 
 private:
     void remember_rest();
-    // The state look's part this object shows; null when it shows none or only empty curves.
-    const PartLook* part_of(const AnimationController& anim);
+    // The part of the controller's look this object shows (null when it shows none, or only
+    // empty curves), and what it was found from.
+    void find_part(const AnimationController& anim, AnimationController::LookKey key);
     const AnimationController* seen_controller_ = nullptr;
     AnimationController::LookKey seen_key_;
     std::string seen_part_;
