@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/json_reader.hpp"
@@ -294,14 +295,15 @@ void AnimationController::evaluate(float delta_time) {
     const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
     for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer) {
         LayerRun& run = layers_[layer];
-        // A state entered, with no events and no transition its parameters could open, has
-        // only its time to move on: most of them, most frames.
-        if (run.state >= 0 && run.entered && run.closed_state == run.state &&
-            run.closed_values == values_version_) {
+        // A state entered, with no events and no transition its parameters could open yet,
+        // has only its time to move on: most of them, most frames.
+        if (run.state >= 0 && run.entered && run.wait_state == run.state &&
+            run.wait_values == values_version_) {
             const StateDef& state = def_->layers[layer].states[run.state];
-            if (state.events.empty()) {
+            const double to = run.time + delta * state.speed;
+            if (state.events.empty() && to / state.length < run.wait_exit) {
                 run.fresh = false;
-                run.time = run.time + delta * state.speed;
+                run.time = to;
                 continue;
             }
         }
@@ -324,9 +326,11 @@ void AnimationController::evaluate_layer(int layer, double delta) {
     const double to = run.time;
     if (!state.events.empty() && !fire_events(layer, from, to, inclusive)) return;
     // A transition needs its conditions, which read only the parameters: while those stay as
-    // they were when none held, the state's time alone opens none.
+    // they were, the state's time alone opens none before the time worked out last.
     const LayerRun& now = layers_[layer];
-    if (now.closed_state == now.state && now.closed_values == values_version_) return;
+    if (now.wait_state == now.state && now.wait_values == values_version_ &&
+        to / state.length < now.wait_exit)
+        return;
     check_transitions(layer, from, to, inclusive);
 }
 
@@ -445,34 +449,35 @@ const StateLook& AnimationController::current_look(int layer) const {
 bool AnimationController::check_transitions(int layer, double from, double to, bool inclusive) {
     // Testing runs no callbacks; take_transition keeps the definition alive for its own.
     const int current = layers_[layer].state;
-    // A transition needs its conditions, which read only the parameters: while those stay as
-    // they were when none held, the state's time alone opens none.
-    if (layers_[layer].closed_state == current && layers_[layer].closed_values == values_version_)
-        return true;
     const LayerDef& l = def_->layers[layer];
     const StateDef& state = l.states[current];
-    bool open = false;
+    // The earliest normalized time a transition whose conditions hold can be taken at, while
+    // the parameters stay: one with an exit time that, once reached, stays reached (of a clip
+    // that does not loop, or at its end or later) waits for it; any other is checked each time.
+    double wait = std::numeric_limits<double>::infinity();
+    auto consider = [&](const TransitionDef& t) {
+        if (!conditions_hold(t.conditions)) return false;
+        if (t.has_exit_time && (!state.loop || t.exit_time >= 1))
+            wait = std::min(wait, static_cast<double>(t.exit_time));
+        else
+            wait = -std::numeric_limits<double>::infinity();
+        return exit_time_reached(t, state, from, to, inclusive);
+    };
     for (const TransitionDef& t : l.any_state) {
         if (t.to_index == current && !t.can_transition_to_self) continue;
-        if (!conditions_hold(t.conditions)) continue;
-        open = true;
-        if (exit_time_reached(t, state, from, to, inclusive)) {
+        if (consider(t)) {
             take_transition(layer, t);
             return false;
         }
     }
-    for (const TransitionDef& t : state.transitions) {
-        if (!conditions_hold(t.conditions)) continue;
-        open = true;
-        if (exit_time_reached(t, state, from, to, inclusive)) {
+    for (const TransitionDef& t : state.transitions)
+        if (consider(t)) {
             take_transition(layer, t);
             return false;
         }
-    }
-    if (!open) {
-        layers_[layer].closed_state = current;
-        layers_[layer].closed_values = values_version_;
-    }
+    layers_[layer].wait_state = current;
+    layers_[layer].wait_values = values_version_;
+    layers_[layer].wait_exit = wait;
     return true;
 }
 

@@ -145,10 +145,12 @@ private:
         bool entered = false;      // enter behaviours ran, so exit ones are owed
         bool fresh = true;         // the next event window includes its start
         std::uint64_t serial = 0;  // bumped whenever the state or its time is set from outside
-        // The state none of whose transitions had its conditions hold, and the parameters
-        // then: while they stay, its time alone can open none.
-        int closed_state = -1;
-        std::uint64_t closed_values = 0;
+        // While the layer stays in `wait_state` with the parameters at `wait_values`, no
+        // transition is taken before the normalized time reaches `wait_exit` (infinite when
+        // none of its transitions has its conditions hold).
+        int wait_state = -1;
+        std::uint64_t wait_values = 0;
+        double wait_exit = 0;
     };
     // The look variant that held, for the state and the parameters then.
     struct LookChoice {
