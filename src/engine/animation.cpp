@@ -297,9 +297,8 @@ void AnimationController::evaluate(float delta_time) {
         LayerRun& run = layers_[layer];
         // A state entered, with no events and no transition its parameters could open yet,
         // has only its time to move on: most of them, most frames.
-        if (run.state >= 0 && run.entered && run.wait_state == run.state &&
-            run.wait_values == values_version_) {
-            const StateDef& state = def_->layers[layer].states[run.state];
+        if (run.wait_state == run.state && run.wait_values == values_version_ && run.entered) {
+            const StateDef& state = *run.wait_def;
             const double to = run.time + delta * state.speed;
             if (state.events.empty() && to / state.length < run.wait_exit) {
                 run.fresh = false;
@@ -478,6 +477,7 @@ bool AnimationController::check_transitions(int layer, double from, double to, b
     layers_[layer].wait_state = current;
     layers_[layer].wait_values = values_version_;
     layers_[layer].wait_exit = wait;
+    layers_[layer].wait_def = &state;
     return true;
 }
 

@@ -148,9 +148,10 @@ private:
         // While the layer stays in `wait_state` with the parameters at `wait_values`, no
         // transition is taken before the normalized time reaches `wait_exit` (infinite when
         // none of its transitions has its conditions hold).
-        int wait_state = -1;
+        int wait_state = -2;  // never a state until worked out
         std::uint64_t wait_values = 0;
         double wait_exit = 0;
+        const StateDef* wait_def = nullptr;  // wait_state's definition
     };
     // The look variant that held, for the state and the parameters then.
     struct LookChoice {
