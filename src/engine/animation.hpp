@@ -17,8 +17,8 @@
 //   default state (entered at the next evaluation unless play() chooses another first) and every
 //   parameter to its default.
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -190,9 +190,7 @@ private:
     void find_parameter(std::string_view name, NameKey& key) const;
     void find_state(std::string_view name, NameKey& key, int layer) const;
     // Bit for bit, so a sign of zero or a NaN written is a change.
-    static bool same_bits(float a, float b) {
-        return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-    }
+    static bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
     void take_transition(int layer, const TransitionDef& t);
     void call_event(const StateDef& state, const ClipEventDef& event);
 
