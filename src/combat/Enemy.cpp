@@ -94,7 +94,8 @@ float Enemy::distance_to_hero() const {
 }
 
 void Enemy::update() {
-    if (_animator && _animator->current_state() == kKickState) {
+    engine::AnimationController* anim = _animator.get();
+    if (anim && anim->is_in_state(kKickState, kick_key_)) {
         speed = distance_to_hero() > kKickReach ? kKickRush : 0;
     } else if (getback) {
         speed = walk_backwards_speed;
@@ -102,7 +103,7 @@ void Enemy::update() {
     } else if (getclose) {
         speed = 2 - walk_backwards_speed;
         if (distance_to_hero() <= kStrikeReach) {
-            if (_animator) _animator->set_trigger("attack");
+            if (anim) anim->set_trigger("attack");
             getclose = false;
         }
     } else {
@@ -110,11 +111,15 @@ void Enemy::update() {
     }
     // The fighters are seen from the side and face along x (the figure's facing), not along
     // their transform's forward axis, which points into the screen: moving along that would
-    // never bring a boss into striking reach.
-    const float step = engine::facing_of(object()) * speed * scene().time.delta_time;
-    // Standing still moves nothing: its placement, and all that hangs on it, stays as it was.
-    if (step != 0) transform().translate({step, 0, 0});
-    if (_animator) _animator->set_float("Speed", speed);
+    // never bring a boss into striking reach. Standing still (no speed over a finite delta)
+    // moves nothing: its placement, and all that hangs on it, stays as it was, and the facing
+    // is not even looked up.
+    const float dt = scene().time.delta_time;
+    if (speed != 0 || !std::isfinite(dt)) {
+        const float step = engine::facing_of(object()) * speed * dt;
+        if (step != 0) transform().translate({step, 0, 0});
+    }
+    if (anim) anim->set_float("Speed", speed, speed_key_);
 }
 
 // ---------------------------------------------------------------- strikes

@@ -94,6 +94,8 @@ private:
 
     engine::Ref<engine::Camera> cam;
     engine::Ref<PlayerController> Player;
+    // Named every frame, found once.
+    engine::AnimationController::NameKey kick_key_, speed_key_;
 };
 
 // On the enemy's strike states: the strike's end opens the next turn.

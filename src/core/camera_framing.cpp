@@ -65,7 +65,7 @@ bool CameraFraming::target_point(Vec2& out) const {
 // off than an ordinary enemy): shift sideways just enough to keep every target's figure in
 // view, when they fit at all.
 void CameraFraming::keep_in_view(Vec2& aim) const {
-    const auto* camera = get_component<engine::Camera>();
+    const engine::Camera* camera = own_camera();
     if (!camera || keep_in_view_margin <= 0) return;
     const float cam_z = transform().position().z;
     float lo = 0, hi = 0;
@@ -90,12 +90,12 @@ void CameraFraming::keep_in_view(Vec2& aim) const {
 // pulls the camera back until it fits again below the top band and inside the sides; the
 // camera never comes forward on its own, so what was framed stays framed.
 float CameraFraming::fitted_depth(Vec3 at, float dt) const {
-    const auto* camera = get_component<engine::Camera>();
+    const engine::Camera* camera = own_camera();
     if (!camera || fit_top <= 0.5f) return at.z;
     // The camera's view, worked out once for all the targets.
     const engine::Quat to_view = transform().rotation().conjugate();
     const Vec3 eye = transform().position();
-    const float tan_half = std::tan(camera->field_of_view * 0.5f * engine::kDegToRad);
+    const float tan_half = camera->tan_half_fov();
     const float aspect = camera->aspect();
     auto viewport = [&](Vec3 world) {
         const Vec3 v = to_view * (world - eye);
@@ -108,7 +108,7 @@ float CameraFraming::fitted_depth(Vec3 at, float dt) const {
         const engine::SceneObject* o = t.target.get();
         if (!o || o == last || t.weight <= 0) continue;  // a target listed twice counts once
         last = o;
-        const auto* figure = o->get_component<engine::Visual>();
+        const engine::Visual* figure = t.figure(*o);
         if (!figure || figure->kind != engine::Visual::Kind::Figure) continue;
         const Vec3 p = o->transform().position();
         const Vec3 s = o->transform().lossy_scale();
@@ -128,6 +128,25 @@ float CameraFraming::fitted_depth(Vec3 at, float dt) const {
     // Twice the follow rate: a growing figure must not rise into the interface above it.
     const float k = 1.0f - std::exp(-2 * follow_rate * dt);
     return at.z + (wanted - at.z) * k;
+}
+
+// Components come and go only with the scene's structure: each is looked for once per change.
+const engine::Camera* CameraFraming::own_camera() const {
+    const std::uint64_t version = scene().structure_version();
+    if (camera_version_ != version) {
+        camera_ = get_component<engine::Camera>();
+        camera_version_ = version;
+    }
+    return camera_;
+}
+
+const engine::Visual* FramingTarget::figure(const engine::SceneObject& o) const {
+    const std::uint64_t version = o.scene().structure_version();
+    if (figure_version_ != version) {
+        figure_ = o.get_component<engine::Visual>();
+        figure_version_ = version;
+    }
+    return figure_;
 }
 
 void CameraFraming::CenterOnTargets() {

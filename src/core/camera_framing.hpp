@@ -9,6 +9,11 @@
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
 
+namespace engine {
+class Camera;
+class Visual;
+}  // namespace engine
+
 namespace core {
 
 struct FramingTarget {
@@ -20,6 +25,12 @@ struct FramingTarget {
     float duration = 0;
     float weight = 1;  // current blend, 0..1
     bool removing = false;
+    // The target's figure (its Visual), found again when the scene's structure changes.
+    const engine::Visual* figure(const engine::SceneObject& o) const;
+
+private:
+    mutable const engine::Visual* figure_ = nullptr;
+    mutable std::uint64_t figure_version_ = 0;
 };
 
 struct ShakePreset {
@@ -68,6 +79,9 @@ private:
     void keep_in_view(engine::Vec2& aim) const;
     float fitted_depth(engine::Vec3 at, float dt) const;
 
+    const engine::Camera* own_camera() const;
+    mutable const engine::Camera* camera_ = nullptr;
+    mutable std::uint64_t camera_version_ = 0;  // the structure version camera_ was found at
     std::vector<FramingTarget> targets_;
     engine::Vec3 shake_offset_{};
     float shake_time_ = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 
 #include "engine/json_reader.hpp"
@@ -33,7 +34,7 @@ bool AnimationController::has_behaviour(std::string_view name) {
 }
 
 void AnimationController::set_definition(std::shared_ptr<const ControllerDef> def) {
-    if (def.get() != def_.get()) ++def_serial_;
+    if (def.get() != def_.get()) def_serial_ = ++def_serials_;
     def_ = std::move(def);
     behaviours_.clear();
     if (def_) {
@@ -60,6 +61,7 @@ void AnimationController::set_definition(std::shared_ptr<const ControllerDef> de
 }
 
 void AnimationController::reset_runtime() {
+    values_changed();
     values_.clear();
     if (def_)
         for (const ParameterDef& p : def_->parameters)
@@ -69,6 +71,7 @@ void AnimationController::reset_runtime() {
         layers_[i].state = def_->layers[i].default_index;
         layers_[i].serial = ++serial_counter_;
     }
+    looks_.assign(layers_.size(), LookChoice{});
 }
 
 void AnimationController::rebind() {
@@ -109,12 +112,13 @@ bool AnimationController::has_parameter(std::string_view name) const {
 }
 
 void AnimationController::set_trigger(std::string_view name) {
-    if (int i = parameter(name, ParameterType::Trigger, "set_trigger"); i >= 0) values_[i].b = true;
+    if (int i = parameter(name, ParameterType::Trigger, "set_trigger"); i >= 0 && !values_[i].b)
+        values_[i].b = true, values_changed();
 }
 
 void AnimationController::reset_trigger(std::string_view name) {
-    if (int i = parameter(name, ParameterType::Trigger, "reset_trigger"); i >= 0)
-        values_[i].b = false;
+    if (int i = parameter(name, ParameterType::Trigger, "reset_trigger"); i >= 0 && values_[i].b)
+        values_[i].b = false, values_changed();
 }
 
 bool AnimationController::get_trigger(std::string_view name) const {
@@ -123,7 +127,8 @@ bool AnimationController::get_trigger(std::string_view name) const {
 }
 
 void AnimationController::set_bool(std::string_view name, bool value) {
-    if (int i = parameter(name, ParameterType::Bool, "set_bool"); i >= 0) values_[i].b = value;
+    if (int i = parameter(name, ParameterType::Bool, "set_bool"); i >= 0 && values_[i].b != value)
+        values_[i].b = value, values_changed();
 }
 
 bool AnimationController::get_bool(std::string_view name) const {
@@ -132,7 +137,8 @@ bool AnimationController::get_bool(std::string_view name) const {
 }
 
 void AnimationController::set_integer(std::string_view name, int value) {
-    if (int i = parameter(name, ParameterType::Int, "set_integer"); i >= 0) values_[i].i = value;
+    if (int i = parameter(name, ParameterType::Int, "set_integer"); i >= 0 && values_[i].i != value)
+        values_[i].i = value, values_changed();
 }
 
 int AnimationController::get_integer(std::string_view name) const {
@@ -141,12 +147,24 @@ int AnimationController::get_integer(std::string_view name) const {
 }
 
 void AnimationController::set_float(std::string_view name, float value) {
-    if (int i = parameter(name, ParameterType::Float, "set_float"); i >= 0) values_[i].f = value;
+    if (int i = parameter(name, ParameterType::Float, "set_float");
+        i >= 0 && !same_bits(values_[i].f, value))
+        values_[i].f = value, values_changed();
 }
 
 float AnimationController::get_float(std::string_view name) const {
     int i = parameter(name, ParameterType::Float, "get_float");
     return i >= 0 ? values_[i].f : 0.0f;
+}
+
+void AnimationController::find_parameter(std::string_view name, NameKey& key) const {
+    key.index = parameter(name, ParameterType::Float, "set_float");
+    key.definition = def_serial_;
+}
+
+void AnimationController::find_state(std::string_view name, NameKey& key, int layer) const {
+    key.index = def_->layers[layer].find_state(name);
+    key.definition = def_serial_;
 }
 
 // ---- states
@@ -275,8 +293,21 @@ void AnimationController::evaluate(float delta_time) {
     // A serial rather than a shared copy: every controller runs this each frame.
     const std::uint64_t keep = def_serial_;
     const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
-    for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer)
+    for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer) {
+        LayerRun& run = layers_[layer];
+        // A state entered, with no events and no transition its parameters could open yet,
+        // has only its time to move on: most of them, most frames.
+        if (run.wait_state == run.state && run.wait_values == values_version_ && run.entered) {
+            const StateDef& state = *run.wait_def;
+            const double to = run.time + delta * state.speed;
+            if (state.events.empty() && to / state.length < run.wait_exit) {
+                run.fresh = false;
+                run.time = to;
+                continue;
+            }
+        }
         evaluate_layer(layer, delta);
+    }
 }
 
 void AnimationController::evaluate_layer(int layer, double delta) {
@@ -292,12 +323,17 @@ void AnimationController::evaluate_layer(int layer, double delta) {
     run.fresh = false;
     run.time = from + delta * state.speed;
     const double to = run.time;
-    if (!fire_events(layer, from, to, inclusive)) return;
+    if (!state.events.empty() && !fire_events(layer, from, to, inclusive)) return;
+    // A transition needs its conditions, which read only the parameters: while those stay as
+    // they were, the state's time alone opens none before the time worked out last.
+    const LayerRun& now = layers_[layer];
+    if (now.wait_state == now.state && now.wait_values == values_version_ &&
+        to / state.length < now.wait_exit)
+        return;
     check_transitions(layer, from, to, inclusive);
 }
 
 bool AnimationController::fire_events(int layer, double from, double to, bool inclusive) {
-    if (def_->layers[layer].states[layers_[layer].state].events.empty()) return true;
     auto def = def_;  // an event may replace the definition the state lives in
     const std::uint64_t serial = layers_[layer].serial;
     const StateDef& state = def->layers[layer].states[layers_[layer].state];
@@ -348,8 +384,8 @@ void AnimationController::call_event(const StateDef& state, const ClipEventDef& 
                         quote_text(state.name) + ": no component of the object offers it");
 }
 
-bool AnimationController::transition_holds(const TransitionDef& t, const StateDef& state,
-                                           double from, double to, bool inclusive) const {
+bool AnimationController::exit_time_reached(const TransitionDef& t, const StateDef& state,
+                                            double from, double to, bool inclusive) const {
     if (t.has_exit_time) {
         const double n_from = from / state.length, n_to = to / state.length;
         const double e = t.exit_time;
@@ -362,7 +398,7 @@ bool AnimationController::transition_holds(const TransitionDef& t, const StateDe
             if (at > n_to) return false;
         }
     }
-    return conditions_hold(t.conditions);
+    return true;
 }
 
 bool AnimationController::conditions_hold(const std::vector<ConditionDef>& conditions) const {
@@ -395,36 +431,62 @@ const StateLook& AnimationController::current_look(int layer) const {
     static const StateLook none;
     const StateDef* s = state_def(layer);
     if (!s) return none;
+    if (s->look.when.empty()) return s->look;
+    // The variants' conditions read only the parameters.
+    LookChoice& choice = looks_[layer];
+    const int state = layers_[layer].state;
+    if (choice.state == state && choice.values == values_version_) return *choice.look;
+    choice = {state, values_version_, &s->look};
     for (const LookVariant& v : s->look.when)
-        if (conditions_hold(v.conditions)) return v.look;
-    return s->look;
+        if (conditions_hold(v.conditions)) {
+            choice.look = &v.look;
+            break;
+        }
+    return *choice.look;
 }
 
 bool AnimationController::check_transitions(int layer, double from, double to, bool inclusive) {
     // Testing runs no callbacks; take_transition keeps the definition alive for its own.
-    const LayerDef& l = def_->layers[layer];
     const int current = layers_[layer].state;
+    const LayerDef& l = def_->layers[layer];
     const StateDef& state = l.states[current];
+    // The earliest normalized time a transition whose conditions hold can be taken at, while
+    // the parameters stay: one with an exit time that, once reached, stays reached (of a clip
+    // that does not loop, or at its end or later) waits for it; any other is checked each time.
+    double wait = std::numeric_limits<double>::infinity();
+    auto consider = [&](const TransitionDef& t) {
+        if (!conditions_hold(t.conditions)) return false;
+        if (t.has_exit_time && (!state.loop || t.exit_time >= 1))
+            wait = std::min(wait, static_cast<double>(t.exit_time));
+        else
+            wait = -std::numeric_limits<double>::infinity();
+        return exit_time_reached(t, state, from, to, inclusive);
+    };
     for (const TransitionDef& t : l.any_state) {
         if (t.to_index == current && !t.can_transition_to_self) continue;
-        if (transition_holds(t, state, from, to, inclusive)) {
+        if (consider(t)) {
             take_transition(layer, t);
             return false;
         }
     }
     for (const TransitionDef& t : state.transitions)
-        if (transition_holds(t, state, from, to, inclusive)) {
+        if (consider(t)) {
             take_transition(layer, t);
             return false;
         }
+    layers_[layer].wait_state = current;
+    layers_[layer].wait_values = values_version_;
+    layers_[layer].wait_exit = wait;
+    layers_[layer].wait_def = &state;
     return true;
 }
 
 void AnimationController::take_transition(int layer, const TransitionDef& t) {
     auto def = def_;
     for (const ConditionDef& c : t.conditions)
-        if (def->parameters[c.parameter_index].type == ParameterType::Trigger)
-            values_[c.parameter_index].b = false;
+        if (def->parameters[c.parameter_index].type == ParameterType::Trigger &&
+            values_[c.parameter_index].b)
+            values_[c.parameter_index].b = false, values_changed();
     LayerRun& run = layers_[layer];
     const int old = run.state;
     const bool owed_exit = run.entered;
@@ -437,7 +499,8 @@ void AnimationController::take_transition(int layer, const TransitionDef& t) {
     layers_[layer].entered = true;
     if (!call_behaviours(layer, t.to_index, true)) return;
     layers_[layer].fresh = false;
-    fire_events(layer, 0, 0, true);  // the new state's events at time 0 belong to its entry
+    // The new state's events at time 0 belong to its entry.
+    if (!def_->layers[layer].states[t.to_index].events.empty()) fire_events(layer, 0, 0, true);
 }
 
 }  // namespace engine

@@ -18,6 +18,7 @@
 //   parameter to its default.
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -66,6 +67,16 @@ public:
     // Replaces the definition and starts over as rebind() does.
     void set_definition(std::shared_ptr<const ControllerDef> def);
     const std::shared_ptr<const ControllerDef>& definition() const { return def_; }
+    // What current_look(layer) is chosen from: while this stays the same, so does the look.
+    struct LookKey {
+        std::uint64_t definition = 0, values = 0;
+        int state = -2;
+        bool operator==(const LookKey&) const = default;
+    };
+    LookKey look_key(int layer = 0) const {
+        const bool known = layer >= 0 && layer < layer_count();
+        return {def_serial_, values_version_, known ? layers_[layer].state : -2};
+    }
 
     // --- parameters. An unknown name, or one of another type, logs one error line per name
     // and changes nothing; getters then answer false / 0.
@@ -79,6 +90,24 @@ public:
     void set_float(std::string_view name, float value);
     float get_float(std::string_view name) const;
     bool has_parameter(std::string_view name) const;
+
+    // A name found once: a call site that names the same parameter (or the same state of one
+    // layer) every frame keeps one of these, and the look-up is made again only when the
+    // definition changes. Inline: they are asked every frame.
+    struct NameKey {
+        std::uint64_t definition = 0;  // the definition it was found in; 0: not yet
+        int index = -1;
+    };
+    void set_float(std::string_view name, float value, NameKey& key) {
+        if (key.definition == 0 || key.definition != def_serial_) find_parameter(name, key);
+        if (key.index >= 0 && !same_bits(values_[key.index].f, value))
+            values_[key.index].f = value, values_changed();
+    }
+    bool is_in_state(std::string_view name, NameKey& key, int layer = 0) const {
+        if (layer < 0 || layer >= layer_count()) return is_in_state(name, layer);  // reports it
+        if (key.definition == 0 || key.definition != def_serial_) find_state(name, key, layer);
+        return key.index >= 0 && layers_[layer].state == key.index;
+    }
 
     // --- states
     // layer -1: the first layer that holds the state. normalized_time is clamped to >= 0.
@@ -116,6 +145,19 @@ private:
         bool entered = false;      // enter behaviours ran, so exit ones are owed
         bool fresh = true;         // the next event window includes its start
         std::uint64_t serial = 0;  // bumped whenever the state or its time is set from outside
+        // While the layer stays in `wait_state` with the parameters at `wait_values`, no
+        // transition is taken before the normalized time reaches `wait_exit` (infinite when
+        // none of its transitions has its conditions hold).
+        int wait_state = -2;  // never a state until worked out
+        std::uint64_t wait_values = 0;
+        double wait_exit = 0;
+        const StateDef* wait_def = nullptr;  // wait_state's definition
+    };
+    // The look variant that held, for the state and the parameters then.
+    struct LookChoice {
+        int state = -1;
+        std::uint64_t values = 0;
+        const StateLook* look = nullptr;
     };
     struct Value {
         bool b = false;
@@ -142,8 +184,13 @@ private:
     bool call_behaviours(int layer, int state, bool enter);
     bool check_transitions(int layer, double from, double to, bool inclusive);
     bool conditions_hold(const std::vector<ConditionDef>& conditions) const;
-    bool transition_holds(const TransitionDef& t, const StateDef& state, double from, double to,
-                          bool inclusive) const;
+    bool exit_time_reached(const TransitionDef& t, const StateDef& state, double from, double to,
+                           bool inclusive) const;
+    void values_changed() { ++values_version_; }
+    void find_parameter(std::string_view name, NameKey& key) const;
+    void find_state(std::string_view name, NameKey& key, int layer) const;
+    // Bit for bit, so a sign of zero or a NaN written is a change.
+    static bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
     void take_transition(int layer, const TransitionDef& t);
     void call_event(const StateDef& state, const ClipEventDef& event);
 
@@ -152,7 +199,11 @@ private:
     std::vector<LayerRun> layers_;
     std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
     std::uint64_t serial_counter_ = 0;
-    std::uint64_t def_serial_ = 0;  // bumped whenever def_ points elsewhere
+    // A new one, unique among all controllers, whenever def_ points elsewhere.
+    std::uint64_t def_serial_ = 0;
+    inline static std::uint64_t def_serials_ = 0;
+    std::uint64_t values_version_ = 0;       // bumped whenever a parameter's value changes
+    mutable std::vector<LookChoice> looks_;  // per layer
     mutable std::unordered_set<std::string> reported_;
 };
 

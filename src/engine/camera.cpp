@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -80,8 +81,17 @@ Vec3 Camera::view_to_world(Vec3 view) const {
     return transform().position() + transform().rotation() * view;
 }
 
+float Camera::tan_half_fov() const {
+    if (!tan_known_ || std::memcmp(&tan_of_fov_, &field_of_view, sizeof(float)) != 0) {
+        tan_half_ = std::tan(field_of_view * 0.5f * kDegToRad);
+        tan_of_fov_ = field_of_view;
+        tan_known_ = true;
+    }
+    return tan_half_;
+}
+
 float Camera::frustum_height(float view_depth) const {
-    return 2.0f * view_depth * std::tan(field_of_view * 0.5f * kDegToRad);
+    return 2.0f * view_depth * tan_half_fov();
 }
 
 Vec3 Camera::world_to_viewport(Vec3 world) const {

@@ -103,7 +103,13 @@ public:
     Camera();
     ~Camera() override;
 
+    // tan(field_of_view / 2), worked out again only when the field of view changes.
+    float tan_half_fov() const;
+
 private:
+    mutable float tan_of_fov_ = 0;  // the field of view tan_half_ was worked out for
+    mutable float tan_half_ = 0;
+    mutable bool tan_known_ = false;
     std::optional<float> aspect_override_;
     std::optional<Vec2> pixel_override_;
     std::vector<Ref<Component>> hooks_;  // the render hooks' working list

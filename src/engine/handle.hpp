@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 namespace engine {
 
@@ -19,31 +18,45 @@ struct Handle {
 class Handled;
 
 // One table for every handled thing. The game runs on one thread, so it is a plain global.
+// Its slots are a plain array rather than a vector so that the table is made before anything
+// runs (a vector cannot be everywhere): no first-use guard to test on every Ref read. It is
+// never freed, so a handled thing may outlive static destruction.
 class HandleTable {
 public:
     // Inline: every Ref read goes through here.
-    static HandleTable& instance() {
-        static HandleTable table;
-        return table;
-    }
+    static HandleTable& instance();
+    constexpr HandleTable() = default;
+    HandleTable(const HandleTable&) = delete;
+    HandleTable& operator=(const HandleTable&) = delete;
     Handle add(Handled* target);
     void remove(Handle h);
     Handled* get(Handle h) const {
-        if (h.generation == 0 || h.index >= slots_.size()) return nullptr;
+        if (h.generation == 0 || h.index >= size_) return nullptr;
         const Slot& s = slots_[h.index];
         return s.generation == h.generation ? s.target : nullptr;
     }
     std::size_t live_count() const { return live_; }
 
 private:
+    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
     struct Slot {
         Handled* target = nullptr;
         std::uint32_t generation = 1;
+        std::uint32_t next_free = kNoSlot;  // free slots form a stack, the last freed on top
     };
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> free_;
+    Slot* slots_ = nullptr;
+    std::uint32_t size_ = 0, capacity_ = 0;
+    std::uint32_t free_top_ = kNoSlot;
     std::size_t live_ = 0;
 };
+
+namespace detail {
+inline constinit HandleTable handle_table;
+}  // namespace detail
+
+inline HandleTable& HandleTable::instance() {
+    return detail::handle_table;
+}
 
 // Base of everything a Ref can point at. Registers itself for its whole lifetime.
 class Handled {

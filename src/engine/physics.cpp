@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace engine {
@@ -68,6 +69,11 @@ Shape shape_now(const Collider& c) {
 
 }  // namespace
 
+template <class V>
+bool same_bits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+
 struct ColliderShapeCache {
     static Shape get(const Collider& c) {
         Collider::ShapeCache& k = c.cache_;
@@ -75,10 +81,37 @@ struct ColliderShapeCache {
         if (!(k.valid && stamp <= k.stamp && k.shape == c.shape && k.center == c.center &&
               k.size == c.size && k.radius == c.radius)) {
             Shape s = shape_now(c);
-            k = {Transform::stamp_now(), c.shape,    c.center, c.size, c.radius, s.center, s.half,
-                 s.bounds_half,          s.rotation, s.radius, true};
+            k = {Transform::stamp_now(),
+                 c.shape,
+                 c.center,
+                 c.size,
+                 c.radius,
+                 s.center,
+                 s.half,
+                 s.bounds_half,
+                 s.rotation,
+                 s.radius,
+                 ++serials_,
+                 true};
             return s;
         }
+        return cached(k);
+    }
+    // Whether the shape the cache held as `serial` still holds: nothing it was worked out from
+    // changed, and it was not worked out again since.
+    // (A serial is only given with a valid shape; fields are compared bit for bit, which is
+    // stricter than get() and so only ever sends a collider there.)
+    static bool still(const Collider& c, std::uint64_t serial) {
+        const Collider::ShapeCache& k = c.cache_;
+        return k.serial == serial && c.transform().chain_stamp() <= k.stamp && k.shape == c.shape &&
+               same_bits(k.center, c.center) && same_bits(k.size, c.size) &&
+               same_bits(k.radius, c.radius);
+    }
+    // Which working-out the cache holds; 0 is never one.
+    static std::uint64_t serial(const Collider& c) { return c.cache_.valid ? c.cache_.serial : 0; }
+
+private:
+    static Shape cached(const Collider::ShapeCache& k) {
         Shape s;
         s.kind = k.shape;
         s.center = k.world_center;
@@ -88,6 +121,7 @@ struct ColliderShapeCache {
         s.bounds_half = k.aabb_half;
         return s;
     }
+    inline static std::uint64_t serials_ = 0;
 };
 
 namespace {
@@ -245,11 +279,13 @@ std::vector<Collider*>& Collider::registry() {
 
 Collider::Collider() {
     registry().push_back(this);
+    ++registry_changes_;
 }
 
 Collider::~Collider() {
     auto& r = registry();
     r.erase(std::find(r.begin(), r.end(), this));
+    ++registry_changes_;
 }
 
 Collider& Collider::set_box(Vec3 box_size, Vec3 box_center) {
@@ -432,11 +468,17 @@ void PhysicsWorld::forget_layer_pair(int a, int b) {
     }
 }
 
+namespace {
+constexpr std::uint32_t kNoPlace = 0xffffffffu;
+}  // namespace
+
 struct PhysicsWorld::Entry {
     Collider* collider;
     RigidBody* body;
     Shape shape;
-    int layer;
+    std::uint64_t shape_serial;  // the collider's shape cache the shape was copied from; 0: none
+    float low_x, reach_x;        // the shape's span along the sweep
+    std::uint32_t place;         // where it stands in the sweep's order; kNoPlace: new
 };
 
 struct PhysicsWorld::Event {
@@ -453,15 +495,26 @@ struct PhysicsWorld::SolidPair {
 };
 
 struct PhysicsWorld::Scratch {
+    const Scene* scene = nullptr;  // the one `entries` were gathered from
+    std::uint64_t structure = 0;   // its structure version then
+    std::uint64_t colliders = 0;   // Collider::registry_changes_ then
     std::vector<Entry> entries;
     std::vector<Event> events;
     std::vector<SolidPair> solids;
+    std::vector<std::uint32_t> moved;  // entries whose shape changed this step
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : scratch_(std::make_unique<Scratch>()) {
     attach(scene);
+}
+
+void PhysicsWorld::scene_destroyed(Scene& scene) {
+    if (scene_ == &scene) scene_ = nullptr;
+    contacts_.clear();
+    scratch_->scene = nullptr;
+    scratch_->entries.clear();
 }
 
 void PhysicsWorld::step(Scene& scene, float dt) {
@@ -492,42 +545,119 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     std::vector<Entry>& entries = scratch_->entries;
     std::vector<Event>& events = scratch_->events;
     std::vector<SolidPair>& solids = scratch_->solids;
-    entries.clear();
     events.clear();
     solids.clear();
-    for (Collider* c : Collider::registry())
-        if (c->in_simulation() && &c->scene() == &scene)
-            entries.push_back({c, live_body(*c), world_shape(*c), c->object().layer()});
+    // The colliders taking part, in registry order, with their bodies. Both come and go only
+    // with the scene's structure and the colliders there are; while those stand, the last
+    // step's list holds, and a still collider keeps its shape and its place in the sweep.
+    bool same = scratch_->scene == &scene;
+    bool changed = !same;
+    if (!same || scratch_->structure != scene.structure_version() ||
+        scratch_->colliders != Collider::registry_changes_) {
+        std::size_t n = 0;
+        for (Collider* c : Collider::registry()) {
+            if (!c->in_simulation() || &c->scene() != &scene) continue;
+            if (same && n < entries.size() && entries[n].collider == c) {
+                ++n;
+                continue;
+            }
+            if (same) entries.resize(n), same = false;
+            entries.push_back({c, nullptr, {}, 0, 0, 0, kNoPlace});
+            ++n;
+        }
+        if (n != entries.size()) entries.resize(n), same = false;
+        scratch_->scene = &scene;
+        scratch_->structure = scene.structure_version();
+        scratch_->colliders = Collider::registry_changes_;
+        // The sweep leaves out pairs of static scenery: a side that gains or loses its body
+        // changes what it finds.
+        for (Entry& e : entries) {
+            RigidBody* body = live_body(*e.collider);
+            if ((body != nullptr) != (e.body != nullptr)) changed = true;
+            e.body = body;
+        }
+    }
+    changed = changed || !same;
+    // The exact test below has the final word; the sweep only has to keep every pair it might
+    // accept, so its reach is a little longer.
+    constexpr float kSweepSlack = 2 * kContactSkin + 1e-4f;
+    std::vector<std::uint32_t>& moved = scratch_->moved;
+    moved.clear();
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        Entry& e = entries[i];
+        const Collider& c = *e.collider;
+        if (e.shape_serial != 0 && ColliderShapeCache::still(c, e.shape_serial)) continue;
+        e.shape = ColliderShapeCache::get(c);
+        e.shape_serial = ColliderShapeCache::serial(c);
+        const float low = e.shape.center.x - e.shape.bounds_half.x;
+        // A shape at no number meets nothing; first in the order, it is never swept into.
+        const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
+        const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
+        // The sweep reads only the span: a body pushed back to where it rested moves nothing.
+        if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
+            continue;
+        e.low_x = low_x;
+        e.reach_x = reach_x;
+        moved.push_back(i);
+    }
+    changed = changed || !moved.empty();
 
     // Broad phase: sweep along x, so only pairs whose bounds overlap there are tested. The
     // pairs are then taken in registry order, as a test of every pair would take them, so
-    // contacts and their callbacks come in the same order.
+    // contacts and their callbacks come in the same order. Any order sorted by the low edge
+    // finds the same pairs, so the last step's order is only mended where shapes moved, and
+    // nothing moved finds the last step's pairs.
     std::vector<std::uint32_t>& order = order_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = pairs_;
-    order.resize(entries.size());
-    for (std::uint32_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    auto low_x = [&](std::uint32_t i) {
-        float v = entries[i].shape.center.x - entries[i].shape.bounds_half.x;
-        // A shape at no number meets nothing; first in the order, it is never swept into.
-        return v == v ? v : -std::numeric_limits<float>::infinity();
-    };
-    std::sort(order.begin(), order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return low_x(a) < low_x(b); });
-    pairs.clear();
-    // The exact test below has the final word; the sweep only has to keep every pair it
-    // might accept, so its reach is a little longer.
-    constexpr float kSweepSlack = 2 * kContactSkin + 1e-4f;
-    for (std::size_t a = 0; a < order.size(); ++a) {
-        const Shape& sa = entries[order[a]].shape;
-        const float reach = sa.center.x + sa.bounds_half.x + kSweepSlack;
-        for (std::size_t b = a + 1; b < order.size() && low_x(order[b]) <= reach; ++b) {
-            std::uint32_t i = order[a], j = order[b];
-            if (!entries[i].body && !entries[j].body) continue;  // static scenery never reports
-            pairs.emplace_back(std::min(i, j), std::max(i, j));
+    if (changed) {
+        if (!same || order.size() != entries.size()) {
+            order.resize(entries.size());
+            for (std::uint32_t i = 0; i < order.size(); ++i)
+                order[i] = i;
+            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return entries[a].low_x < entries[b].low_x;
+            });
+            for (std::uint32_t p = 0; p < order.size(); ++p)
+                entries[order[p]].place = p;
+        } else {
+            // A shape that moved within its neighbours keeps its place; otherwise the order,
+            // nearly sorted, is mended by an insertion sort, which is linear then.
+            bool sorted = true;
+            for (std::uint32_t i : moved) {
+                const std::uint32_t p = entries[i].place;
+                const float x = entries[i].low_x;
+                if ((p > 0 && x < entries[order[p - 1]].low_x) ||
+                    (p + 1 < order.size() && entries[order[p + 1]].low_x < x)) {
+                    sorted = false;
+                    break;
+                }
+            }
+            if (!sorted) {
+                for (std::size_t a = 1; a < order.size(); ++a) {
+                    const std::uint32_t i = order[a];
+                    const float x = entries[i].low_x;
+                    std::size_t b = a;
+                    for (; b > 0 && x < entries[order[b - 1]].low_x; --b)
+                        order[b] = order[b - 1];
+                    order[b] = i;
+                }
+                for (std::uint32_t p = 0; p < order.size(); ++p)
+                    entries[order[p]].place = p;
+            }
         }
+        pairs.clear();
+        for (std::size_t a = 0; a < order.size(); ++a) {
+            const std::uint32_t i = order[a];
+            const float reach = entries[i].reach_x;
+            const bool body = entries[i].body != nullptr;
+            for (std::size_t b = a + 1; b < order.size() && entries[order[b]].low_x <= reach; ++b) {
+                const std::uint32_t j = order[b];
+                if (!body && !entries[j].body) continue;  // static scenery never reports
+                pairs.emplace_back(std::min(i, j), std::max(i, j));
+            }
+        }
+        std::sort(pairs.begin(), pairs.end());
     }
-    std::sort(pairs.begin(), pairs.end());
 
     for (const auto& [i, j] : pairs) {
         {
@@ -536,7 +666,9 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (!ea.body && !eb.body) continue;  // static scenery never reports
             if (ea.body && ea.body == eb.body) continue;
             if (&ea.collider->object() == &eb.collider->object()) continue;
-            if (layer_collision_ignored(ea.layer, eb.layer)) continue;
+            if (layer_collision_ignored(ea.collider->object().layer(),
+                                        eb.collider->object().layer()))
+                continue;
             if (!aabbs_near(ea.shape, eb.shape, kContactSkin)) continue;
 
             bool trigger = ea.collider->is_trigger || eb.collider->is_trigger;

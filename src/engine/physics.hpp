@@ -105,6 +105,8 @@ private:
     friend class PhysicsWorld;
     friend struct ColliderShapeCache;
     static std::vector<Collider*>& registry();
+    // Bumped whenever a collider is made or destroyed, so a kept list of them is known good.
+    inline static std::uint64_t registry_changes_ = 0;
     // The world shape as last worked out, with what it was worked out from: a collider whose
     // transforms and fields did not change since is not shaped again (scenery never moves).
     struct ShapeCache {
@@ -115,6 +117,7 @@ private:
         Vec3 world_center, half, aabb_half;
         Quat rotation;
         float world_radius = 0;
+        std::uint64_t serial = 0;  // each working-out takes a new one
         bool valid = false;
     };
     mutable ShapeCache cache_;
@@ -216,10 +219,7 @@ public:
 
     // One fixed step: integrate bodies, find contacts, resolve, then send the events.
     void step(Scene& scene, float dt) override;
-    void scene_destroyed(Scene& scene) override {
-        if (scene_ == &scene) scene_ = nullptr;
-        contacts_.clear();
-    }
+    void scene_destroyed(Scene& scene) override;
 
     // Layer-pair switches for layers 0..31. Ignoring a pair forgets its current contacts.
     void ignore_layer_collision(int a, int b, bool ignore = true);

@@ -29,6 +29,14 @@ Mat4 Transform::world_matrix() const {
     return world_;
 }
 
+const Mat4& Transform::world_inverse() const {
+    if (world_inverse_clock_ == 0 || chain_stamp() > world_inverse_clock_) {
+        world_inverse_ = world_matrix().inverse_affine();
+        world_inverse_clock_ = clock_;
+    }
+    return world_inverse_;
+}
+
 bool Transform::matrix_to(const Transform& ancestor, Mat4& out) const {
     if (to_ancestor_of_ == &ancestor && chain_stamp() <= to_ancestor_clock_) {
         out = to_ancestor_;
@@ -53,8 +61,7 @@ Vec3 Transform::position() const {
 }
 
 void Transform::set_position(Vec3 world) {
-    assign(local_position_,
-           parent_ ? parent_->world_matrix().inverse_affine().transform_point(world) : world);
+    assign(local_position_, parent_ ? parent_->world_inverse().transform_point(world) : world);
 }
 
 Quat Transform::rotation() const {
@@ -176,12 +183,6 @@ Transform* Transform::find(std::string_view path) const {
 
 // ---------------------------------------------------------------- Component
 
-Transform& Component::transform() const {
-    return object_->transform();
-}
-Scene& Component::scene() const {
-    return object_->scene();
-}
 const std::string& Component::name() const {
     return object_->name();
 }

@@ -80,7 +80,7 @@ public:
     bool matrix_to(const Transform& ancestor, Mat4& out) const;
     Vec3 transform_point(Vec3 local) const { return world_matrix().transform_point(local); }
     Vec3 inverse_transform_point(Vec3 world) const {
-        return world_matrix().inverse_affine().transform_point(world);
+        return world_inverse().transform_point(world);
     }
 
     Transform* parent() const { return parent_; }
@@ -153,7 +153,11 @@ private:
     std::uint64_t below_stamp_ = 0;  // the newest stamp here and below, as readers need it
     std::uint64_t reshaped_ = 0, reshaped_below_ = 0;  // the same for changes of shape
     mutable std::uint64_t local_stamp_ = 0, world_clock_ = 0;
-    mutable Mat4 local_, world_, to_ancestor_;
+    // The inverse of the world matrix, kept as the world matrix is (placing a child in world
+    // space asks for it every frame).
+    const Mat4& world_inverse() const;
+    mutable std::uint64_t world_inverse_clock_ = 0;
+    mutable Mat4 local_, world_, world_inverse_, to_ancestor_;
     mutable const Transform* to_ancestor_of_ = nullptr;
     mutable std::uint64_t to_ancestor_clock_ = 0;
     SceneObject* object_;
@@ -487,6 +491,14 @@ private:
     std::vector<SceneObject*> to_compact_;
     std::vector<SceneObject*> compact_scratch_;
 };
+
+// Inline: every component asks for these, most of them every frame.
+inline Transform& Component::transform() const {
+    return object_->transform();
+}
+inline Scene& Component::scene() const {
+    return object_->scene();
+}
 
 // ---- templates
 

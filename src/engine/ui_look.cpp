@@ -16,6 +16,14 @@ void UiLook::remember_rest() {
     rest_known_ = true;
 }
 
+void UiLook::find_part(const AnimationController& anim, AnimationController::LookKey key) {
+    seen_controller_ = &anim;
+    seen_key_ = key;
+    seen_part_ = part;
+    seen_look_ = anim.current_look().part(part);
+    if (seen_look_ && seen_look_->empty()) seen_look_ = nullptr;
+}
+
 void UiLook::late_update() {
     // Each reference read once: this runs for every look every frame.
     AnimationController* const leader = source.get();
@@ -27,8 +35,15 @@ void UiLook::late_update() {
     // A leader put away plays nothing, though its controller keeps the state it stopped in:
     // its followers go to rest rather than hold that state's look where the leader was.
     if (anim && leader && !anim->object().active_in_hierarchy()) anim = nullptr;
-    const PartLook* look = anim ? anim->current_look().part(part) : nullptr;
-    if (look && look->empty()) look = nullptr;
+    // The state's look, and the part in it, are found again only when what they are chosen
+    // from changes: the controller, its definition, state or parameters, or the part's name.
+    const PartLook* look = nullptr;
+    if (anim) {
+        const AnimationController::LookKey key = anim->look_key();
+        if (anim != seen_controller_ || !(key == seen_key_) || part != seen_part_)
+            find_part(*anim, key);
+        look = seen_look_;
+    }
     UiGroup* g = group.get();
     if (!look) {
         // At rest: put back what a look moved, once.

@@ -28,6 +28,13 @@ public:
 
 private:
     void remember_rest();
+    // The part of the controller's look this object shows (null when it shows none, or only
+    // empty curves), and what it was found from.
+    void find_part(const AnimationController& anim, AnimationController::LookKey key);
+    const AnimationController* seen_controller_ = nullptr;
+    AnimationController::LookKey seen_key_;
+    std::string seen_part_;
+    const PartLook* seen_look_ = nullptr;
     Ref<AnimationController> controller_;  // `source`, or the one on this object
     Ref<UiGraphic> graphic_;
     Vec3 rest_position_{};

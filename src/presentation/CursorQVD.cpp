@@ -16,7 +16,13 @@ void CursorQVD::update() {
     // The pointer is in screen pixels: the marker's canvas places it in the world (a
     // screen of another size than the canvas scales it).
     const engine::Vec2 p = in.pointer_position();
-    if (const auto* canvas = object().get_component_in_parent<engine::Canvas>()) {
+    // The canvas above changes only with the scene's structure: looked for once per change.
+    const std::uint64_t structure = scene().structure_version();
+    if (canvas_structure_ != structure) {
+        canvas_ = object().get_component_in_parent<engine::Canvas>();
+        canvas_structure_ = structure;
+    }
+    if (const engine::Canvas* canvas = canvas_) {
         const engine::Vec2 local = canvas->screen_to_canvas_local(p);
         transform().set_position(
             canvas->transform().world_matrix().transform_point({local.x, local.y, 0}));

@@ -3,8 +3,14 @@
 // recording) sees where the finger is. Its own controller's "Click" follows the press; the
 // `parent` controller hides and shows it (Z hides, X shows).
 
+#include <cstdint>
+
 #include "engine/animation.hpp"
 #include "engine/scene.hpp"
+
+namespace engine {
+class Canvas;
+}  // namespace engine
 
 class CursorQVD : public engine::Component {
 public:
@@ -15,4 +21,6 @@ public:
 
 private:
     engine::Ref<engine::AnimationController> anim;  // the marker's own
+    const engine::Canvas* canvas_ = nullptr;
+    std::uint64_t canvas_structure_ = 0;  // the structure version canvas_ was found at
 };

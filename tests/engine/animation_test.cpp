@@ -417,6 +417,84 @@ TEST_F(AnimTest, ExitTimeWaitsForTheClipAndFrozenTimeChangesNothing) {
     EXPECT_EQ(anim.current_state(), "Idle");
 }
 
+// A layer whose transitions cannot open only moves its time on until something they read
+// changes: every change must wake it, and only then.
+TEST_F(AnimTest, AWaitingLayerWakesOnEveryChangeThatCanOpenATransition) {
+    ControllerBuilder b;
+    b.trigger("go").floating("Speed");
+    b.state("Idle", 1, true).transition("Walk").if_float("Speed", Compare::Greater, 0.1f);
+    b.state("Walk", 1, true).transition("Idle").if_trigger("go");
+    b.state("Hold", 0.5f).transition("Idle").exit_time(2).if_trigger("go");
+    auto& anim = controller(b);
+    frame(0.1f);
+    for (int i = 0; i < 3; ++i) {
+        anim.set_float("Speed", 0);  // the same value every frame changes nothing
+        frame(0.1f);
+    }
+    EXPECT_EQ(anim.current_state(), "Idle");
+    EXPECT_NEAR(anim.state_time(), 0.4f, 1e-6) << "its time still moves on";
+    anim.set_float("Speed", 1);
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Walk");
+
+    // Played from outside while waiting, and back: the state's own transitions count again.
+    frame(0.1f);
+    anim.play("Idle");
+    frame(0.1f);
+    EXPECT_EQ(anim.current_state(), "Walk");
+
+    // Its conditions hold but its exit time is ahead: taken in the frame that reaches it.
+    anim.play("Hold");
+    anim.set_trigger("go");
+    frame(0.45f);
+    frame(0.5f);
+    EXPECT_EQ(anim.current_state(), "Hold");
+    EXPECT_NEAR(anim.normalized_time(), 1.9f, 1e-5);
+    frame(0.04f);
+    EXPECT_EQ(anim.current_state(), "Hold") << "at 1.98, still short of 2";
+    frame(0.02f);
+    EXPECT_EQ(anim.current_state(), "Idle");
+    EXPECT_FALSE(anim.get_trigger("go"));
+}
+
+// A call site that names a parameter or a state every frame finds it once; a definition put in
+// its place, where the names stand elsewhere, is looked up again.
+TEST_F(AnimTest, NamesFoundOnceFollowANewDefinition) {
+    ControllerBuilder first;
+    first.floating("Speed").floating("Other");
+    first.state("Idle", 1, true);
+    first.state("Kick", 1);
+    ControllerBuilder second;
+    second.floating("Other").floating("Speed");
+    second.state("Kick", 1);
+    second.state("Idle", 1, true);
+    std::string error;
+    auto def = second.build(error);
+    ASSERT_TRUE(def) << error;
+    auto& anim = controller(first);
+    AnimationController::NameKey speed, kick;
+    anim.set_float("Speed", 2, speed);
+    EXPECT_FLOAT_EQ(anim.get_float("Speed"), 2);
+    EXPECT_FALSE(anim.is_in_state("Kick", kick));
+    anim.play("Kick");
+    EXPECT_TRUE(anim.is_in_state("Kick", kick));
+
+    anim.set_definition(def);
+    anim.set_float("Speed", 3, speed);
+    EXPECT_FLOAT_EQ(anim.get_float("Speed"), 3);
+    EXPECT_FLOAT_EQ(anim.get_float("Other"), 0);
+    EXPECT_TRUE(anim.is_in_state("Kick", kick)) << "the new definition starts in its first state";
+    anim.play("Idle");
+    EXPECT_FALSE(anim.is_in_state("Kick", kick));
+
+    LogCapture log;
+    AnimationController::NameKey missing;
+    anim.set_float("Nope", 1, missing);
+    anim.set_float("Nope", 1, missing);
+    EXPECT_EQ(log.lines, (Strings{"animation controller \"controller built in code\" on "
+                                  "\"Hero\": set_float(\"Nope\"): no such parameter"}));
+}
+
 TEST_F(AnimTest, LayersRunSeparatelyAndPlayCanFindTheLayer) {
     ControllerBuilder b;
     b.state("Idle", 1, true).event(0, "Zero");

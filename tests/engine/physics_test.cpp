@@ -464,6 +464,60 @@ TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
     }
 }
 
+// A step keeps the last one's colliders, shapes and sweep while nothing changed: every kind of
+// change between two steps, including ones that move no transform, must reach the next step.
+TEST_F(PhysicsTest, WhatChangesBetweenStepsCountsAtTheNextStep) {
+    std::vector<std::string> log;
+    auto& probe = box("Probe", {0, 0, 0}, {1, 1, 1});
+    body(probe, true);
+    probe.add_component<Listener>().shared_log = &log;
+    auto& gate = box("Gate", {5, 0, 0}, {1, 1, 1}, true);
+    Collider& g = *gate.get_component<Collider>();
+    frame(2);
+    ASSERT_TRUE(log.empty());
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> heard;
+    };
+    const Change changes[] = {
+        {"grown, and its shape asked for before the step",
+         [&] {
+             g.size = {11, 1, 1};
+             (void)g.bounds();
+         },
+         {"Probe<-Gate"}},
+        {"still overlapping: no new enter", [] {}, {}},
+        {"moved to a layer the probe's ignores: the pair is forgotten",
+         [&] {
+             world.ignore_layer_collision(0, 5);
+             gate.set_layer(5);
+         },
+         {}},
+        {"back on the probe's layer: a new enter", [&] { gate.set_layer(0); }, {"Probe<-Gate"}},
+        {"switched off and on again between two steps",
+         [&] {
+             g.set_enabled(false);
+             frame();
+             g.set_enabled(true);
+         },
+         {"Probe<-Gate"}},
+        {"destroyed, and another made on the probe",
+         [&] {
+             scene.destroy(gate);
+             frame();
+             box("Other", {0.5f, 0, 0}, {1, 1, 1}, true);
+         },
+         {"Probe<-Other"}},
+    };
+    for (const Change& c : changes) {
+        log.clear();
+        c.change();
+        frame();
+        EXPECT_EQ(log, c.heard) << c.what;
+    }
+}
+
 // Which body a collider moves with is kept between steps: a body added to its parent later, or
 // removed, must count from the next step.
 TEST_F(PhysicsTest, ABodyAddedOrRemovedAboveAColliderCountsFromTheNextStep) {

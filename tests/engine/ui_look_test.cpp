@@ -79,6 +79,18 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
     EXPECT_FLOAT_EQ(flash.transform().local_position().x, 0);
     loop.step(1.0f);
     EXPECT_FLOAT_EQ(group.alpha, 0);
+
+    // Back in play: what a follower shows is found again when its part's name changes.
+    panel.set_active(true);
+    loop.step(0.05f);
+    ASSERT_TRUE(anim.is_in_state("bad"));
+    EXPECT_GT(group.alpha, 0);
+    look.part = "elsewhere";
+    loop.step(0.05f);
+    EXPECT_FLOAT_EQ(group.alpha, 0) << "no such part: at rest";
+    look.part = "flash";
+    loop.step(0.05f);
+    EXPECT_GT(group.alpha, 0);
 }
 
 TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
