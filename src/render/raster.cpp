@@ -14,6 +14,23 @@
 
 namespace render {
 
+ClipBox pixel_region(const PixelRect& region, int width, int height) {
+    return {std::clamp(static_cast<int>(std::floor(region.x)), 0, width),
+            std::clamp(static_cast<int>(std::floor(region.y)), 0, height),
+            std::clamp(static_cast<int>(std::ceil(region.x + region.w)), 0, width),
+            std::clamp(static_cast<int>(std::ceil(region.y + region.h)), 0, height)};
+}
+
+ClipBox clip_within(const PixelRect& rect, const ClipBox& base) {
+    const int x0 = std::max(static_cast<int>(std::floor(rect.x)), base.x0);
+    const int y0 = std::max(static_cast<int>(std::floor(rect.y)), base.y0);
+    const int x1 = std::min(
+        static_cast<int>(std::floor(rect.x)) + static_cast<int>(std::ceil(rect.w)), base.x1);
+    const int y1 = std::min(
+        static_cast<int>(std::floor(rect.y)) + static_cast<int>(std::ceil(rect.h)), base.y1);
+    return {x0, y0, std::max(x0, x1), std::max(y0, y1)};
+}
+
 namespace {
 
 // ceil for values well inside the int range, without a libm call per scanline.

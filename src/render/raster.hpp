@@ -23,6 +23,11 @@ struct ClipBox {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 exclusive
 };
 
+// The whole pixels a region of a width x height target touches.
+ClipBox pixel_region(const PixelRect& region, int width, int height);
+// A draw list's clip rectangle in whole pixels, never reaching outside `base`.
+ClipBox clip_within(const PixelRect& rect, const ClipBox& base);
+
 // Fills every triangle of the mesh; pixel centres inside a triangle are covered (a shared edge
 // covers each pixel once). Vertex colours are interpolated across the triangle.
 void rasterize(const Mesh& mesh, const PixelTarget& target, const ClipBox& clip);

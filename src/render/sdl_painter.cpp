@@ -119,10 +119,7 @@ void SdlPainter::paint(const DrawList& list) {
 void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
     int tw = direct_.width, th = direct_.height;
     if (!direct()) SDL_GetRendererOutputSize(renderer_, &tw, &th);
-    base_ = {std::clamp(static_cast<int>(std::floor(region.x)), 0, tw),
-             std::clamp(static_cast<int>(std::floor(region.y)), 0, th),
-             std::clamp(static_cast<int>(std::ceil(region.x + region.w)), 0, tw),
-             std::clamp(static_cast<int>(std::ceil(region.y + region.h)), 0, th)};
+    base_ = pixel_region(region, tw, th);
     const bool whole = base_.x0 == 0 && base_.y0 == 0 && base_.x1 == tw && base_.y1 == th;
     const SDL_Rect base_rect{base_.x0, base_.y0, base_.x1 - base_.x0, base_.y1 - base_.y0};
     auto reset_clip = [&] {
@@ -133,6 +130,12 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
     reset_clip();
     mesh_.clear();
     if (direct()) overdraw_.find(list, base_);
+    // Straight into the pixels: each shape by its outline, with exact edge coverage.
+    auto paint_direct = [&](const Command& c) {
+        flush();
+        paint_shape(list, c, direct_, clip_, options_, mesh_,
+                    overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
+    };
     for (const Command& c : list.commands()) {
         switch (c.kind) {
             case CommandKind::Clear: {
@@ -161,17 +164,9 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
             }
             case CommandKind::Clip: {
                 flush();
-                const int x0 = std::max(static_cast<int>(std::floor(c.rect.x)), base_.x0);
-                const int y0 = std::max(static_cast<int>(std::floor(c.rect.y)), base_.y0);
-                const int x1 = std::min(
-                    static_cast<int>(std::floor(c.rect.x)) + static_cast<int>(std::ceil(c.rect.w)),
-                    base_.x1);
-                const int y1 = std::min(
-                    static_cast<int>(std::floor(c.rect.y)) + static_cast<int>(std::ceil(c.rect.h)),
-                    base_.y1);
-                SDL_Rect r{x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+                clip_ = clip_within(c.rect, base_);
+                const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
                 SDL_RenderSetClipRect(renderer_, &r);
-                clip_ = {r.x, r.y, r.x + r.w, r.y + r.h};
                 break;
             }
             case CommandKind::ClipReset:
@@ -184,10 +179,7 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
                 break;
             case CommandKind::RoundedRect:
                 if (direct()) {
-                    flush();
-                    paint_shape(
-                        list, c, direct_, clip_, options_, mesh_,
-                        overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
+                    paint_direct(c);
                     break;
                 }
                 // Large plain rectangles (backgrounds, panels, bars) take the renderer's own
@@ -206,10 +198,7 @@ void SdlPainter::paint(const DrawList& list, const PixelRect& region) {
                 break;
             default:
                 if (direct()) {
-                    flush();
-                    paint_shape(
-                        list, c, direct_, clip_, options_, mesh_,
-                        overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
+                    paint_direct(c);
                     break;
                 }
                 tessellate(list, c, mesh_, options_);

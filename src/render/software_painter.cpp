@@ -24,10 +24,7 @@ void SoftwarePainter::paint(const DrawList& list) {
 void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
     if (!target_.pixels) return;
     const int tw = target_.width, th = target_.height;
-    base_ = {std::clamp(static_cast<int>(std::floor(region.x)), 0, tw),
-             std::clamp(static_cast<int>(std::floor(region.y)), 0, th),
-             std::clamp(static_cast<int>(std::ceil(region.x + region.w)), 0, tw),
-             std::clamp(static_cast<int>(std::ceil(region.y + region.h)), 0, th)};
+    base_ = pixel_region(region, tw, th);
     clip_ = base_;
     mesh_.clear();
     overdraw_.find(list, base_);
@@ -47,15 +44,7 @@ void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
             }
             case CommandKind::Clip: {
                 flush();
-                const int x0 = std::max(static_cast<int>(std::floor(c.rect.x)), base_.x0);
-                const int y0 = std::max(static_cast<int>(std::floor(c.rect.y)), base_.y0);
-                const int x1 = std::min(
-                    static_cast<int>(std::floor(c.rect.x)) + static_cast<int>(std::ceil(c.rect.w)),
-                    base_.x1);
-                const int y1 = std::min(
-                    static_cast<int>(std::floor(c.rect.y)) + static_cast<int>(std::ceil(c.rect.h)),
-                    base_.y1);
-                clip_ = {x0, y0, std::max(x0, x1), std::max(y0, y1)};
+                clip_ = clip_within(c.rect, base_);
                 break;
             }
             case CommandKind::ClipReset:

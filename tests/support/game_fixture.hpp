@@ -40,28 +40,24 @@ protected:
 
     // A fresh world (any earlier one goes first, as a restart would).
     void build_world(content::SceneSettings settings = {}, engine::AudioOutput* audio = nullptr) {
-        world_.reset();
-        world_ = std::make_unique<content::GameWorld>();
         content::WorldSettings w;
-        w.content_dir = content_dir_;
-        w.data_dir = dir_;
-        w.audio = audio;
         w.scene = std::move(settings);
-        auto error = world_->init(w);
-        ASSERT_FALSE(error) << *error;
-        world_->scene().input.set_screen_size({1080, 1920});
-        world_->ui_events().mouse_hover = false;
+        build_from(std::move(w), audio);
     }
 
     // A world that opens one of the earlier play modes (content/prototypes/NAME.json).
     void build_prototype(const std::string& name, engine::AudioOutput* audio = nullptr) {
+        content::WorldSettings w;
+        w.prototype = name;
+        build_from(std::move(w), audio);
+    }
+    // The world of these settings, on this test's data directory and content.
+    void build_from(content::WorldSettings w, engine::AudioOutput* audio) {
         world_.reset();
         world_ = std::make_unique<content::GameWorld>();
-        content::WorldSettings w;
         w.content_dir = content_dir_;
         w.data_dir = dir_;
         w.audio = audio;
-        w.prototype = name;
         auto error = world_->init(w);
         ASSERT_FALSE(error) << *error;
         world_->scene().input.set_screen_size({1080, 1920});
