@@ -20,7 +20,10 @@ if ! libs="$(ldd "$command")"; then
 elif grep -Ei 'sdl|x11|xcb|wayland|libgl|egl|vulkan|drm|asound|pulse' <<<"$libs"; then
     fail "the command loads a window library (above)"
 fi
-if ! ldd "$window" | grep -q SDL2; then
+# Read whole first: grep -q stops at its match, and under pipefail ldd's broken pipe would
+# count as a failure.
+window_libs="$(ldd "$window" 2>&1 || true)"
+if ! grep -q SDL2 <<<"$window_libs"; then
     fail "the window's program does not link SDL: the test sees the wrong files"
 fi
 
