@@ -31,7 +31,7 @@ void EnemyController::Anim_Blink() {
     start_sequence(blink_out(object()));
 }
 
-engine::Sequence EnemyController::blink_out(engine::SceneObject& owner) {
+TB_FREE_SEQUENCE engine::Sequence EnemyController::blink_out(engine::SceneObject& owner) {
     engine::Visual* body = owner.get_component_in_children<engine::Visual>(true);
     for (int i = 0; i < 2; ++i) {
         if (body) body->visible = false;

@@ -29,6 +29,15 @@ using std::experimental::suspend_never;
 #include <exception>
 #include <utility>
 
+// clang 14's coverage instrumentation (the fuzz build) cannot assemble a coroutine that is not
+// a member function ("cannot represent a difference across sections"); such a sequence is
+// left out of the coverage.
+#if defined(__clang__)
+#define TB_FREE_SEQUENCE __attribute__((no_sanitize("coverage")))
+#else
+#define TB_FREE_SEQUENCE
+#endif
+
 namespace engine {
 
 class Scene;
