@@ -223,6 +223,29 @@ void place(std::vector<Vec2>& pts, Vec2 center, const Rot& rot) {
         p = center + rot(p);
 }
 
+// The round joins of a polyline of n points and `segments` segments (dir(i): segment i's unit
+// direction, at(v): point v): for each bend, its point and the wedge on the bend's outer side,
+// from angle a0 through a signed sweep. Straight runs have none.
+template <class Dir, class At, class Emit>
+void for_each_join(bool closed, std::size_t n, std::size_t segments, Dir&& dir, At&& at,
+                   Emit&& emit) {
+    const std::size_t first_join = closed ? 0 : 1, last_join = closed ? n : n - 1;
+    for (std::size_t v = first_join; v < last_join; ++v) {
+        Vec2 d0 = dir((v + segments - 1) % segments), d1 = dir(v % segments);
+        float cross = d0.x * d1.y - d0.y * d1.x;
+        if (std::fabs(cross) < 1e-4f && dot2(d0, d1) > 0) continue;
+        float side = cross > 0 ? -1.0f : 1.0f;
+        Vec2 n0 = Vec2{-d0.y, d0.x} * side, n1 = Vec2{-d1.y, d1.x} * side;
+        float a0 = std::atan2(n0.y, n0.x), a1 = std::atan2(n1.y, n1.x);
+        float sweep = a1 - a0;
+        while (sweep > kPi)
+            sweep -= kTwoPi;
+        while (sweep < -kPi)
+            sweep += kTwoPi;
+        emit(at(v), a0, sweep);
+    }
+}
+
 void polyline(Builder& b, std::span<const PathPoint> pts, bool closed) {
     Mesh& m = b.m_;
     // Indices of points that are not on top of the one before.
@@ -268,22 +291,9 @@ void polyline(Builder& b, std::span<const PathPoint> pts, bool closed) {
         }
     }
     // Round joins: the wedge on the outer side of each bend.
-    std::size_t first_join = closed ? 0 : 1, last_join = closed ? n : n - 1;
-    for (std::size_t v = first_join; v < last_join; ++v) {
-        Vec2 d0 = dir((v + segments - 1) % segments), d1 = dir(v % segments);
-        float cross = d0.x * d1.y - d0.y * d1.x;
-        if (std::fabs(cross) < 1e-4f && dot2(d0, d1) > 0) continue;
-        float side = cross > 0 ? -1.0f : 1.0f;
-        Vec2 n0 = Vec2{-d0.y, d0.x} * side, n1 = Vec2{-d1.y, d1.x} * side;
-        float a0 = std::atan2(n0.y, n0.x), a1 = std::atan2(n1.y, n1.x);
-        float sweep = a1 - a0;
-        while (sweep > kPi)
-            sweep -= kTwoPi;
-        while (sweep < -kPi)
-            sweep += kTwoPi;
-        const PathPoint& p = at(v);
+    for_each_join(closed, n, segments, dir, at, [&](const PathPoint& p, float a0, float sweep) {
         b.fan_arc(p.position, p.width * 0.5f, a0, sweep, to_rgba8(p.color));
-    }
+    });
     if (!closed) {
         Vec2 d = dir(0);
         Vec2 nrm{-d.y, d.x};
@@ -547,22 +557,9 @@ void polyline_outline(Outline& out, std::span<const PathPoint> pts, bool closed,
                               p1.position - nrm * h1, p0.position - nrm * h0};
         out.add_contour(quad);
     }
-    std::size_t first_join = closed ? 0 : 1, last_join = closed ? n : n - 1;
-    for (std::size_t v = first_join; v < last_join; ++v) {
-        Vec2 d0 = dir((v + segments - 1) % segments), d1 = dir(v % segments);
-        float cross = d0.x * d1.y - d0.y * d1.x;
-        if (std::fabs(cross) < 1e-4f && dot2(d0, d1) > 0) continue;
-        float side = cross > 0 ? -1.0f : 1.0f;
-        Vec2 n0 = Vec2{-d0.y, d0.x} * side, n1 = Vec2{-d1.y, d1.x} * side;
-        float a0 = std::atan2(n0.y, n0.x), a1 = std::atan2(n1.y, n1.x);
-        float sweep = a1 - a0;
-        while (sweep > kPi)
-            sweep -= kTwoPi;
-        while (sweep < -kPi)
-            sweep += kTwoPi;
-        const PathPoint& p = at(v);
+    for_each_join(closed, n, segments, dir, at, [&](const PathPoint& p, float a0, float sweep) {
         sector(out, scratch, p.position, p.width * 0.5f + grow, a0, sweep);
-    }
+    });
     if (!closed) {
         Vec2 d = dir(0);
         Vec2 nrm{-d.y, d.x};
