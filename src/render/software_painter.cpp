@@ -5,9 +5,33 @@
 
 namespace render {
 
+namespace {
+
+bool overlap(const ClipBox& a, const ClipBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+ClipBox join(const ClipBox& a, const ClipBox& b) {
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+long long area(const ClipBox& b) {
+    return static_cast<long long>(b.x1 - b.x0) * (b.y1 - b.y0);
+}
+
+// Boxes closer than this are painted as one: each region paint walks the whole list.
+constexpr int kNear = 24;
+constexpr std::size_t kMostRegions = 8;
+
+}  // namespace
+
 SoftwarePainter::SoftwarePainter(const PixelTarget& target) : target_(target) {
     mesh_.vertices.reserve(16384);
     mesh_.indices.reserve(32768);
+    marks_.reserve(1024);
+    last_marks_.reserve(1024);
+    texts_.reserve(1024);
+    dirty_.reserve(kMostRegions + 1);
 }
 
 void SoftwarePainter::flush() {
@@ -16,52 +40,207 @@ void SoftwarePainter::flush() {
     mesh_.clear();
 }
 
+void SoftwarePainter::plan(const DrawList& list) {
+    const auto& commands = list.commands();
+    marks_.resize(commands.size());
+    texts_.resize(commands.size());
+    // Every text laid out once, as a whole paint would: its images stay valid all frame.
+    text_.begin_frame();
+    ClipBox clip = whole_;
+    self_contained_ = false;
+    bool first = true;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        Mark& m = marks_[i];
+        m = {};
+        texts_[i] = {};
+        switch (c.kind) {
+            case CommandKind::Clip:
+                clip = clip_within(c.rect, whole_);
+                break;
+            case CommandKind::ClipReset:
+                clip = whole_;
+                break;
+            case CommandKind::Text:
+                m.paints = true;
+                if (auto d = text_.layout(list, c)) {
+                    texts_[i] = *d;
+                    m.key = text_key(*d, clip);
+                    m.box = text_bounds(*d, clip);
+                } else {
+                    m.key = 0x7E47;
+                }
+                break;
+            default:
+                m.paints = true;
+                m.key = shape_key(list, c, clip);
+                m.box = shape_bounds(list, c, clip);
+                break;
+        }
+        if (first && m.paints) {
+            first = false;
+            // A frame that starts by painting every pixel owes nothing to the one before.
+            self_contained_ = c.kind == CommandKind::Clear || covers_opaquely(list, c, whole_);
+        }
+        if (first && c.kind == CommandKind::Clip) first = false;
+    }
+}
+
+void SoftwarePainter::add_dirty(ClipBox box) {
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return;
+    // Joined with every box it overlaps or nearly touches, until it touches none.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (std::size_t i = 0; i < dirty_.size(); ++i) {
+            const ClipBox near{dirty_[i].x0 - kNear, dirty_[i].y0 - kNear, dirty_[i].x1 + kNear,
+                               dirty_[i].y1 + kNear};
+            if (overlap(near, box)) {
+                box = join(box, dirty_[i]);
+                dirty_[i] = dirty_.back();
+                dirty_.pop_back();
+                joined = true;
+                break;
+            }
+        }
+    }
+    dirty_.push_back(box);
+    if (dirty_.size() <= kMostRegions) return;
+    // Too many: the two whose join grows the least become one.
+    std::size_t a = 0, b = 1;
+    long long best = -1;
+    for (std::size_t i = 0; i < dirty_.size(); ++i)
+        for (std::size_t j = i + 1; j < dirty_.size(); ++j) {
+            const long long grow =
+                area(join(dirty_[i], dirty_[j])) - area(dirty_[i]) - area(dirty_[j]);
+            if (best < 0 || grow < best) {
+                best = grow;
+                a = i;
+                b = j;
+            }
+        }
+    const ClipBox both = join(dirty_[a], dirty_[b]);
+    dirty_[b] = dirty_.back();
+    dirty_.pop_back();
+    dirty_[a] = dirty_.back();
+    dirty_.pop_back();
+    add_dirty(both);
+}
+
+void SoftwarePainter::find_changes() {
+    dirty_.clear();
+    // The commands both frames paint in the same order keep their pixels; every other one,
+    // of either frame, marks where it paints. Any common order is exact; matching ahead a
+    // few commands finds the one where a shape comes or goes.
+    constexpr std::size_t kAhead = 16;
+    auto next = [](const std::vector<Mark>& v, std::size_t i) {
+        while (i < v.size() && !v[i].paints)
+            ++i;
+        return i;
+    };
+    std::size_t i = next(last_marks_, 0), j = next(marks_, 0);
+    while (i < last_marks_.size() && j < marks_.size()) {
+        if (last_marks_[i].key == marks_[j].key) {
+            i = next(last_marks_, i + 1);
+            j = next(marks_, j + 1);
+            continue;
+        }
+        // Gone from the old frame, or new in this one?
+        std::size_t gone = 0, come = 0;
+        for (std::size_t k = next(last_marks_, i + 1), n = 1;
+             k < last_marks_.size() && n < kAhead && !gone; k = next(last_marks_, k + 1), ++n)
+            if (last_marks_[k].key == marks_[j].key) gone = k;
+        for (std::size_t k = next(marks_, j + 1), n = 1; k < marks_.size() && n < kAhead && !come;
+             k = next(marks_, k + 1), ++n)
+            if (marks_[k].key == last_marks_[i].key) come = k;
+        if (gone && (!come || gone - i <= come - j)) {
+            for (; i < gone; i = next(last_marks_, i + 1))
+                add_dirty(last_marks_[i].box);
+        } else if (come) {
+            for (; j < come; j = next(marks_, j + 1))
+                add_dirty(marks_[j].box);
+        } else {
+            add_dirty(last_marks_[i].box);
+            add_dirty(marks_[j].box);
+            i = next(last_marks_, i + 1);
+            j = next(marks_, j + 1);
+        }
+    }
+    for (; i < last_marks_.size(); i = next(last_marks_, i + 1))
+        add_dirty(last_marks_[i].box);
+    for (; j < marks_.size(); j = next(marks_, j + 1))
+        add_dirty(marks_[j].box);
+}
+
 void SoftwarePainter::paint(const DrawList& list) {
-    paint(list,
-          PixelRect{0, 0, static_cast<float>(target_.width), static_cast<float>(target_.height)});
+    if (!target_.pixels) return;
+    whole_ = {0, 0, target_.width, target_.height};
+    plan(list);
+    const bool again = kept_ && self_contained_ && kept_antialias_ == options_.antialias;
+    if (again) {
+        find_changes();
+        long long changed = 0;
+        for (const ClipBox& b : dirty_)
+            changed += area(b);
+        // Most of the picture: one paint of it all walks the list once.
+        if (changed * 4 > area(whole_) * 3) dirty_.assign(1, whole_);
+    } else {
+        dirty_.assign(1, whole_);
+    }
+    for (const ClipBox& b : dirty_)
+        paint_region(list, b);
+    marks_.swap(last_marks_);
+    kept_ = self_contained_;
+    kept_antialias_ = options_.antialias;
 }
 
 void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
     if (!target_.pixels) return;
+    whole_ = {0, 0, target_.width, target_.height};
+    plan(list);
+    dirty_.assign(1, pixel_region(region, target_.width, target_.height));
+    paint_region(list, dirty_[0]);
+    // Outside the region the target holds some other frame.
+    kept_ = false;
+}
+
+void SoftwarePainter::paint_region(const DrawList& list, const ClipBox& region) {
     const int tw = target_.width, th = target_.height;
-    base_ = pixel_region(region, tw, th);
+    base_ = region;
     clip_ = base_;
     mesh_.clear();
     overdraw_.find(list, base_);
-    for (const Command& c : list.commands()) {
+    const auto& commands = list.commands();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        const Command& c = commands[i];
+        // What paints nowhere in the region is passed over.
+        if (marks_[i].paints && !overlap(marks_[i].box, base_)) continue;
         switch (c.kind) {
             case CommandKind::Clear: {
                 flush();
                 // A backdrop over the whole region right after paints every pixel anyway.
-                const Command* next = &c + 1;
-                if (next != list.commands().data() + list.commands().size() &&
-                    covers_opaquely(list, *next, clip_))
-                    break;
+                if (i + 1 < commands.size() && covers_opaquely(list, commands[i + 1], clip_)) break;
                 Rgba8 k = to_rgba8(c.color);
                 k.a = 255;
                 fill_rect(target_, clip_, 0, 0, static_cast<float>(tw), static_cast<float>(th), k);
                 break;
             }
-            case CommandKind::Clip: {
+            case CommandKind::Clip:
                 flush();
                 clip_ = clip_within(c.rect, base_);
                 break;
-            }
             case CommandKind::ClipReset:
                 flush();
                 clip_ = base_;
                 break;
             case CommandKind::Text:
                 flush();
-                if (auto d = text_.layout(list, c)) blend_text(*d, target_, clip_);
+                if (texts_[i].glyphs) blend_text(texts_[i], target_, clip_);
                 break;
             default:
                 // Each shape by its outline with exact edge coverage (a triangle mesh only
                 // where the shape needs one).
                 flush();
-                paint_shape(
-                    list, c, target_, clip_, options_, mesh_,
-                    overdraw_.hidden(static_cast<std::size_t>(&c - list.commands().data())));
+                paint_shape(list, c, target_, clip_, options_, mesh_, overdraw_.hidden(i));
                 break;
         }
     }

@@ -202,6 +202,7 @@ struct TextRaster::Entry {
     int ink_x = 0, ink_y = 0;  // the image's top-left in the box (zero or less)
     TextImage rim;
     int rim_radius = 0;
+    std::uint64_t frame = 0;  // the frame it was last laid out in
 };
 
 TextRaster::TextRaster(FontSource fonts) : source_(std::move(fonts)) {}
@@ -288,9 +289,31 @@ void TextRaster::release(Entry& e) {
     if (e.rim_radius > 0) release_(e.rim);
 }
 
+void TextRaster::begin_frame() {
+    ++frame_;
+    for (Entry& e : retired_) {
+        stats_.bytes -= e.glyphs.coverage.size() + e.rim.coverage.size();
+        release(e);
+    }
+    retired_.clear();
+    for (TextImage& rim : frame_rims_) {
+        stats_.bytes -= rim.coverage.size();
+        if (release_) release_(rim);
+    }
+    frame_rims_.clear();
+    evict();
+}
+
 void TextRaster::clear() {
     for (Entry& e : lru_)
         release(e);
+    for (Entry& e : retired_)
+        release(e);
+    if (release_)
+        for (TextImage& rim : frame_rims_)
+            release_(rim);
+    retired_.clear();
+    frame_rims_.clear();
     lru_.clear();
     index_.clear();
     motion_.clear();
@@ -302,6 +325,8 @@ void TextRaster::evict() {
     // The entry just drawn (the front) always stays.
     while (lru_.size() > 1 && (lru_.size() > capacity_ || stats_.bytes > byte_capacity_)) {
         Entry& last = lru_.back();
+        // The least recently drawn is in this frame's picture: so is every other.
+        if (frame_ != 0 && last.frame == frame_) break;
         stats_.bytes -= last.glyphs.coverage.size() + last.rim.coverage.size();
         release(last);
         index_.erase(last.key.hash);
@@ -320,10 +345,15 @@ TextRaster::Entry* TextRaster::find_or_make(std::string_view s, const Key& key) 
             lru_.splice(lru_.begin(), lru_, it->second);
             return &lru_.front();
         }
-        // Another text with the same hash: the newer one takes its place.
-        stats_.bytes -= e.glyphs.coverage.size() + e.rim.coverage.size();
-        release(e);
-        lru_.erase(it->second);
+        // Another text with the same hash: the newer one takes its place (the older one stays
+        // intact until the next frame when this frame already drew it).
+        if (frame_ != 0 && e.frame == frame_) {
+            retired_.splice(retired_.end(), lru_, it->second);
+        } else {
+            stats_.bytes -= e.glyphs.coverage.size() + e.rim.coverage.size();
+            release(e);
+            lru_.erase(it->second);
+        }
         index_.erase(it);
     }
 
@@ -493,7 +523,10 @@ TextRaster::Entry* TextRaster::find_or_make(std::string_view s, const Key& key) 
 // soft edge; alternating square and cross steps grow an octagon, close enough to a round pen.
 const TextImage* TextRaster::rim_of(Entry& e, int radius) {
     if (e.rim_radius == radius) return &e.rim;
-    if (e.rim_radius > 0) {
+    // Drawn with its rim earlier this frame: that one stays as it is, and this one is made for
+    // this frame alone.
+    const bool aside = e.rim_radius > 0 && frame_ != 0 && e.frame == frame_;
+    if (e.rim_radius > 0 && !aside) {
         if (release_) release_(e.rim);
         stats_.bytes -= e.rim.coverage.size();
     }
@@ -539,13 +572,14 @@ const TextImage* TextRaster::rim_of(Entry& e, int radius) {
         }
         a.swap(b);
     }
-    e.rim.id = next_id_++;
-    e.rim.width = w;
-    e.rim.height = h;
-    e.rim.coverage = std::move(a);
-    e.rim_radius = radius;
-    stats_.bytes += e.rim.coverage.size();
-    return &e.rim;
+    TextImage& rim = aside ? frame_rims_.emplace_back() : e.rim;
+    rim.id = next_id_++;
+    rim.width = w;
+    rim.height = h;
+    rim.coverage = std::move(a);
+    if (!aside) e.rim_radius = radius;
+    stats_.bytes += rim.coverage.size();
+    return &rim;
 }
 
 // ---------------------------------------------------------------- placing
@@ -639,6 +673,7 @@ std::optional<TextDraw> TextRaster::layout(const DrawList& list, const Command& 
               y + static_cast<float>(e->ink_y - r) * scale,
               static_cast<float>(d.rim->width) * scale, static_cast<float>(d.rim->height) * scale);
     }
+    e->frame = frame_;
     d.glyphs = &e->glyphs;
     place(d.corners, x + static_cast<float>(e->ink_x) * scale,
           y + static_cast<float>(e->ink_y) * scale, static_cast<float>(e->glyphs.width) * scale,
