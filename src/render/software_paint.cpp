@@ -1,8 +1,8 @@
 #include "render/software_paint.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace render {
@@ -184,6 +184,13 @@ ClipBox pixels_of(float x0, float y0, float x1, float y1, const ClipBox& clip) {
     return b;
 }
 
+// A float's bits (the browser build's library has no std::bit_cast yet).
+std::uint32_t bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
 struct Key {
     std::uint64_t h = 0x6A09E667F3BCC909ull;
     void add(std::uint64_t v) {
@@ -191,11 +198,8 @@ struct Key {
         h *= 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
-    void add(float v) { add(static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v))); }
-    void add(Vec2 v) {
-        add((static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v.x)) << 32) |
-            std::bit_cast<std::uint32_t>(v.y));
-    }
+    void add(float v) { add(static_cast<std::uint64_t>(bits(v))); }
+    void add(Vec2 v) { add((static_cast<std::uint64_t>(bits(v.x)) << 32) | bits(v.y)); }
     void add(Color c) {
         add(Vec2{c.r, c.g});
         add(Vec2{c.b, c.a});

@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#define TB_PAINT_THREADS 1
+#endif
+
 namespace render {
 
 namespace {
@@ -22,22 +30,116 @@ long long area(const ClipBox& b) {
 // Boxes closer than this are painted as one: each region paint walks the whole list.
 constexpr int kNear = 24;
 constexpr std::size_t kMostRegions = 8;
+// Pictures smaller than this are painted by one thread: waking others costs more.
+constexpr long long kLeastShared = 128 * 1024;
+constexpr int kMostThreads = 4;
 
 }  // namespace
 
+// A few threads, started once, that take bands of a picture in turn with the caller.
+class PaintCrew {
+public:
+    using Job = void (*)(void* context, int task, int hand);
+
+#if defined(TB_PAINT_THREADS)
+    explicit PaintCrew(int helpers) {
+        for (int i = 0; i < helpers; ++i)
+            threads_.emplace_back([this, i] { serve(i + 1); });
+    }
+    ~PaintCrew() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+    // Runs tasks 0..count-1, each once, on the caller (hand 0) and the helpers; returns when
+    // all are done.
+    void run(int count, Job job, void* context) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = job;
+            context_ = context;
+            count_ = count;
+            next_.store(0);
+            busy_ = static_cast<int>(threads_.size());
+            ++generation_;
+        }
+        wake_.notify_all();
+        work(0);
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_.wait(lock, [&] { return busy_ == 0; });
+    }
+
+private:
+    void work(int hand) {
+        for (int t = next_.fetch_add(1); t < count_; t = next_.fetch_add(1))
+            job_(context_, t, hand);
+    }
+    void serve(int hand) {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+            if (stop_) return;
+            seen = generation_;
+            lock.unlock();
+            work(hand);
+            lock.lock();
+            if (--busy_ == 0) done_.notify_one();
+        }
+    }
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::uint64_t generation_ = 0;
+    bool stop_ = false;
+    Job job_ = nullptr;
+    void* context_ = nullptr;
+    int count_ = 0, busy_ = 0;
+    std::atomic<int> next_{0};
+#else
+    explicit PaintCrew(int) {}
+    void run(int count, Job job, void* context) {
+        for (int t = 0; t < count; ++t)
+            job(context, t, 0);
+    }
+#endif
+};
+
 SoftwarePainter::SoftwarePainter(const PixelTarget& target) : target_(target) {
-    mesh_.vertices.reserve(16384);
-    mesh_.indices.reserve(32768);
     marks_.reserve(1024);
     last_marks_.reserve(1024);
     texts_.reserve(1024);
     dirty_.reserve(kMostRegions + 1);
+    bands_.reserve(kMostRegions * kMostThreads * 4);
+#if defined(TB_PAINT_THREADS)
+    set_threads(static_cast<int>(
+        std::clamp(std::thread::hardware_concurrency(), 1u, static_cast<unsigned>(kMostThreads))));
+#else
+    set_threads(1);
+#endif
 }
 
-void SoftwarePainter::flush() {
-    if (mesh_.empty()) return;
-    rasterize(mesh_, target_, clip_);
-    mesh_.clear();
+SoftwarePainter::~SoftwarePainter() = default;
+
+void SoftwarePainter::set_threads(int threads) {
+#if defined(TB_PAINT_THREADS)
+    threads = std::clamp(threads, 1, kMostThreads);
+#else
+    threads = 1;
+#endif
+    if (threads == threads_ && !hands_.empty()) return;
+    crew_.reset();  // started on the first picture big enough to share
+    threads_ = threads;
+    hands_.clear();
+    hands_.resize(static_cast<std::size_t>(threads));
+    for (Hand& h : hands_) {
+        h.mesh.vertices.reserve(16384);
+        h.mesh.indices.reserve(32768);
+    }
 }
 
 void SoftwarePainter::plan(const DrawList& list) {
@@ -186,8 +288,7 @@ void SoftwarePainter::paint(const DrawList& list) {
     } else {
         dirty_.assign(1, whole_);
     }
-    for (const ClipBox& b : dirty_)
-        paint_region(list, b);
+    paint_regions(list);
     marks_.swap(last_marks_);
     kept_ = self_contained_;
     kept_antialias_ = options_.antialias;
@@ -198,53 +299,78 @@ void SoftwarePainter::paint(const DrawList& list, const PixelRect& region) {
     whole_ = {0, 0, target_.width, target_.height};
     plan(list);
     dirty_.assign(1, pixel_region(region, target_.width, target_.height));
-    paint_region(list, dirty_[0]);
+    paint_regions(list);
     // Outside the region the target holds some other frame.
     kept_ = false;
 }
 
-void SoftwarePainter::paint_region(const DrawList& list, const ClipBox& region) {
+void SoftwarePainter::paint_regions(const DrawList& list) {
+    long long total = 0;
+    for (const ClipBox& b : dirty_)
+        total += area(b);
+    if (threads_ <= 1 || total < kLeastShared) {
+        for (const ClipBox& b : dirty_)
+            paint_region(list, b, hands_[0]);
+        return;
+    }
+    // Bands of rows, a few for each thread so that one slow band does not hold the rest up.
+    // Each band paints exactly what a whole paint puts in it.
+    bands_.clear();
+    const long long per_band = std::max<long long>(total / (threads_ * 3), 16 * 1024);
+    for (const ClipBox& b : dirty_) {
+        const int w = std::max(b.x1 - b.x0, 1);
+        const int rows = static_cast<int>(std::max<long long>(per_band / w, 8));
+        for (int y = b.y0; y < b.y1; y += rows)
+            bands_.push_back({b.x0, y, b.x1, std::min(b.y1, y + rows)});
+    }
+    if (!crew_) crew_ = std::make_unique<PaintCrew>(threads_ - 1);
+    painting_ = &list;
+    crew_->run(
+        static_cast<int>(bands_.size()),
+        [](void* self, int task, int hand) {
+            auto* p = static_cast<SoftwarePainter*>(self);
+            p->paint_region(*p->painting_, p->bands_[static_cast<std::size_t>(task)],
+                            p->hands_[static_cast<std::size_t>(hand)]);
+        },
+        this);
+    painting_ = nullptr;
+}
+
+void SoftwarePainter::paint_region(const DrawList& list, const ClipBox& region, Hand& hand) {
     const int tw = target_.width, th = target_.height;
-    base_ = region;
-    clip_ = base_;
-    mesh_.clear();
-    overdraw_.find(list, base_);
+    // Clips narrow the region, never widen it.
+    ClipBox clip = region;
+    hand.overdraw.find(list, region);
     const auto& commands = list.commands();
     for (std::size_t i = 0; i < commands.size(); ++i) {
         const Command& c = commands[i];
         // What paints nowhere in the region is passed over.
-        if (marks_[i].paints && !overlap(marks_[i].box, base_)) continue;
+        if (marks_[i].paints && !overlap(marks_[i].box, region)) continue;
         switch (c.kind) {
             case CommandKind::Clear: {
-                flush();
                 // A backdrop over the whole region right after paints every pixel anyway.
-                if (i + 1 < commands.size() && covers_opaquely(list, commands[i + 1], clip_)) break;
+                if (i + 1 < commands.size() && covers_opaquely(list, commands[i + 1], clip)) break;
                 Rgba8 k = to_rgba8(c.color);
                 k.a = 255;
-                fill_rect(target_, clip_, 0, 0, static_cast<float>(tw), static_cast<float>(th), k);
+                fill_rect(target_, clip, 0, 0, static_cast<float>(tw), static_cast<float>(th), k);
                 break;
             }
             case CommandKind::Clip:
-                flush();
-                clip_ = clip_within(c.rect, base_);
+                clip = clip_within(c.rect, region);
                 break;
             case CommandKind::ClipReset:
-                flush();
-                clip_ = base_;
+                clip = region;
                 break;
             case CommandKind::Text:
-                flush();
-                if (texts_[i].glyphs) blend_text(texts_[i], target_, clip_);
+                if (texts_[i].glyphs) blend_text(texts_[i], target_, clip);
                 break;
             default:
                 // Each shape by its outline with exact edge coverage (a triangle mesh only
                 // where the shape needs one).
-                flush();
-                paint_shape(list, c, target_, clip_, options_, mesh_, overdraw_.hidden(i));
+                paint_shape(list, c, target_, clip, options_, hand.mesh, hand.overdraw.hidden(i));
                 break;
         }
     }
-    flush();
 }
 
 }  // namespace render

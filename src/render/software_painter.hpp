@@ -4,6 +4,7 @@
 // through the text rasteriser's coverage images.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -15,9 +16,12 @@
 
 namespace render {
 
+class PaintCrew;
+
 class SoftwarePainter {
 public:
     explicit SoftwarePainter(const PixelTarget& target = {});
+    ~SoftwarePainter();
     SoftwarePainter(const SoftwarePainter&) = delete;
     SoftwarePainter& operator=(const SoftwarePainter&) = delete;
 
@@ -55,6 +59,11 @@ public:
     // Where the last paint painted (target pixels, not overlapping).
     std::span<const ClipBox> repainted() const { return dirty_; }
 
+    // Threads that paint a big picture together, in bands of rows (1: the caller alone; the
+    // default is up to 4 where the processor has them). The pixels are the same either way.
+    void set_threads(int threads);
+    int threads() const { return threads_; }
+
 private:
     // What one command paints with and where, in the frame just planned.
     struct Mark {
@@ -62,19 +71,25 @@ private:
         ClipBox box;
         bool paints = false;  // not a clip
     };
+    // What one thread paints with.
+    struct Hand {
+        Mesh mesh;
+        Overdraw overdraw;  // rows each shape leaves to a later opaque one
+    };
     void plan(const DrawList& list);
     void find_changes();
     void add_dirty(ClipBox box);
-    void paint_region(const DrawList& list, const ClipBox& region);
-    void flush();
+    void paint_regions(const DrawList& list);
+    void paint_region(const DrawList& list, const ClipBox& region, Hand& hand);
 
     PixelTarget target_;
     ClipBox whole_;
-    ClipBox clip_;
-    ClipBox base_;  // the region being painted; clips narrow it, never widen it
-    Mesh mesh_;
-    Overdraw overdraw_;  // rows each shape leaves to a later opaque one
     TessellateOptions options_;
+    int threads_ = 1;
+    std::vector<Hand> hands_;  // one a thread
+    std::unique_ptr<PaintCrew> crew_;
+    std::vector<ClipBox> bands_;
+    const DrawList* painting_ = nullptr;
     TextRaster text_;
     std::vector<Mark> marks_, last_marks_;  // this frame's, and those the target holds
     std::vector<TextDraw> texts_;           // by command; no glyphs: nothing to draw

@@ -771,6 +771,11 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
     const int x1 = std::min(cx1, static_cast<int>(std::ceil(maxx)));
     const int y0 = std::max(cy0, static_cast<int>(std::floor(miny)));
     const int y1 = std::min(cy1, static_cast<int>(std::ceil(maxy)));
+    // floor() as an int, inline (the range is far inside an int's).
+    auto floor_int = [](float f) {
+        const int i = static_cast<int>(f);
+        return i - (f < static_cast<float>(i) ? 1 : 0);
+    };
     auto texel = [&](int u, int v) -> int {
         if (u < 0 || v < 0 || u >= img.width || v >= img.height) return 0;
         return img.coverage[static_cast<std::size_t>(v) * img.width + u];
@@ -783,7 +788,7 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
             const float u = (dx * ev.y - dy * ev.x) / det, v = (eu.x * dy - eu.y * dx) / det;
             if (u <= -0.5f || v <= -0.5f || u >= fw + 0.5f || v >= fh + 0.5f) continue;
             const float su = u - 0.5f, sv = v - 0.5f;
-            const int iu = static_cast<int>(std::floor(su)), iv = static_cast<int>(std::floor(sv));
+            const int iu = floor_int(su), iv = floor_int(sv);
             const float fu = su - static_cast<float>(iu), fv = sv - static_cast<float>(iv);
             const float top = static_cast<float>(texel(iu, iv)) * (1 - fu) +
                               static_cast<float>(texel(iu + 1, iv)) * fu;
@@ -792,8 +797,9 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
             const float cov = top * (1 - fv) + bottom * fv;
             if (cov < 0.5f) continue;
             const Rgb k = gradient ? colour_at(vertical ? v / fh : u / fw) : flat;
-            const auto a =
-                static_cast<std::uint32_t>(std::lround(cov * std::clamp(k.a, 0.0f, 1.0f)));
+            // lround of a value not below zero, without a library call per pixel.
+            const auto a = static_cast<std::uint32_t>(
+                static_cast<double>(cov * std::clamp(k.a, 0.0f, 1.0f)) + 0.5);
             blend_pixel(row[x], target, channel(k.r), channel(k.g), channel(k.b),
                         std::min(a, 255u));
         }

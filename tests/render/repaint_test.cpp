@@ -164,8 +164,8 @@ TEST(Repaint, ChangesOutsideTheListPaintEverything) {
     EXPECT_EQ(repainted(screen.painter()), 120 * 120);
 }
 
-// Three seconds of a fight at the phone's full size, each frame painted into the pixels of the
-// one before, match a whole paint of it pixel for pixel.
+// Three seconds of a fight, each frame painted into the pixels of the one before by threads
+// sharing the picture in bands, match a whole paint of it on one thread pixel for pixel.
 TEST(Repaint, APlayedFightMatchesWholePaints) {
     const fs::path dir =
         fs::temp_directory_path() / ("traceblade-repaint-" + std::to_string(::getpid()));
@@ -180,6 +180,8 @@ TEST(Repaint, APlayedFightMatchesWholePaints) {
     app::Session session;
     ASSERT_FALSE(session.init(o, &audio));
     OffscreenBackend kept(540, 960), whole(540, 960);
+    kept.painter().set_threads(4);
+    whole.painter().set_threads(1);
     session.set_screen(kept.frame());
     for (int i = 0; i < 280; ++i)
         session.step(session.loop().fixed_delta());
