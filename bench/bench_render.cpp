@@ -160,11 +160,12 @@ void BM_RenderBuildDrawListTicking(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBuildDrawListTicking)->Unit(benchmark::kMicrosecond);
 
-// At the default window (540 x 960) and at a phone's full size (1080 x 1920).
+// At the default window (540 x 960) and at a phone's full size (1080 x 1920), on 4 threads and 1.
 void BM_RenderPaintSoftware(benchmark::State& state) {
     GameFrameScene& g = game();
     const int width = static_cast<int>(state.range(0));
     render::OffscreenBackend screen(width, width * 16 / 9);
+    screen.painter().set_threads(static_cast<int>(state.range(1)));
     render::DrawList list;
     render::build_draw_list(g.scene(), list, screen.frame());
     screen.painter().options().antialias = std::getenv("TB_NOAA") == nullptr;
@@ -175,15 +176,22 @@ void BM_RenderPaintSoftware(benchmark::State& state) {
     }
     state.counters["commands"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_RenderPaintSoftware)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPaintSoftware)
+    ->Args({540, 4})
+    ->Args({540, 1})
+    ->Args({1080, 4})
+    ->Args({1080, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // The fight at 1080 x 1920, the size a phone's browser paints when WebGL is missing, as play
 // paints it: four seconds of frames one after another, so the hero's pose, the enemy's, the
 // camera, the trace and its countdown change from one paint to the next and the painter
-// paints again what changed. "repainted" is the share of the picture painted.
+// paints again what changed. "repainted" is the share of the picture painted. The argument is
+// the painter's threads (4, as the game paints, and 1).
 void BM_RenderPaintFight(benchmark::State& state) {
     FightScene& f = fight();
     render::OffscreenBackend screen(1080, 1920);
+    screen.painter().set_threads(static_cast<int>(state.range(0)));
     screen.paint(f.at(0));  // warm the text cache
     double repainted = 0;
     long k = 1;
@@ -195,12 +203,13 @@ void BM_RenderPaintFight(benchmark::State& state) {
     state.counters["repainted"] =
         repainted / (1080.0 * 1920.0 * static_cast<double>(std::max<long>(k - 1, 1)));
 }
-BENCHMARK(BM_RenderPaintFight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPaintFight)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One frame of the fight painted whole every time: a picture where everything moves.
 void BM_RenderPaintFightWhole(benchmark::State& state) {
     FightScene& f = fight();
     render::OffscreenBackend screen(1080, 1920);
+    screen.painter().set_threads(static_cast<int>(state.range(0)));
     const render::DrawList& list = f.at(0);
     screen.paint(list);  // warm the text cache
     for (auto _ : state) {
@@ -209,7 +218,7 @@ void BM_RenderPaintFightWhole(benchmark::State& state) {
     }
     state.counters["commands"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_RenderPaintFightWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPaintFightWhole)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What writing every pixel of 1080 x 1920 once costs on this machine right now: the floor the
 // paints above are measured against (the machine is shared, so compare ratios to this).
@@ -229,7 +238,7 @@ BENCHMARK(BM_RenderWritePixels)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     // Paints N frames of the fight after one warm-up paint as BM_RenderPaintFight does
     // (--whole-paints: the same frame N times, each painted whole), for counting instructions
-    // per paint where wall time is too noisy:
+    // per paint where wall time is too noisy (TB_PAINT_THREADS=1: on one thread):
     //   valgrind --tool=callgrind --toggle-collect='*OffscreenBackend::paint*'
     //       bench_render --paints 10
     for (int i = 1; i + 1 < argc; ++i) {
@@ -237,6 +246,8 @@ int main(int argc, char** argv) {
         if (!ticking && std::strcmp(argv[i], "--whole-paints") != 0) continue;
         FightScene& f = fight();
         render::OffscreenBackend screen(1080, 1920);
+        if (const char* t = std::getenv("TB_PAINT_THREADS"))
+            screen.painter().set_threads(std::atoi(t));
         const long n = std::max(1, std::atoi(argv[i + 1]));
         for (long k = 0; k <= n; ++k) {
             if (!ticking) screen.painter().forget();
