@@ -695,10 +695,26 @@ inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
     return (t + (t >> 8)) >> 8;
 }
 
+// mul255 of two channels at once, one in each 16-bit half: exactly the same sums (no half
+// carries into the other).
+inline std::uint32_t mul255_pair(std::uint32_t pair, std::uint32_t a) {
+    const std::uint32_t t = pair * a + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
 inline void blend_pixel(std::uint32_t& px, const PixelTarget& t, std::uint8_t r, std::uint8_t g,
                         std::uint8_t b, std::uint32_t a) {
     if (a == 0) return;
     const std::uint32_t inv = 255 - a;
+    if (t.r_shift == 16 && t.g_shift == 8 && t.b_shift == 0 && t.a_shift == 24) {
+        // The usual ARGB layout, two channels per multiply (mul255(255, a) is a).
+        const std::uint32_t rb =
+            mul255_pair((std::uint32_t{r} << 16) | b, a) + mul255_pair(px & 0x00FF00FFu, inv);
+        const std::uint32_t ag =
+            mul255_pair((255u << 16) | g, a) + mul255_pair((px >> 8) & 0x00FF00FFu, inv);
+        px = rb | (ag << 8);
+        return;
+    }
     const std::uint32_t dr = (px >> t.r_shift) & 255, dg = (px >> t.g_shift) & 255,
                         db = (px >> t.b_shift) & 255;
     const std::uint32_t da = t.a_shift >= 0 ? (px >> t.a_shift) & 255 : 255;
@@ -780,6 +796,12 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
         if (u < 0 || v < 0 || u >= img.width || v >= img.height) return 0;
         return img.coverage[static_cast<std::size_t>(v) * img.width + u];
     };
+    // A flat colour in bytes once, not at every pixel.
+    const std::uint8_t fr = channel(flat.r), fg = channel(flat.g), fb = channel(flat.b);
+    const float fa = std::clamp(flat.a, 0.0f, 1.0f);
+    const int last_u = img.width - 1, last_v = img.height - 1;
+    const std::uint8_t* cov_at = img.coverage.data();
+    const auto stride = static_cast<std::size_t>(img.width);
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
         for (int x = x0; x < x1; ++x) {
@@ -790,16 +812,35 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
             const float su = u - 0.5f, sv = v - 0.5f;
             const int iu = floor_int(su), iv = floor_int(sv);
             const float fu = su - static_cast<float>(iu), fv = sv - static_cast<float>(iv);
-            const float top = static_cast<float>(texel(iu, iv)) * (1 - fu) +
-                              static_cast<float>(texel(iu + 1, iv)) * fu;
-            const float bottom = static_cast<float>(texel(iu, iv + 1)) * (1 - fu) +
-                                 static_cast<float>(texel(iu + 1, iv + 1)) * fu;
+            int t00, t10, t01, t11;
+            if (iu >= 0 && iv >= 0 && iu < last_u && iv < last_v) {
+                // Inside: the four texels straight from the image.
+                const std::uint8_t* p = cov_at + static_cast<std::size_t>(iv) * stride + iu;
+                t00 = p[0];
+                t10 = p[1];
+                t01 = p[stride];
+                t11 = p[stride + 1];
+            } else {
+                t00 = texel(iu, iv);
+                t10 = texel(iu + 1, iv);
+                t01 = texel(iu, iv + 1);
+                t11 = texel(iu + 1, iv + 1);
+            }
+            if ((t00 | t10 | t01 | t11) == 0) continue;  // nothing here, as below would find
+            const float top = static_cast<float>(t00) * (1 - fu) + static_cast<float>(t10) * fu;
+            const float bottom = static_cast<float>(t01) * (1 - fu) + static_cast<float>(t11) * fu;
             const float cov = top * (1 - fv) + bottom * fv;
             if (cov < 0.5f) continue;
-            const Rgb k = gradient ? colour_at(vertical ? v / fh : u / fw) : flat;
             // lround of a value not below zero, without a library call per pixel.
-            const auto a = static_cast<std::uint32_t>(
-                static_cast<double>(cov * std::clamp(k.a, 0.0f, 1.0f)) + 0.5);
+            auto rounded = [](float f) {
+                return static_cast<std::uint32_t>(static_cast<double>(f) + 0.5);
+            };
+            if (!gradient) {
+                blend_pixel(row[x], target, fr, fg, fb, std::min(rounded(cov * fa), 255u));
+                continue;
+            }
+            const Rgb k = colour_at(vertical ? v / fh : u / fw);
+            const auto a = rounded(cov * std::clamp(k.a, 0.0f, 1.0f));
             blend_pixel(row[x], target, channel(k.r), channel(k.g), channel(k.b),
                         std::min(a, 255u));
         }
