@@ -702,8 +702,9 @@ inline std::uint32_t mul255_pair(std::uint32_t pair, std::uint32_t a) {
     return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
 }
 
-inline void blend_pixel(std::uint32_t& px, const PixelTarget& t, std::uint8_t r, std::uint8_t g,
-                        std::uint8_t b, std::uint32_t a) {
+[[gnu::always_inline]] inline void blend_pixel(std::uint32_t& px, const PixelTarget& t,
+                                               std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                               std::uint32_t a) {
     if (a == 0) return;
     const std::uint32_t inv = 255 - a;
     if (t.r_shift == 16 && t.g_shift == 8 && t.b_shift == 0 && t.a_shift == 24) {
