@@ -203,7 +203,13 @@ void BM_RenderPaintFight(benchmark::State& state) {
     state.counters["repainted"] =
         repainted / (1080.0 * 1920.0 * static_cast<double>(std::max<long>(k - 1, 1)));
 }
-BENCHMARK(BM_RenderPaintFight)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
+// One run paints the played frames forwards and back once, whatever its speed, so every run
+// averages the same frames.
+BENCHMARK(BM_RenderPaintFight)
+    ->Arg(4)
+    ->Arg(1)
+    ->Iterations(2 * FightScene::kPlayed - 2)
+    ->Unit(benchmark::kMillisecond);
 
 // One frame of the fight painted whole every time: a picture where everything moves.
 void BM_RenderPaintFightWhole(benchmark::State& state) {
