@@ -138,8 +138,8 @@ TEST(Repaint, EveryFrameComesOutAsAWholePaintMakesIt) {
             whole.painter().forget();
             whole.paint(list);
             ASSERT_EQ(first_difference(kept, whole), -1) << "frame " << f;
-            const bool part = repainted(kept.painter()) < 200 * 200;
-            EXPECT_TRUE(f == 0 || part == c.less) << "frame " << f;
+            const bool less = repainted(kept.painter()) < 200 * 200;
+            EXPECT_TRUE(f == 0 || less == c.less) << "frame " << f;
         }
         // The same frame again paints nothing, unless it owes pixels to the one before.
         kept.paint(list);
@@ -196,7 +196,7 @@ TEST(Repaint, APlayedFightMatchesWholePaints) {
         ASSERT_EQ(first_difference(kept, whole), -1) << "frame " << f;
         if (f > 0) painted += repainted(kept.painter());
     }
-    EXPECT_LT(painted, 179LL * 540 * 960) << "some frames paint only part of the picture";
+    EXPECT_LT(painted, 179LL * 540 * 960) << "some frames paint less than the whole picture";
     fs::remove_all(dir);
 }
 
