@@ -6,8 +6,10 @@
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
 #define TB_PAINT_THREADS 1
 #endif
 
@@ -71,12 +73,20 @@ public:
         work(0);
         std::unique_lock<std::mutex> lock(mutex_);
         done_.wait(lock, [&] { return busy_ == 0; });
+        // A band that failed (out of memory) fails the paint on the caller, never a helper.
+        if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
     }
 
 private:
     void work(int hand) {
-        for (int t = next_.fetch_add(1); t < count_; t = next_.fetch_add(1))
-            job_(context_, t, hand);
+        try {
+            for (int t = next_.fetch_add(1); t < count_; t = next_.fetch_add(1))
+                job_(context_, t, hand);
+        } catch (...) {
+            next_.store(count_);  // the rest is left undone
+            std::lock_guard<std::mutex> lock(fail_mutex_);
+            if (!failed_) failed_ = std::current_exception();
+        }
     }
     void serve(int hand) {
         std::uint64_t seen = 0;
@@ -100,6 +110,8 @@ private:
     void* context_ = nullptr;
     int count_ = 0, busy_ = 0;
     std::atomic<int> next_{0};
+    std::mutex fail_mutex_;
+    std::exception_ptr failed_;
 #else
     explicit PaintCrew(int) {}
     void run(int count, Job job, void* context) {
@@ -288,6 +300,7 @@ void SoftwarePainter::paint(const DrawList& list) {
     } else {
         dirty_.assign(1, whole_);
     }
+    kept_ = false;  // until the paint is whole: a failed one leaves the pixels unknown
     paint_regions(list);
     marks_.swap(last_marks_);
     kept_ = self_contained_;
