@@ -3,7 +3,9 @@
 //
 //   bench_render [benchmark flags]   run the benchmarks
 //   bench_render --png out.png       write the benchmark frame to a picture and exit
-//   bench_render --paints N          paint the fight N times (and once to warm up), then exit
+//   bench_render --paints N          paint N frames of the fight as BM_RenderPaintFight does
+//                                    (and one to warm up), then exit; --whole-paints N: one
+//                                    frame N times, each whole; either may end in --png out.png
 
 #include <benchmark/benchmark.h>
 
@@ -100,6 +102,21 @@ struct FightScene {
         session.set_screen(frame);
         for (int i = 0; i < 300; ++i)
             session.step(session.loop().fixed_delta());
+        // Four seconds of the fight from here on, frame by frame: the hero and the enemy move,
+        // strike and are struck, the camera follows, traces come and go with their countdowns.
+        for (int i = 0; i < kPlayed; ++i) {
+            if (i > 0) session.step(session.loop().fixed_delta());
+            played.emplace_back();
+            render::build_draw_list(session.scene(), played.back(), frame);
+        }
+    }
+    static constexpr int kPlayed = 240;
+    std::vector<render::DrawList> played;
+    // The k-th paint of a run through the played frames, forwards then back, so each follows
+    // the one before as in play.
+    const render::DrawList& at(long k) const {
+        const long n = static_cast<long>(played.size()), i = k % (2 * n - 2);
+        return played[static_cast<std::size_t>(i < n ? i : 2 * n - 2 - i)];
     }
 };
 
@@ -143,33 +160,71 @@ void BM_RenderBuildDrawListTicking(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBuildDrawListTicking)->Unit(benchmark::kMicrosecond);
 
-// At the default window (540 x 960) and at a phone's full size (1080 x 1920).
+// At the default window (540 x 960) and at a phone's full size (1080 x 1920), on 4 threads and 1.
 void BM_RenderPaintSoftware(benchmark::State& state) {
     GameFrameScene& g = game();
     const int width = static_cast<int>(state.range(0));
     render::OffscreenBackend screen(width, width * 16 / 9);
+    screen.painter().set_threads(static_cast<int>(state.range(1)));
     render::DrawList list;
     render::build_draw_list(g.scene(), list, screen.frame());
     screen.painter().options().antialias = std::getenv("TB_NOAA") == nullptr;
     screen.paint(list);  // warm the text cache
-    for (auto _ : state)
+    for (auto _ : state) {
+        screen.painter().forget();  // the whole picture every time
         screen.paint(list);
+    }
     state.counters["commands"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_RenderPaintSoftware)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPaintSoftware)
+    ->Args({540, 4})
+    ->Args({540, 1})
+    ->Args({1080, 4})
+    ->Args({1080, 1})
+    ->Unit(benchmark::kMillisecond);
 
-// The fight at 1080 x 1920, the size a phone's browser paints when WebGL is missing.
+// The fight at 1080 x 1920, the size a phone's browser paints when WebGL is missing, as play
+// paints it: four seconds of frames one after another, so the hero's pose, the enemy's, the
+// camera, the trace and its countdown change from one paint to the next and the painter
+// paints again what changed. "repainted" is the share of the picture painted. The argument is
+// the painter's threads (4, as the game paints, and 1).
 void BM_RenderPaintFight(benchmark::State& state) {
     FightScene& f = fight();
     render::OffscreenBackend screen(1080, 1920);
-    render::DrawList list;
-    render::build_draw_list(f.session.scene(), list, screen.frame());
+    screen.painter().set_threads(static_cast<int>(state.range(0)));
+    screen.paint(f.at(0));  // warm the text cache
+    double repainted = 0;
+    long k = 1;
+    for (auto _ : state) {
+        screen.paint(f.at(k++));
+        for (const render::ClipBox& b : screen.painter().repainted())
+            repainted += static_cast<double>(b.x1 - b.x0) * (b.y1 - b.y0);
+    }
+    state.counters["repainted"] =
+        repainted / (1080.0 * 1920.0 * static_cast<double>(std::max<long>(k - 1, 1)));
+}
+// One run paints the played frames forwards and back once, whatever its speed, so every run
+// averages the same frames.
+BENCHMARK(BM_RenderPaintFight)
+    ->Arg(4)
+    ->Arg(1)
+    ->Iterations(2 * FightScene::kPlayed - 2)
+    ->Unit(benchmark::kMillisecond);
+
+// One frame of the fight painted whole every time: a picture where everything moves.
+void BM_RenderPaintFightWhole(benchmark::State& state) {
+    FightScene& f = fight();
+    render::OffscreenBackend screen(1080, 1920);
+    screen.painter().set_threads(static_cast<int>(state.range(0)));
+    const render::DrawList& list = f.at(0);
     screen.paint(list);  // warm the text cache
-    for (auto _ : state)
+    for (auto _ : state) {
+        screen.painter().forget();
         screen.paint(list);
+    }
     state.counters["commands"] = static_cast<double>(list.size());
 }
-BENCHMARK(BM_RenderPaintFight)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderPaintFightWhole)->Arg(4)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // What writing every pixel of 1080 x 1920 once costs on this machine right now: the floor the
 // paints above are measured against (the machine is shared, so compare ratios to this).
@@ -187,19 +242,27 @@ BENCHMARK(BM_RenderWritePixels)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Paints the fight N times after one warm-up paint, for counting instructions per paint
-    // where wall time is too noisy: valgrind --tool=callgrind
-    // --toggle-collect='*OffscreenBackend::paint*' bench_render --paints 10
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--paints") == 0) {
-            render::OffscreenBackend screen(1080, 1920);
-            render::DrawList list;
-            render::build_draw_list(fight().session.scene(), list, screen.frame());
-            const int n = std::max(1, std::atoi(argv[i + 1]));
-            for (int k = 0; k <= n; ++k)
-                screen.paint(list);
-            return 0;
+    // Paints N frames of the fight after one warm-up paint as BM_RenderPaintFight does
+    // (--whole-paints: the same frame N times, each painted whole), for counting instructions
+    // per paint where wall time is too noisy (TB_PAINT_THREADS=1: on one thread):
+    //   valgrind --tool=callgrind --toggle-collect='*OffscreenBackend::paint*'
+    //       bench_render --paints 10
+    for (int i = 1; i + 1 < argc; ++i) {
+        const bool ticking = std::strcmp(argv[i], "--paints") == 0;
+        if (!ticking && std::strcmp(argv[i], "--whole-paints") != 0) continue;
+        FightScene& f = fight();
+        render::OffscreenBackend screen(1080, 1920);
+        if (const char* t = std::getenv("TB_PAINT_THREADS"))
+            screen.painter().set_threads(std::atoi(t));
+        const long n = std::max(1, std::atoi(argv[i + 1]));
+        for (long k = 0; k <= n; ++k) {
+            if (!ticking) screen.painter().forget();
+            screen.paint(f.at(ticking ? k : 0));
         }
+        if (i + 3 < argc && std::strcmp(argv[i + 2], "--png") == 0)
+            return screen.save_png(argv[i + 3]) ? 0 : 1;
+        return 0;
+    }
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0) {
             render::OffscreenBackend screen(540, 960);

@@ -39,6 +39,12 @@ inline int iceil(float v) {
     return i + (v > static_cast<float>(i) ? 1 : 0);
 }
 
+// floor for values well inside the int range, the same way.
+inline int ifloor(float v) {
+    int i = static_cast<int>(v);
+    return i - (v < static_cast<float>(i) ? 1 : 0);
+}
+
 // a * b / 255, rounded, for 0..255 values.
 inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
     std::uint32_t t = a * b + 128;
@@ -330,7 +336,7 @@ void row_piece(CoverageScratch& s, int row, float xa, float ya, float xb, float 
         std::swap(ya, yb);
         dir = -dir;
     }
-    const int ca = static_cast<int>(std::floor(xa)), cb = static_cast<int>(std::floor(xb));
+    const int ca = ifloor(xa), cb = ifloor(xb);
     if (ca == cb) {
         const float dy = (yb - ya) * dir;
         s.cells.push_back({ca, row, dy, dy * ((xa + xb) * 0.5f - static_cast<float>(ca))});
@@ -360,7 +366,7 @@ void edge_rows(CoverageScratch& s, float x0, float y0, float x1, float y1, float
         dir = -dir;
     }
     // Clamped as floats first: a point far off the target must not overflow an int.
-    const int r0 = static_cast<int>(std::floor(std::max(y0, static_cast<float>(s.row0))));
+    const int r0 = ifloor(std::max(y0, static_cast<float>(s.row0)));
     const int r1 = iceil(std::min(y1, static_cast<float>(s.row1)));
     const float dxdy = (x1 - x0) / (y1 - y0);
     for (int r = r0; r < r1; ++r) {

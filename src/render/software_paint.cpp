@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace render {
 
@@ -161,6 +163,167 @@ bool covers_opaquely(const DrawList& list, const Command& c, const ClipBox& box)
     const Vec2 lo = c.center - c.size * 0.5f, hi = c.center + c.size * 0.5f;
     return lo.x <= static_cast<float>(box.x0) + 0.5f && lo.y <= static_cast<float>(box.y0) + 0.5f &&
            hi.x > static_cast<float>(box.x1) - 0.5f && hi.y > static_cast<float>(box.y1) - 0.5f;
+}
+
+namespace {
+
+// Whole pixels of a box in float pixels, grown by a margin for edge coverage and fringes, inside
+// `clip`.
+ClipBox pixels_of(float x0, float y0, float x1, float y1, const ClipBox& clip) {
+    if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1)))
+        return clip;
+    constexpr float kMargin = 2;
+    auto lo = [](float v, int least) {
+        return std::max(least, static_cast<int>(std::floor(std::max(v - kMargin, -1e6f))));
+    };
+    auto hi = [](float v, int most) {
+        return std::min(most, static_cast<int>(std::ceil(std::min(v + kMargin, 1e6f))));
+    };
+    const ClipBox b{lo(x0, clip.x0), lo(y0, clip.y0), hi(x1, clip.x1), hi(y1, clip.y1)};
+    if (b.x0 >= b.x1 || b.y0 >= b.y1) return {};
+    return b;
+}
+
+// A float's bits (the browser build's library has no std::bit_cast yet).
+std::uint32_t bits(float v) {
+    std::uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+struct Key {
+    std::uint64_t h = 0x6A09E667F3BCC909ull;
+    void add(std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    void add(float v) { add(static_cast<std::uint64_t>(bits(v))); }
+    void add(Vec2 v) { add((static_cast<std::uint64_t>(bits(v.x)) << 32) | bits(v.y)); }
+    void add(Color c) {
+        add(Vec2{c.r, c.g});
+        add(Vec2{c.b, c.a});
+    }
+    void add(const ClipBox& c) {
+        add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.x0)) << 32) |
+            static_cast<std::uint32_t>(c.y0));
+        add((static_cast<std::uint64_t>(static_cast<std::uint32_t>(c.x1)) << 32) |
+            static_cast<std::uint32_t>(c.y1));
+    }
+};
+
+}  // namespace
+
+ClipBox shape_bounds(const DrawList& list, const Command& c, const ClipBox& clip) {
+    switch (c.kind) {
+        case CommandKind::Clip:
+        case CommandKind::ClipReset:
+        case CommandKind::Text:
+            return {};
+        case CommandKind::Clear:
+            return clip;
+        case CommandKind::Ellipse:
+        case CommandKind::EllipseOutline:
+        case CommandKind::Arc: {
+            // Turned any way, inside the circle of its larger radius.
+            const float r = std::max(std::fabs(c.size.x), std::fabs(c.size.y)) * 0.5f;
+            return pixels_of(c.center.x - r, c.center.y - r, c.center.x + r, c.center.y + r, clip);
+        }
+        case CommandKind::RoundedRect:
+        case CommandKind::RoundedRectOutline:
+        case CommandKind::Gradient: {
+            const float hx = std::fabs(c.size.x) * 0.5f, hy = std::fabs(c.size.y) * 0.5f;
+            const float cs = std::fabs(std::cos(c.rotation)), sn = std::fabs(std::sin(c.rotation));
+            const float ex = hx * cs + hy * sn, ey = hx * sn + hy * cs;
+            return pixels_of(c.center.x - ex, c.center.y - ey, c.center.x + ex, c.center.y + ey,
+                             clip);
+        }
+        case CommandKind::Polyline:
+        case CommandKind::Polygon: {
+            auto pts = list.points(c);
+            if (pts.empty()) return {};
+            constexpr float kBig = std::numeric_limits<float>::max();
+            float x0 = kBig, y0 = kBig, x1 = -kBig, y1 = -kBig, w = 0;
+            for (const PathPoint& p : pts) {
+                // A comparison with a NaN is false: min and max would drop it.
+                if (!std::isfinite(p.position.x) || !std::isfinite(p.position.y)) return clip;
+                x0 = std::min(x0, p.position.x);
+                y0 = std::min(y0, p.position.y);
+                x1 = std::max(x1, p.position.x);
+                y1 = std::max(y1, p.position.y);
+                if (!(std::fabs(p.width) <= w)) w = std::fabs(p.width);
+            }
+            const float r = c.kind == CommandKind::Polyline ? w * 0.5f : 0;
+            return pixels_of(x0 - r, y0 - r, x1 + r, y1 + r, clip);
+        }
+    }
+    return clip;
+}
+
+ClipBox text_bounds(const TextDraw& d, const ClipBox& clip) {
+    constexpr float kBig = std::numeric_limits<float>::max();
+    float x0 = kBig, y0 = kBig, x1 = -kBig, y1 = -kBig;
+    auto take = [&](const Vec2(&corners)[4]) {
+        for (const Vec2& p : corners) {
+            if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+                x0 = y0 = -kBig;
+                x1 = y1 = kBig;
+                return;
+            }
+            x0 = std::min(x0, p.x);
+            y0 = std::min(y0, p.y);
+            x1 = std::max(x1, p.x);
+            y1 = std::max(y1, p.y);
+        }
+    };
+    if (d.glyphs) take(d.corners);
+    if (d.rim) take(d.rim_corners);
+    if (x0 > x1) return {};
+    if (x0 == -kBig) return clip;
+    return pixels_of(x0, y0, x1, y1, clip);
+}
+
+std::uint64_t shape_key(const DrawList& list, const Command& c, const ClipBox& clip) {
+    Key k;
+    k.add(clip);
+    k.add(static_cast<std::uint64_t>(c.kind) |
+          static_cast<std::uint64_t>(c.gradient_direction) << 8 |
+          static_cast<std::uint64_t>(c.closed) << 16);
+    k.add(c.color);
+    k.add(c.center);
+    k.add(c.size);
+    k.add(Vec2{c.rotation, c.corner_radius});
+    k.add(Vec2{c.thickness, c.inner_ratio});
+    k.add(Vec2{c.start_angle, c.sweep});
+    if (c.kind == CommandKind::Gradient) {
+        for (const GradientStop& s : list.stops(c)) {
+            k.add(s.position);
+            k.add(s.color);
+        }
+    } else if (c.kind == CommandKind::Polyline || c.kind == CommandKind::Polygon) {
+        for (const PathPoint& p : list.points(c)) {
+            k.add(p.position);
+            k.add(p.width);
+            k.add(p.color);
+        }
+    }
+    return k.h;
+}
+
+std::uint64_t text_key(const TextDraw& d, const ClipBox& clip) {
+    Key k;
+    k.add(clip);
+    k.add(static_cast<std::uint64_t>(0x7E47) << 32 | (d.vertical_gradient ? 1u : 0u));
+    k.add(d.glyphs ? d.glyphs->id : 0);
+    k.add(d.rim ? d.rim->id : 0);
+    for (const Vec2& p : d.corners)
+        k.add(p);
+    for (const Vec2& p : d.rim_corners)
+        k.add(p);
+    k.add(d.rim_color);
+    k.add(d.from);
+    k.add(d.to);
+    return k.h;
 }
 
 void paint_software(const DrawList& list, const PixelTarget& target, TextRaster& text,

@@ -2,6 +2,7 @@
 // Paints a whole draw list into plain 32-bit pixels with no library at all: the browser's
 // fallback where WebGL is missing, and the offscreen picture.
 
+#include <cstdint>
 #include <vector>
 
 #include "render/draw_list.hpp"
@@ -42,5 +43,17 @@ private:
 // True when `command` paints every pixel of `box` opaquely on its own (a full-screen backdrop),
 // so a clear just before it can be left out.
 bool covers_opaquely(const DrawList& list, const Command& command, const ClipBox& box);
+
+// The pixels of `clip` a shape command (not text) may touch, with a margin; empty when none.
+// Anything not a number reaches the whole clip.
+ClipBox shape_bounds(const DrawList& list, const Command& command, const ClipBox& clip);
+// The pixels of `clip` a laid-out text may touch.
+ClipBox text_bounds(const TextDraw& text, const ClipBox& clip);
+
+// A 64-bit key of everything a shape command paints with, bit for bit (its points and stops
+// too), and of the clip it is painted in: equal keys paint equal pixels.
+std::uint64_t shape_key(const DrawList& list, const Command& command, const ClipBox& clip);
+// The same for a laid-out text: its images (by their ids, never reused), places and colours.
+std::uint64_t text_key(const TextDraw& text, const ClipBox& clip);
 
 }  // namespace render

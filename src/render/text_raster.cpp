@@ -202,6 +202,7 @@ struct TextRaster::Entry {
     int ink_x = 0, ink_y = 0;  // the image's top-left in the box (zero or less)
     TextImage rim;
     int rim_radius = 0;
+    std::uint64_t frame = 0;  // the frame it was last laid out in
 };
 
 TextRaster::TextRaster(FontSource fonts) : source_(std::move(fonts)) {}
@@ -288,9 +289,31 @@ void TextRaster::release(Entry& e) {
     if (e.rim_radius > 0) release_(e.rim);
 }
 
+void TextRaster::begin_frame() {
+    ++frame_;
+    for (Entry& e : retired_) {
+        stats_.bytes -= e.glyphs.coverage.size() + e.rim.coverage.size();
+        release(e);
+    }
+    retired_.clear();
+    for (TextImage& rim : frame_rims_) {
+        stats_.bytes -= rim.coverage.size();
+        if (release_) release_(rim);
+    }
+    frame_rims_.clear();
+    evict();
+}
+
 void TextRaster::clear() {
     for (Entry& e : lru_)
         release(e);
+    for (Entry& e : retired_)
+        release(e);
+    if (release_)
+        for (TextImage& rim : frame_rims_)
+            release_(rim);
+    retired_.clear();
+    frame_rims_.clear();
     lru_.clear();
     index_.clear();
     motion_.clear();
@@ -302,6 +325,8 @@ void TextRaster::evict() {
     // The entry just drawn (the front) always stays.
     while (lru_.size() > 1 && (lru_.size() > capacity_ || stats_.bytes > byte_capacity_)) {
         Entry& last = lru_.back();
+        // The least recently drawn is in this frame's picture: so is every other.
+        if (frame_ != 0 && last.frame == frame_) break;
         stats_.bytes -= last.glyphs.coverage.size() + last.rim.coverage.size();
         release(last);
         index_.erase(last.key.hash);
@@ -320,10 +345,15 @@ TextRaster::Entry* TextRaster::find_or_make(std::string_view s, const Key& key) 
             lru_.splice(lru_.begin(), lru_, it->second);
             return &lru_.front();
         }
-        // Another text with the same hash: the newer one takes its place.
-        stats_.bytes -= e.glyphs.coverage.size() + e.rim.coverage.size();
-        release(e);
-        lru_.erase(it->second);
+        // Another text with the same hash: the newer one takes its place (the older one stays
+        // intact until the next frame when this frame already drew it).
+        if (frame_ != 0 && e.frame == frame_) {
+            retired_.splice(retired_.end(), lru_, it->second);
+        } else {
+            stats_.bytes -= e.glyphs.coverage.size() + e.rim.coverage.size();
+            release(e);
+            lru_.erase(it->second);
+        }
         index_.erase(it);
     }
 
@@ -493,7 +523,10 @@ TextRaster::Entry* TextRaster::find_or_make(std::string_view s, const Key& key) 
 // soft edge; alternating square and cross steps grow an octagon, close enough to a round pen.
 const TextImage* TextRaster::rim_of(Entry& e, int radius) {
     if (e.rim_radius == radius) return &e.rim;
-    if (e.rim_radius > 0) {
+    // Drawn with its rim earlier this frame: that one stays as it is, and this one is made for
+    // this frame alone.
+    const bool aside = e.rim_radius > 0 && frame_ != 0 && e.frame == frame_;
+    if (e.rim_radius > 0 && !aside) {
         if (release_) release_(e.rim);
         stats_.bytes -= e.rim.coverage.size();
     }
@@ -539,13 +572,14 @@ const TextImage* TextRaster::rim_of(Entry& e, int radius) {
         }
         a.swap(b);
     }
-    e.rim.id = next_id_++;
-    e.rim.width = w;
-    e.rim.height = h;
-    e.rim.coverage = std::move(a);
-    e.rim_radius = radius;
-    stats_.bytes += e.rim.coverage.size();
-    return &e.rim;
+    TextImage& rim = aside ? frame_rims_.emplace_back() : e.rim;
+    rim.id = next_id_++;
+    rim.width = w;
+    rim.height = h;
+    rim.coverage = std::move(a);
+    if (!aside) e.rim_radius = radius;
+    stats_.bytes += rim.coverage.size();
+    return &rim;
 }
 
 // ---------------------------------------------------------------- placing
@@ -639,6 +673,7 @@ std::optional<TextDraw> TextRaster::layout(const DrawList& list, const Command& 
               y + static_cast<float>(e->ink_y - r) * scale,
               static_cast<float>(d.rim->width) * scale, static_cast<float>(d.rim->height) * scale);
     }
+    e->frame = frame_;
     d.glyphs = &e->glyphs;
     place(d.corners, x + static_cast<float>(e->ink_x) * scale,
           y + static_cast<float>(e->ink_y) * scale, static_cast<float>(e->glyphs.width) * scale,
@@ -660,10 +695,27 @@ inline std::uint32_t mul255(std::uint32_t a, std::uint32_t b) {
     return (t + (t >> 8)) >> 8;
 }
 
-inline void blend_pixel(std::uint32_t& px, const PixelTarget& t, std::uint8_t r, std::uint8_t g,
-                        std::uint8_t b, std::uint32_t a) {
+// mul255 of two channels at once, one in each 16-bit half: exactly the same sums (no half
+// carries into the other).
+inline std::uint32_t mul255_pair(std::uint32_t pair, std::uint32_t a) {
+    const std::uint32_t t = pair * a + 0x00800080u;
+    return ((t + ((t >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+}
+
+[[gnu::always_inline]] inline void blend_pixel(std::uint32_t& px, const PixelTarget& t,
+                                               std::uint8_t r, std::uint8_t g, std::uint8_t b,
+                                               std::uint32_t a) {
     if (a == 0) return;
     const std::uint32_t inv = 255 - a;
+    if (t.r_shift == 16 && t.g_shift == 8 && t.b_shift == 0 && t.a_shift == 24) {
+        // The usual ARGB layout, two channels per multiply (mul255(255, a) is a).
+        const std::uint32_t rb =
+            mul255_pair((std::uint32_t{r} << 16) | b, a) + mul255_pair(px & 0x00FF00FFu, inv);
+        const std::uint32_t ag =
+            mul255_pair((255u << 16) | g, a) + mul255_pair((px >> 8) & 0x00FF00FFu, inv);
+        px = rb | (ag << 8);
+        return;
+    }
     const std::uint32_t dr = (px >> t.r_shift) & 255, dg = (px >> t.g_shift) & 255,
                         db = (px >> t.b_shift) & 255;
     const std::uint32_t da = t.a_shift >= 0 ? (px >> t.a_shift) & 255 : 255;
@@ -736,10 +788,21 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
     const int x1 = std::min(cx1, static_cast<int>(std::ceil(maxx)));
     const int y0 = std::max(cy0, static_cast<int>(std::floor(miny)));
     const int y1 = std::min(cy1, static_cast<int>(std::ceil(maxy)));
+    // floor() as an int, inline (the range is far inside an int's).
+    auto floor_int = [](float f) {
+        const int i = static_cast<int>(f);
+        return i - (f < static_cast<float>(i) ? 1 : 0);
+    };
     auto texel = [&](int u, int v) -> int {
         if (u < 0 || v < 0 || u >= img.width || v >= img.height) return 0;
         return img.coverage[static_cast<std::size_t>(v) * img.width + u];
     };
+    // A flat colour in bytes once, not at every pixel.
+    const std::uint8_t fr = channel(flat.r), fg = channel(flat.g), fb = channel(flat.b);
+    const float fa = std::clamp(flat.a, 0.0f, 1.0f);
+    const int last_u = img.width - 1, last_v = img.height - 1;
+    const std::uint8_t* cov_at = img.coverage.data();
+    const auto stride = static_cast<std::size_t>(img.width);
     for (int y = y0; y < y1; ++y) {
         std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
         for (int x = x0; x < x1; ++x) {
@@ -748,17 +811,37 @@ void blend_image(const TextImage& img, const Vec2 (&q)[4], Color from, Color to,
             const float u = (dx * ev.y - dy * ev.x) / det, v = (eu.x * dy - eu.y * dx) / det;
             if (u <= -0.5f || v <= -0.5f || u >= fw + 0.5f || v >= fh + 0.5f) continue;
             const float su = u - 0.5f, sv = v - 0.5f;
-            const int iu = static_cast<int>(std::floor(su)), iv = static_cast<int>(std::floor(sv));
+            const int iu = floor_int(su), iv = floor_int(sv);
             const float fu = su - static_cast<float>(iu), fv = sv - static_cast<float>(iv);
-            const float top = static_cast<float>(texel(iu, iv)) * (1 - fu) +
-                              static_cast<float>(texel(iu + 1, iv)) * fu;
-            const float bottom = static_cast<float>(texel(iu, iv + 1)) * (1 - fu) +
-                                 static_cast<float>(texel(iu + 1, iv + 1)) * fu;
+            int t00, t10, t01, t11;
+            if (iu >= 0 && iv >= 0 && iu < last_u && iv < last_v) {
+                // Inside: the four texels straight from the image.
+                const std::uint8_t* p = cov_at + static_cast<std::size_t>(iv) * stride + iu;
+                t00 = p[0];
+                t10 = p[1];
+                t01 = p[stride];
+                t11 = p[stride + 1];
+            } else {
+                t00 = texel(iu, iv);
+                t10 = texel(iu + 1, iv);
+                t01 = texel(iu, iv + 1);
+                t11 = texel(iu + 1, iv + 1);
+            }
+            if ((t00 | t10 | t01 | t11) == 0) continue;  // nothing here, as below would find
+            const float top = static_cast<float>(t00) * (1 - fu) + static_cast<float>(t10) * fu;
+            const float bottom = static_cast<float>(t01) * (1 - fu) + static_cast<float>(t11) * fu;
             const float cov = top * (1 - fv) + bottom * fv;
             if (cov < 0.5f) continue;
-            const Rgb k = gradient ? colour_at(vertical ? v / fh : u / fw) : flat;
-            const auto a =
-                static_cast<std::uint32_t>(std::lround(cov * std::clamp(k.a, 0.0f, 1.0f)));
+            // lround of a value not below zero, without a library call per pixel.
+            auto rounded = [](float f) {
+                return static_cast<std::uint32_t>(static_cast<double>(f) + 0.5);
+            };
+            if (!gradient) {
+                blend_pixel(row[x], target, fr, fg, fb, std::min(rounded(cov * fa), 255u));
+                continue;
+            }
+            const Rgb k = colour_at(vertical ? v / fh : u / fw);
+            const auto a = rounded(cov * std::clamp(k.a, 0.0f, 1.0f));
             blend_pixel(row[x], target, channel(k.r), channel(k.g), channel(k.b),
                         std::min(a, 255u));
         }

@@ -90,8 +90,13 @@ public:
 
     // The text command laid out, its images made or found in the cache; nothing when no face
     // loads, the text is empty or invisible. The pointers stay valid until the next layout()
-    // or set_fonts().
+    // or set_fonts(), or after begin_frame() until the next begin_frame().
     std::optional<TextDraw> layout(const DrawList& list, const Command& text);
+
+    // Starts a frame: every image laid out from now on stays valid and unchanged until the
+    // next begin_frame() or set_fonts() (the cache may hold more than its capacity meanwhile),
+    // so a painter can lay out all of a frame's texts before it paints any of them.
+    void begin_frame();
 
 private:
     struct Face;
@@ -115,6 +120,9 @@ private:
     std::unordered_map<std::uint64_t, std::list<Entry>::iterator> index_;
     std::size_t capacity_ = 384, byte_capacity_ = 48u << 20;
     std::uint64_t next_id_ = 1;
+    std::uint64_t frame_ = 0;          // 0: no frames, the last layout's images only are kept
+    std::list<Entry> retired_;         // left the cache while in use this frame
+    std::list<TextImage> frame_rims_;  // a second rim of a text this frame
     TextStats stats_;
     std::function<void(const TextImage&)> release_;
     // Per text (its string, alignment and weight, not its size): the size it was last asked

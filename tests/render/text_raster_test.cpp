@@ -387,6 +387,48 @@ TEST(TextRaster, CacheStaysBoundedAndReleasesEveryImageOnce) {
     EXPECT_EQ(released.size(), 22u) << "the eleven set, all released in the end";
 }
 
+// In a frame (begin_frame) every image laid out stays intact until the next frame, however
+// small the cache: a painter lays out a whole frame's texts before painting any. A rim asked
+// at another width leaves the one drawn earlier in the frame as it was.
+TEST(TextRaster, ImagesOfAFrameStayUntilTheNext) {
+    NEED_FONT();
+    TextRaster raster;
+    std::vector<std::uint64_t> released;
+    raster.on_release([&](const render::TextImage& image) { released.push_back(image.id); });
+    raster.set_capacity(1);
+    DrawList list;
+    for (int i = 0; i < 4; ++i)
+        list.text("word " + std::to_string(i), {0, 0, 200, 40}, 20, kWhite);
+    list.text("word 0", {0, 0, 200, 40}, 20, kWhite);
+    list.outline_last_text(2, kRed);
+    list.text("word 0", {0, 0, 200, 40}, 20, kWhite);
+    list.outline_last_text(5, kRed);
+    raster.begin_frame();
+    struct Seen {
+        const render::TextImage* image;
+        std::uint64_t id;
+        std::vector<std::uint8_t> coverage;
+    };
+    std::vector<Seen> seen;
+    for (const render::Command& c : list.commands()) {
+        auto d = raster.layout(list, c);
+        ASSERT_TRUE(d);
+        for (const render::TextImage* image : {d->glyphs, d->rim})
+            if (image) seen.push_back({image, image->id, image->coverage});
+    }
+    EXPECT_TRUE(released.empty()) << "nothing drawn this frame leaves during it";
+    for (const Seen& s : seen) {
+        EXPECT_EQ(s.image->id, s.id);
+        EXPECT_EQ(s.image->coverage, s.coverage);
+    }
+    raster.begin_frame();
+    EXPECT_EQ(raster.stats().cached, 1u) << "back within its bounds";
+    EXPECT_EQ(released.size(), 4u) << "three texts' glyphs and the rim made for that frame alone";
+    raster.set_fonts({});
+    EXPECT_EQ(std::set<std::uint64_t>(released.begin(), released.end()).size(), released.size());
+    EXPECT_EQ(released.size(), 6u) << "every image released once";
+}
+
 // The page's cut-down font sets the game's text exactly as the full one does.
 TEST(TextRaster, SubsetFontSetsTextLikeTheFullFont) {
     NEED_FONT();
