@@ -97,10 +97,14 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     }
     register_game_components(components_);
     register_level_components(level_components_);
-    // A broken template is told once; levels naming it fail to load and say so. Templates are
-    // parts of levels: they hold only what a level may hold.
-    for (const std::string& line : load_fighter_templates(assets_, level_components_, templates_))
-        engine::log_error(line);
+    // Read when a level first names one (practice names none). A broken template
+    // is told once, then; levels naming it fail to load and say so. Templates are parts of
+    // levels: they hold only what a level may hold.
+    templates_.set_source([this](engine::TemplateRegistry& templates) {
+        for (const std::string& line :
+             load_fighter_templates(assets_, level_components_, templates))
+            engine::log_error(line);
+    });
     // The library reads the level files, and only what a level may hold.
     library_ = std::make_unique<engine::TemplateLibrary>(assets_, level_components_, templates_);
 

@@ -38,21 +38,34 @@ SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent, boo
     return root;
 }
 
+void TemplateRegistry::fill() const {
+    if (!source_) return;
+    // Cleared first: the source itself asks the registry what it holds and adds to it.
+    auto load = std::move(source_);
+    source_ = nullptr;
+    // Only a registry that owns a source is ever filled, and it is never const itself.
+    load(const_cast<TemplateRegistry&>(*this));
+}
+
 void TemplateRegistry::add(std::string name, Recipe recipe) {
+    fill();
     Template t(name, std::move(recipe));
     templates_[std::move(name)] = std::move(t);
 }
 
 bool TemplateRegistry::has(std::string_view name) const {
+    fill();
     return templates_.count(std::string(name)) > 0;
 }
 
 Template TemplateRegistry::get(std::string_view name) const {
+    fill();
     auto it = templates_.find(std::string(name));
     return it == templates_.end() ? Template{} : it->second;
 }
 
 std::vector<std::string> TemplateRegistry::names() const {
+    fill();
     std::vector<std::string> out;
     for (const auto& [k, v] : templates_)
         out.push_back(k);

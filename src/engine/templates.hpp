@@ -43,6 +43,10 @@ SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent = nu
 // The code recipes, by name.
 class TemplateRegistry {
 public:
+    // Recipes kept elsewhere (files) that most runs never use: `load` adds them the first time
+    // the registry is used after this, so a run that names none never pays for them. It runs
+    // once; what it asks of the registry meanwhile sees only what is there so far.
+    void set_source(std::function<void(TemplateRegistry&)> load) { source_ = std::move(load); }
     void add(std::string name, Recipe recipe);
     bool has(std::string_view name) const;
     // An empty Template when the name is unknown.
@@ -50,7 +54,9 @@ public:
     std::vector<std::string> names() const;
 
 private:
+    void fill() const;
     std::unordered_map<std::string, Template> templates_;
+    mutable std::function<void(TemplateRegistry&)> source_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // only what varies; a broken template file is one line and never takes the others down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -218,6 +219,38 @@ TEST_F(GameFighters, ChaptersLookApartAndEveryBossIsHarderThanTheLast) {
             last_rub = rub, last_hp = boss->hp, last_dots = dots;
         }
     EXPECT_LT(last_rub, 6.0f) << "an ordinary player's rub still wins the last duel";
+}
+
+// The fighters' files are read when a level first names one, not at start: practice, which
+// names none, never reads them; the menu's level reads them, a broken one said once.
+TEST_F(GameFighters, TemplatesAreReadWhenALevelFirstNamesOne) {
+    content_dir_ = dir_ / "content";
+    fs::copy(TRACEBLADE_TEST_CONTENT, content_dir_, fs::copy_options::recursive);
+    std::ofstream(content_dir_ / "templates" / "Broken.json") << "{\"tag\": ";
+    auto told = [&] {
+        return std::count_if(log_.lines.begin(), log_.lines.end(), [](const std::string& l) {
+            return l.rfind("content/templates/Broken.json: line 1, column 9: not valid JSON", 0) ==
+                   0;
+        });
+    };
+    content::SceneSettings practice;
+    practice.practice_codes = {"0148", "2478"};
+    build_world(practice);
+    frames(2);
+    EXPECT_EQ(told(), 0);
+    EXPECT_TRUE(world_->templates().has("Enemy_Chapter1"));
+    EXPECT_FALSE(world_->templates().has("Broken"));
+    EXPECT_EQ(told(), 1);
+
+    build_world();
+    frames(1);
+    EXPECT_EQ(told(), 2);
+    SceneObject* level = scene().find_with_tag("Level");
+    ASSERT_NE(level, nullptr);
+    const auto* roster = level->get_component<LevelManagerNew>();
+    ASSERT_TRUE(roster && !roster->Enemies.empty());
+    EXPECT_GT(roster->Enemies[0]->get_component<Enemy>()->hp, 0);
+    EXPECT_EQ(told(), 2);
 }
 
 // A win stores the next level and the reload builds it: past each boss, into the next
