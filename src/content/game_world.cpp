@@ -101,13 +101,15 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
     }
     register_game_components(components_);
     level_components_ = level_components_of(components_);
-    // Read when a level first names one (practice names none). A broken template
-    // is told once, then; levels naming it fail to load and say so. Templates are parts of
-    // levels: they hold only what a level may hold.
-    templates_.set_source([this](engine::TemplateRegistry& templates) {
-        for (const std::string& line :
-             load_fighter_templates(assets_, level_components_, templates))
-            engine::log_error(line);
+    // Each is read when a level first names it (practice names none): a level start reads
+    // its own fighters' files only. A broken template is told once, then; levels naming it
+    // fail to load and say so. Templates are parts of levels: they hold only what a level
+    // may hold.
+    templates_.set_finder([this](engine::TemplateRegistry& templates, const std::string& name) {
+        std::string error;
+        if (!load_fighter_template(assets_, level_components_, templates, name, error) &&
+            !error.empty())
+            engine::log_error(error);
     });
     // The library reads the level files, and only what a level may hold.
     library_ = std::make_unique<engine::TemplateLibrary>(assets_, level_components_, templates_);

@@ -38,34 +38,31 @@ SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent, boo
     return root;
 }
 
-void TemplateRegistry::fill() const {
-    if (!source_) return;
-    // Cleared first: the source itself asks the registry what it holds and adds to it.
-    auto load = std::move(source_);
-    source_ = nullptr;
-    // Only a registry that owns a source is ever filled, and it is never const itself.
-    load(const_cast<TemplateRegistry&>(*this));
+const Template* TemplateRegistry::find(std::string_view name) const {
+    auto it = templates_.find(std::string(name));
+    if (it != templates_.end()) return &it->second;
+    if (!finder_ || !asked_.emplace(name).second) return nullptr;
+    // Only a registry with a finder is ever added to here, and it is never const itself.
+    finder_(const_cast<TemplateRegistry&>(*this), std::string(name));
+    it = templates_.find(std::string(name));
+    return it == templates_.end() ? nullptr : &it->second;
 }
 
 void TemplateRegistry::add(std::string name, Recipe recipe) {
-    fill();
     Template t(name, std::move(recipe));
     templates_[std::move(name)] = std::move(t);
 }
 
 bool TemplateRegistry::has(std::string_view name) const {
-    fill();
-    return templates_.count(std::string(name)) > 0;
+    return find(name) != nullptr;
 }
 
 Template TemplateRegistry::get(std::string_view name) const {
-    fill();
-    auto it = templates_.find(std::string(name));
-    return it == templates_.end() ? Template{} : it->second;
+    const Template* t = find(name);
+    return t ? *t : Template{};
 }
 
 std::vector<std::string> TemplateRegistry::names() const {
-    fill();
     std::vector<std::string> out;
     for (const auto& [k, v] : templates_)
         out.push_back(k);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/scene.hpp"
 
@@ -43,20 +44,24 @@ SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent = nu
 // The code recipes, by name.
 class TemplateRegistry {
 public:
-    // Recipes kept elsewhere (files) that most runs never use: `load` adds them the first time
-    // the registry is used after this, so a run that names none never pays for them. It runs
-    // once; what it asks of the registry meanwhile sees only what is there so far.
-    void set_source(std::function<void(TemplateRegistry&)> load) { source_ = std::move(load); }
+    // Recipes kept elsewhere (files) that most runs use few of: `find` is asked for each name
+    // the registry does not hold, once per name, and adds the recipe when it has one. What
+    // `find` asks of the registry meanwhile goes to it too, so recipes built on others load
+    // those first; a name being found reads as unknown meanwhile (a loop ends there).
+    using Finder = std::function<void(TemplateRegistry&, const std::string& name)>;
+    void set_finder(Finder find) { finder_ = std::move(find); }
     void add(std::string name, Recipe recipe);
     bool has(std::string_view name) const;
     // An empty Template when the name is unknown.
     Template get(std::string_view name) const;
+    // The recipes held so far (a finder's only once asked for).
     std::vector<std::string> names() const;
 
 private:
-    void fill() const;
+    const Template* find(std::string_view name) const;
     std::unordered_map<std::string, Template> templates_;
-    mutable std::function<void(TemplateRegistry&)> source_;
+    Finder finder_;
+    mutable std::unordered_set<std::string> asked_;
 };
 
 }  // namespace engine
