@@ -39,12 +39,13 @@ SceneObject& ui_object(SceneObject& parent, const std::string& name, Vec2 center
     if (r.pivot() != middle) r.set_pivot(middle);
     if (follows_screen(parent.get_component<UiRect>())) {
         if (r.anchor_min() != middle || r.anchor_max() != middle) r.set_anchors(middle, middle);
-        r.set_size(size);
+        // Anchors at one point: the size is the size delta, with no need to ask the parent's.
+        r.set_size_delta(size);
         r.set_anchored_position({center.x - kReference.x * 0.5f, kReference.y * 0.5f - center.y});
     } else {
         // y grows downwards in canvas pixels.
         r.set_anchors({0, 1}, {0, 1});
-        r.set_size(size);
+        r.set_size_delta(size);
         r.set_anchored_position({center.x, -center.y});
     }
     return o;
