@@ -468,12 +468,23 @@ void JsonProblems::note(const std::string& path, std::string_view text) {
     first_ = source_ + ": " + where(path) + ": " + std::string(text);
 }
 
+// Paths are made for every field read, not only for the faulty ones: each in one allocation.
 std::string JsonProblems::join(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
+    if (path.empty()) return std::string(key);
+    std::string out;
+    out.reserve(path.size() + 1 + key.size());
+    out.append(path).append(1, '.').append(key);
+    return out;
 }
 
 std::string JsonProblems::indexed(const std::string& path, std::string_view key, std::size_t i) {
-    return path + std::string(key) + "[" + std::to_string(i) + "]";
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
+    const auto n = static_cast<std::size_t>(end - digits);
+    std::string out;
+    out.reserve(path.size() + key.size() + n + 2);
+    out.append(path).append(key).append(1, '[').append(digits, n).append(1, ']');
+    return out;
 }
 
 // ---------------------------------------------------------------- typed reads
@@ -517,6 +528,11 @@ bool JsonReader::string(const Json& obj, const std::string& path, const char* ke
     if (it == obj.end()) {
         if (required) p_.missing(JsonProblems::join(path, key), expected);
         return !required;
+    }
+    // The field's path only for a report.
+    if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
+        out = it->get_ref<const std::string&>();
+        return true;
     }
     return string_value(*it, JsonProblems::join(path, key), out, expected);
 }
