@@ -5,7 +5,8 @@
 //
 //   [TB_COMMAND=another/traceblade] bench_command [--benchmark_filter=...]
 // Runs: --version; the practice scene headless for 1 frame (start-up) and for 600 frames with
-// a finger tracing its two codes; one offscreen picture; the bot's campaign of the last level;
+// a finger tracing its two codes; the game's own start (the menu) and a boss level's start, 1
+// frame each; one offscreen picture; the bot's campaign of the last level;
 // the content check.
 
 #include <benchmark/benchmark.h>
@@ -165,6 +166,12 @@ void BM_CommandVersion(benchmark::State& state) {
 void BM_CommandPracticeStart(benchmark::State& state) {
     measure(state, {"--headless", "--practice", "0148,2478", "--frames", "1"}, true);
 }
+void BM_CommandMenuStart(benchmark::State& state) {
+    measure(state, {"--headless", "--frames", "1"}, true);
+}
+void BM_CommandLevelStart(benchmark::State& state) {
+    measure(state, {"--headless", "--level", "1:5", "--frames", "1"}, true);
+}
 void BM_CommandPracticeDrag600(benchmark::State& state) {
     measure(
         state,
@@ -184,6 +191,8 @@ void BM_CommandCheckContent(benchmark::State& state) {
 // Times are the child's CPU (user + system), the figure the anchor's comparison uses.
 BENCHMARK(BM_CommandVersion)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandPracticeStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandMenuStart)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandLevelStart)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandPracticeDrag600)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandScreenshot)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandCampaignLastLevel)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || ((seconds < 1)); then
 fi
 TRACEBLADE_PRESET=fuzz "$here/tools/setup.sh"
 cd "$here"
-for target in controller template tuning preferences input_script; do
+for target in controller template tuning preferences input_script json; do
     work="build/fuzz/corpus/$target"
     log="build/fuzz/fuzz_$target.log"
     mkdir -p "$work"

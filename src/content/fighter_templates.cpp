@@ -66,4 +66,25 @@ std::vector<std::string> load_fighter_templates(const engine::Assets& assets,
     return problems;
 }
 
+bool load_fighter_template(const engine::Assets& assets,
+                           const engine::ComponentRegistry& components,
+                           engine::TemplateRegistry& templates, const std::string& name,
+                           std::string& error) {
+    error.clear();
+    // Only a file of the folder itself, as the whole folder's loading reads.
+    if (name.empty() || name.find('/') != std::string::npos) return false;
+    const std::string asset = std::string(kFolder) + "/" + name;
+    std::string refused;
+    const auto file = assets.resolve(asset, ".json", refused);
+    std::error_code ec;
+    if (!file || !std::filesystem::exists(std::filesystem::symlink_status(*file, ec))) return false;
+    auto json = assets.load_json(asset, error);
+    if (!json) return false;
+    const std::string shown = assets.display_path(asset, ".json");
+    engine::Template t = engine::parse_template(*json, shown, name, components, templates, error);
+    if (!t) return false;
+    templates.add(name, [t](engine::SceneObject& root) { t.build_into(root); });
+    return true;
+}
+
 }  // namespace content

@@ -17,4 +17,12 @@ std::vector<std::string> load_fighter_templates(const engine::Assets& assets,
                                                 const engine::ComponentRegistry& components,
                                                 engine::TemplateRegistry& templates);
 
+// Loads the one file templates/NAME.json into `templates`, what it builds on through the
+// registry (see TemplateRegistry::set_finder). False with `error` empty when there is no such
+// file (NAME is then simply not a template), with the file's error line when it is broken.
+bool load_fighter_template(const engine::Assets& assets,
+                           const engine::ComponentRegistry& components,
+                           engine::TemplateRegistry& templates, const std::string& name,
+                           std::string& error);
+
 }  // namespace content

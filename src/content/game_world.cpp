@@ -52,12 +52,16 @@ const std::vector<std::string>& level_component_types() {
     return types;
 }
 
-void register_level_components(engine::ComponentRegistry& registry) {
-    register_game_components(registry);
+engine::ComponentRegistry level_components_of(const engine::ComponentRegistry& game) {
     // The hub's managers, the hero's parts and the interface live in the game scene: a second
     // of them in a level would fight the first (a flow manager there loads a level of its own,
     // and that one another, without end).
-    registry.keep_only(level_component_types(), "not a component a level may hold");
+    return game.narrowed(level_component_types(), "not a component a level may hold");
+}
+
+void register_level_components(engine::ComponentRegistry& registry) {
+    register_game_components(registry);
+    registry = level_components_of(registry);
 }
 
 GameWorld::GameWorld() : scene_(std::make_unique<engine::Scene>()) {}
@@ -96,11 +100,17 @@ std::optional<std::string> GameWorld::init(const WorldSettings& settings) {
             return "content directory " + assets_.content_dir().string() + " not found";
     }
     register_game_components(components_);
-    register_level_components(level_components_);
-    // A broken template is told once; levels naming it fail to load and say so. Templates are
-    // parts of levels: they hold only what a level may hold.
-    for (const std::string& line : load_fighter_templates(assets_, level_components_, templates_))
-        engine::log_error(line);
+    level_components_ = level_components_of(components_);
+    // Each is read when a level first names it (practice names none): a level start reads
+    // its own fighters' files only. A broken template is told once, then; levels naming it
+    // fail to load and say so. Templates are parts of levels: they hold only what a level
+    // may hold.
+    templates_.set_finder([this](engine::TemplateRegistry& templates, const std::string& name) {
+        std::string error;
+        if (!load_fighter_template(assets_, level_components_, templates, name, error) &&
+            !error.empty())
+            engine::log_error(error);
+    });
     // The library reads the level files, and only what a level may hold.
     library_ = std::make_unique<engine::TemplateLibrary>(assets_, level_components_, templates_);
 

@@ -48,6 +48,8 @@ void register_game_components(engine::ComponentRegistry& registry);
 // trigger, shape, look, effects) and its roster. Any other component is refused by name.
 const std::vector<std::string>& level_component_types();
 void register_level_components(engine::ComponentRegistry& registry);
+// The same, narrowed from the game's registry already made.
+engine::ComponentRegistry level_components_of(const engine::ComponentRegistry& game);
 
 class GameWorld {
 public:

@@ -34,15 +34,18 @@ bool follows_screen(const UiRect* r) {
 SceneObject& ui_object(SceneObject& parent, const std::string& name, Vec2 center, Vec2 size) {
     SceneObject& o = parent.create_child(name);
     auto& r = o.add_component<UiRect>();
-    r.set_pivot({0.5f, 0.5f});
+    // Each setter lays the rect out again: what a new rect already has is not set twice.
+    const Vec2 middle{0.5f, 0.5f};
+    if (r.pivot() != middle) r.set_pivot(middle);
     if (follows_screen(parent.get_component<UiRect>())) {
-        r.set_anchors({0.5f, 0.5f}, {0.5f, 0.5f});
-        r.set_size(size);
+        if (r.anchor_min() != middle || r.anchor_max() != middle) r.set_anchors(middle, middle);
+        // Anchors at one point: the size is the size delta, with no need to ask the parent's.
+        r.set_size_delta(size);
         r.set_anchored_position({center.x - kReference.x * 0.5f, kReference.y * 0.5f - center.y});
     } else {
         // y grows downwards in canvas pixels.
         r.set_anchors({0, 1}, {0, 1});
-        r.set_size(size);
+        r.set_size_delta(size);
         r.set_anchored_position({center.x, -center.y});
     }
     return o;

@@ -36,7 +36,12 @@ std::optional<fs::path> Assets::resolve(std::string_view asset_path, std::string
     fs::path p = dir_ / (std::string(asset_path) + std::string(extension));
     // Links inside the content directory must not lead out of it either.
     std::error_code ec;
-    fs::path base = fs::weakly_canonical(dir_, ec);
+    // The directory's own real place is looked up once: a game reads hundreds of files.
+    if (real_dir_.empty()) {
+        fs::path base = fs::weakly_canonical(dir_, ec);
+        if (!ec) real_dir_ = std::move(base);
+    }
+    const fs::path& base = real_dir_;
     fs::path real = fs::weakly_canonical(p, ec);
     if (ec) return refuse("cannot be resolved");
     auto b = base.begin(), r = real.begin();
@@ -144,15 +149,21 @@ bool parse_value(const Json& j, Color& out, std::string& err) {
 
 // ---------------------------------------------------------------- registry
 
-void ComponentRegistry::keep_only(const std::vector<std::string>& names, const std::string& why) {
-    for (auto it = types_.begin(); it != types_.end();) {
-        if (std::find(names.begin(), names.end(), it->first) != names.end()) {
-            ++it;
-            continue;
-        }
-        refused_[it->first] = why;
-        it = types_.erase(it);
+ComponentRegistry ComponentRegistry::narrowed(const std::vector<std::string>& names,
+                                              const std::string& why) const {
+    ComponentRegistry out;
+    out.refused_ = refused_;
+    for (const auto& [name, type] : types_) {
+        if (std::find(names.begin(), names.end(), name) != names.end())
+            out.types_.emplace_hint(out.types_.end(), name, type);
+        else
+            out.refused_[name] = why;
     }
+    return out;
+}
+
+void ComponentRegistry::keep_only(const std::vector<std::string>& names, const std::string& why) {
+    *this = narrowed(names, why);
 }
 
 // ---------------------------------------------------------------- templates

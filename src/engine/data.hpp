@@ -55,6 +55,7 @@ public:
 
 private:
     std::filesystem::path dir_;
+    mutable std::filesystem::path real_dir_;  // dir_ with its links resolved, once known
 };
 
 class TemplateLoadContext;
@@ -314,6 +315,8 @@ public:
     // naming one of the others is refused with `why` instead of "no such component type":
     // the type exists, it just does not belong there.
     void keep_only(const std::vector<std::string>& names, const std::string& why);
+    // The same narrowing as a copy, leaving this registry whole.
+    ComponentRegistry narrowed(const std::vector<std::string>& names, const std::string& why) const;
     // Why a known type is refused by this registry; null when it is not.
     const std::string* refusal(std::string_view name) const {
         auto it = refused_.find(name);

@@ -3,7 +3,12 @@
 #include "engine/file_read.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -33,11 +38,268 @@ std::size_t line_of(std::string_view text, std::size_t byte) {
                    std::count(text.begin(), text.begin() + static_cast<long>(byte), '\n'));
 }
 
+std::size_t utf8_length(std::string_view s);
+
+// A direct reader for the well-formed files the game ships, several times quicker than the
+// library's parser. It builds the very values the library would and gives up (nullopt) on
+// anything it is not sure of: bad syntax, escapes beyond the plain ones, numbers out of range,
+// nesting near the limit. The library then reads the file again and is the one that decides,
+// and words the error.
+class QuickParser {
+public:
+    QuickParser(std::string_view text, int max_depth)
+        : p_(text.data()), end_(text.data() + text.size()), max_depth_(max_depth) {}
+
+    std::optional<Json> document() {
+        if (max_depth_ < 1) return std::nullopt;
+        Json out;
+        if (!value(out, 0)) return std::nullopt;
+        skip_space();
+        if (p_ != end_) return std::nullopt;
+        return out;
+    }
+
+private:
+    void skip_space() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+    bool literal(std::string_view word) {
+        if (static_cast<std::size_t>(end_ - p_) < word.size() ||
+            std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    // `depth`: the containers around the value.
+    bool value(Json& out, int depth) {
+        skip_space();
+        if (p_ == end_) return false;
+        switch (*p_) {
+            case '{':
+                return object(out, depth + 1);
+            case '[':
+                return array(out, depth + 1);
+            case '"': {
+                std::string text;
+                if (!string(text)) return false;
+                out = std::move(text);
+                return true;
+            }
+            case 't':
+                out = true;
+                return literal("true");
+            case 'f':
+                out = false;
+                return literal("false");
+            case 'n':
+                out = nullptr;
+                return literal("null");
+            default:
+                return number(out);
+        }
+    }
+
+    bool object(Json& out, int depth) {
+        // The library counts its depth differently at the edges: near the limit it decides.
+        if (depth >= max_depth_) return false;
+        ++p_;
+        out = Json::object();
+        auto& members = *out.get_ptr<Json::object_t*>();
+        skip_space();
+        if (p_ != end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            skip_space();
+            if (p_ == end_ || *p_ != '"') return false;
+            std::string key;
+            if (!string(key)) return false;
+            skip_space();
+            if (p_ == end_ || *p_ != ':') return false;
+            ++p_;
+            // A repeated key keeps its last value, as the library's does.
+            if (!value(members[std::move(key)], depth)) return false;
+            skip_space();
+            if (p_ == end_) return false;
+            if (*p_ == '}') {
+                ++p_;
+                return true;
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+    }
+
+    bool array(Json& out, int depth) {
+        if (depth >= max_depth_) return false;
+        ++p_;
+        out = Json::array();
+        auto& items = *out.get_ptr<Json::array_t*>();
+        skip_space();
+        if (p_ != end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        while (true) {
+            items.emplace_back();
+            if (!value(items.back(), depth)) return false;
+            skip_space();
+            if (p_ == end_) return false;
+            if (*p_ == ']') {
+                ++p_;
+                return true;
+            }
+            if (*p_ != ',') return false;
+            ++p_;
+        }
+    }
+
+    bool string(std::string& out) {
+        ++p_;  // the opening quote
+        const char* run = p_;
+        while (true) {
+            if (p_ == end_) return false;
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                out.append(run, p_);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c == '\\') {
+                out.append(run, p_);
+                if (++p_ == end_) return false;
+                switch (*p_) {
+                    case '"':
+                        out += '"';
+                        break;
+                    case '\\':
+                        out += '\\';
+                        break;
+                    case '/':
+                        out += '/';
+                        break;
+                    case 'b':
+                        out += '\b';
+                        break;
+                    case 'f':
+                        out += '\f';
+                        break;
+                    case 'n':
+                        out += '\n';
+                        break;
+                    case 'r':
+                        out += '\r';
+                        break;
+                    case 't':
+                        out += '\t';
+                        break;
+                    default:
+                        return false;  // \u and anything else: the library's
+                }
+                run = ++p_;
+                continue;
+            }
+            if (c < 0x80) {
+                ++p_;
+                continue;
+            }
+            const std::size_t n = utf8_length(std::string_view(p_, end_ - p_));
+            if (n == 0) return false;
+            p_ += n;
+        }
+    }
+
+    bool number(Json& out) {
+        const char* start = p_;
+        const bool negative = *p_ == '-';
+        if (negative) ++p_;
+        auto digit = [&] { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; };
+        if (!digit()) return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else {
+            while (digit())
+                ++p_;
+        }
+        const char* int_end = p_;
+        bool integral = true;
+        if (p_ != end_ && *p_ == '.') {
+            integral = false;
+            ++p_;
+            if (!digit()) return false;
+            while (digit())
+                ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            integral = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+            if (!digit()) return false;
+            while (digit())
+                ++p_;
+        }
+        if (integral) {
+            // Whole numbers the library keeps as integers: unsigned when not negative.
+            std::uint64_t magnitude = 0;
+            for (const char* d = start + (negative ? 1 : 0); d != int_end; ++d) {
+                const auto v = static_cast<std::uint64_t>(*d - '0');
+                if (magnitude > (std::numeric_limits<std::uint64_t>::max() - v) / 10)
+                    return false;  // the library reads it as a float
+                magnitude = magnitude * 10 + v;
+            }
+            if (!negative) {
+                out = magnitude;
+                return true;
+            }
+            constexpr auto kMinMagnitude =
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+            if (magnitude > kMinMagnitude) return false;
+            out = magnitude == kMinMagnitude ? std::numeric_limits<std::int64_t>::min()
+                                             : -static_cast<std::int64_t>(magnitude);
+            return true;
+        }
+        // Out of range (overflow, or underflow the library takes as it comes): its call.
+        double d = 0;
+#if defined(__cpp_lib_to_chars)
+        const auto [ptr, ec] = std::from_chars(start, p_, d);
+        if (ec != std::errc() || ptr != p_) return false;
+#else
+        // The browser build's library has no from_chars for floats; strtod reads the locale's
+        // decimal point, so only where that is '.'.
+        char token[64];
+        const auto length = static_cast<std::size_t>(p_ - start);
+        if (length >= sizeof token || std::localeconv()->decimal_point[0] != '.') return false;
+        std::memcpy(token, start, length);
+        token[length] = '\0';
+        char* stop = nullptr;
+        errno = 0;
+        d = std::strtod(token, &stop);
+        if (errno == ERANGE || stop != token + length) return false;
+#endif
+        if (!std::isfinite(d)) return false;
+        out = d;
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+    int max_depth_;
+};
+
 }  // namespace
+
+std::optional<Json> parse_json_quick(std::string_view text, int max_depth) {
+    return QuickParser(text, max_depth).document();
+}
 
 std::optional<Json> parse_json_text(std::string_view text, const std::string& shown,
                                     std::string& error, const JsonLimits& limits) {
     const int max_depth = limits.max_depth;
+    if (auto quick = parse_json_quick(text, max_depth)) return quick;
     auto bound = [max_depth](int depth, Json::parse_event_t, Json&) {
         if (depth > max_depth) throw TooDeep{};
         return true;
@@ -206,12 +468,23 @@ void JsonProblems::note(const std::string& path, std::string_view text) {
     first_ = source_ + ": " + where(path) + ": " + std::string(text);
 }
 
+// Paths are made for every field read, not only for the faulty ones: each in one allocation.
 std::string JsonProblems::join(const std::string& path, std::string_view key) {
-    return path.empty() ? std::string(key) : path + "." + std::string(key);
+    if (path.empty()) return std::string(key);
+    std::string out;
+    out.reserve(path.size() + 1 + key.size());
+    out.append(path).append(1, '.').append(key);
+    return out;
 }
 
 std::string JsonProblems::indexed(const std::string& path, std::string_view key, std::size_t i) {
-    return path + std::string(key) + "[" + std::to_string(i) + "]";
+    char digits[24];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, i);
+    const auto n = static_cast<std::size_t>(end - digits);
+    std::string out;
+    out.reserve(path.size() + key.size() + n + 2);
+    out.append(path).append(key).append(1, '[').append(digits, n).append(1, ']');
+    return out;
 }
 
 // ---------------------------------------------------------------- typed reads
@@ -255,6 +528,11 @@ bool JsonReader::string(const Json& obj, const std::string& path, const char* ke
     if (it == obj.end()) {
         if (required) p_.missing(JsonProblems::join(path, key), expected);
         return !required;
+    }
+    // The field's path only for a report.
+    if (it->is_string() && !it->get_ref<const std::string&>().empty()) {
+        out = it->get_ref<const std::string&>();
+        return true;
     }
     return string_value(*it, JsonProblems::join(path, key), out, expected);
 }

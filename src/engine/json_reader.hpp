@@ -29,6 +29,11 @@ std::optional<Json> read_json_file(const std::filesystem::path& file, const std:
 std::optional<Json> parse_json_text(std::string_view text, const std::string& shown,
                                     std::string& error, const JsonLimits& limits = {});
 
+// The quick reader parse_json_text tries first: the library's value for a well-formed text,
+// or nullopt when it is not sure (and then the library reads it). Never accepts what the
+// library refuses.
+std::optional<Json> parse_json_quick(std::string_view text, int max_depth);
+
 // A short one-line rendering of a value for messages; never serialises a large value whole,
 // and escapes control characters.
 std::string quote_json(const Json& value, std::size_t max_chars = 48);

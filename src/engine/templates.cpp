@@ -38,18 +38,28 @@ SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent, boo
     return root;
 }
 
+const Template* TemplateRegistry::find(std::string_view name) const {
+    auto it = templates_.find(std::string(name));
+    if (it != templates_.end()) return &it->second;
+    if (!finder_ || !asked_.emplace(name).second) return nullptr;
+    // Only a registry with a finder is ever added to here, and it is never const itself.
+    finder_(const_cast<TemplateRegistry&>(*this), std::string(name));
+    it = templates_.find(std::string(name));
+    return it == templates_.end() ? nullptr : &it->second;
+}
+
 void TemplateRegistry::add(std::string name, Recipe recipe) {
     Template t(name, std::move(recipe));
     templates_[std::move(name)] = std::move(t);
 }
 
 bool TemplateRegistry::has(std::string_view name) const {
-    return templates_.count(std::string(name)) > 0;
+    return find(name) != nullptr;
 }
 
 Template TemplateRegistry::get(std::string_view name) const {
-    auto it = templates_.find(std::string(name));
-    return it == templates_.end() ? Template{} : it->second;
+    const Template* t = find(name);
+    return t ? *t : Template{};
 }
 
 std::vector<std::string> TemplateRegistry::names() const {

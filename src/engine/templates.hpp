@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/scene.hpp"
 
@@ -43,14 +44,24 @@ SceneObject* instantiate(Scene& scene, const Template& t, Transform* parent = nu
 // The code recipes, by name.
 class TemplateRegistry {
 public:
+    // Recipes kept elsewhere (files) that most runs use few of: `find` is asked for each name
+    // the registry does not hold, once per name, and adds the recipe when it has one. What
+    // `find` asks of the registry meanwhile goes to it too, so recipes built on others load
+    // those first; a name being found reads as unknown meanwhile (a loop ends there).
+    using Finder = std::function<void(TemplateRegistry&, const std::string& name)>;
+    void set_finder(Finder find) { finder_ = std::move(find); }
     void add(std::string name, Recipe recipe);
     bool has(std::string_view name) const;
     // An empty Template when the name is unknown.
     Template get(std::string_view name) const;
+    // The recipes held so far (a finder's only once asked for).
     std::vector<std::string> names() const;
 
 private:
+    const Template* find(std::string_view name) const;
     std::unordered_map<std::string, Template> templates_;
+    Finder finder_;
+    mutable std::unordered_set<std::string> asked_;
 };
 
 }  // namespace engine

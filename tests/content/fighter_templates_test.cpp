@@ -2,6 +2,7 @@
 // only what varies; a broken template file is one line and never takes the others down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -166,6 +167,41 @@ TEST_F(FighterTemplates, ABrokenTemplateIsOneLineAndTheOthersStillLoad) {
     EXPECT_TRUE(templates.has("Grunt"));
 }
 
+// One file by name, through a registry that asks for the others: a template built on
+// another loads that one first; one built on itself or in a loop ends with its error; a name
+// with no file is no template and no error.
+TEST_F(FighterTemplates, OneFileByNameLoadsWhatItBuildsOn) {
+    assets = engine::Assets(dir);
+    write("templates/Ping", R"({"template": "Pong"})");
+    write("templates/Pong", R"({"template": "Ping"})");
+    write("templates/Cut", "{\"tag\": ");
+    std::vector<std::string> said;
+    templates.set_finder([&](engine::TemplateRegistry& t, const std::string& name) {
+        std::string error;
+        if (!content::load_fighter_template(assets, components, t, name, error) && !error.empty())
+            said.push_back(error);
+    });
+    ASSERT_TRUE(templates.has("Brute"));
+    EXPECT_TRUE(said.empty());
+    EXPECT_EQ(templates.names(), (std::vector<std::string>{"Brute", "Grunt"}));
+    std::string error;
+    SceneObject* root = build_level(R"({"children": [{"name": "E", "template": "Brute"}]})", error);
+    ASSERT_NE(root, nullptr) << error;
+    EXPECT_NE(root->find("E/Range"), nullptr);
+
+    EXPECT_FALSE(templates.has("Ping"));
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "content/templates/Pong.json: Pong.template = \"Ping\": no template of "
+                        "that name",
+                        "content/templates/Ping.json: Ping.template = \"Pong\": no template of "
+                        "that name"}));
+    said.clear();
+    for (const char* name : {"Nobody", "../templates/Grunt", "", "Cut"})
+        EXPECT_FALSE(templates.has(name)) << name;
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("content/templates/Cut.json: line 1", 0), 0u) << said[0];
+}
+
 // The game's own content: each chapter's enemies look their own, and each boss asks more than
 // the one before it: a faster rub to win its duel, more health, more dots to trace.
 class GameFighters : public support::GameFixture {};
@@ -218,6 +254,41 @@ TEST_F(GameFighters, ChaptersLookApartAndEveryBossIsHarderThanTheLast) {
             last_rub = rub, last_hp = boss->hp, last_dots = dots;
         }
     EXPECT_LT(last_rub, 6.0f) << "an ordinary player's rub still wins the last duel";
+}
+
+// Each fighter's file is read when a level first names it, not at start: practice, which
+// names none, reads none; the menu's level reads its own, and a broken file that nothing has
+// named yet is said once, when first named.
+TEST_F(GameFighters, TemplatesAreReadWhenALevelFirstNamesThem) {
+    content_dir_ = dir_ / "content";
+    fs::copy(TRACEBLADE_TEST_CONTENT, content_dir_, fs::copy_options::recursive);
+    std::ofstream(content_dir_ / "templates" / "Broken.json") << "{\"tag\": ";
+    auto told = [&] {
+        return std::count_if(log_.lines.begin(), log_.lines.end(), [](const std::string& l) {
+            return l.rfind("content/templates/Broken.json: line 1, column 9: not valid JSON", 0) ==
+                   0;
+        });
+    };
+    content::SceneSettings practice;
+    practice.practice_codes = {"0148", "2478"};
+    build_world(practice);
+    frames(2);
+    EXPECT_TRUE(world_->templates().names().empty());
+
+    build_world();
+    frames(1);
+    SceneObject* level = scene().find_with_tag("Level");
+    ASSERT_NE(level, nullptr);
+    const auto* roster = level->get_component<LevelManagerNew>();
+    ASSERT_TRUE(roster && !roster->Enemies.empty());
+    EXPECT_GT(roster->Enemies[0]->get_component<Enemy>()->hp, 0);
+    EXPECT_EQ(world_->templates().names(), std::vector<std::string>{"Enemy_Chapter1"});
+    EXPECT_EQ(told(), 0);
+    EXPECT_FALSE(world_->templates().has("Broken"));
+    EXPECT_FALSE(world_->templates().has("Broken"));
+    EXPECT_EQ(told(), 1);
+    EXPECT_FALSE(world_->templates().has("Nobody"));
+    EXPECT_EQ(told(), 1);
 }
 
 // A win stores the next level and the reload builds it: past each boss, into the next

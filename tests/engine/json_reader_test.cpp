@@ -6,6 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "engine/animation.hpp"
@@ -110,6 +113,130 @@ TEST(JsonNesting, DeepTemplateTreesAreRefusedWithoutRecursingThroughThem) {
     EXPECT_FALSE(parse_template(root, "t.json", "T", components, templates, error));
     EXPECT_NE(error.find("nested deeper than"), std::string::npos) << error;
     EXPECT_LT(error.size(), 400u);
+}
+
+// The same value down to its kind: the library's own == takes 1 and 1.0 as equal.
+bool same(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !same(x.value(), y.value())) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!same(a[i], b[i])) return false;
+        return true;
+    }
+    return a.dump() == b.dump();  // tells -0.0 from 0.0
+}
+
+// What the library makes of a text under the reader's nesting bound; nullopt when it refuses.
+std::optional<Json> library_reads(const std::string& text) {
+    auto bound = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > 64) throw std::runtime_error("deep");
+        return true;
+    };
+    try {
+        return Json::parse(text, bound);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The quick reader gives the library's value, kinds of number included, or leaves the text to
+// the library; what the library refuses it never takes.
+TEST(JsonQuick, ReadsWhatTheLibraryReadsAndNeverWhatItRefuses) {
+    enum Quick { Takes, Leaves };
+    struct Case {
+        std::string text;
+        Quick quick;
+    };
+    const std::string nest63 = std::string(63, '[') + "1" + std::string(63, ']');
+    const std::string nest64 = std::string(64, '[') + "1" + std::string(64, ']');
+    const std::string nest65 = std::string(65, '[') + std::string(65, ']');
+    const Case cases[] = {
+        {R"( {"a": 1, "b": -2, "c": 1.5, "d": [true, false, null], "e": "x", "f": {}} )", Takes},
+        {R"({"a": 1, "a": [2]})", Takes},  // the last of a repeated key
+        {"18446744073709551615", Takes},
+        {"-9223372036854775808", Takes},
+        {"-0", Takes},
+        {"-0.0", Takes},
+        {"[0.1, 1E+2, 2.5e-3, 1e308, 123456789.125]", Takes},
+        {"\"a\\/b\\\\\\\"\\n\\t\\r\\b\\f\"", Takes},
+        {"\"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x97\xa1 \x7f\"", Takes},
+        {nest63, Takes},
+        {"18446744073709551616", Leaves},  // a float to the library
+        {"-9223372036854775809", Leaves},
+        {"1e-400", Leaves},
+        {"\"\\u00e9\\ud83d\\udde1\"", Leaves},
+        {"\xef\xbb\xbf{}", Leaves},
+        {nest64, Leaves},
+        // Refused by the library: the quick reader must not take any of them.
+        {"1e400", Leaves},
+        {nest65, Leaves},
+        {"", Leaves},
+        {"  ", Leaves},
+        {"01", Leaves},
+        {"1.", Leaves},
+        {".5", Leaves},
+        {"-", Leaves},
+        {"+1", Leaves},
+        {"1e", Leaves},
+        {"[1,]", Leaves},
+        {R"({"a": 1,})", Leaves},
+        {"[1 2]", Leaves},
+        {R"({"a" 1})", Leaves},
+        {"{1: 2}", Leaves},
+        {"tru", Leaves},
+        {"nul", Leaves},
+        {"{} x", Leaves},
+        {"[", Leaves},
+        {"\"open", Leaves},
+        {"\"tab\there\"", Leaves},
+        {std::string("\"a\0b\"", 5), Leaves},
+        {"\"\\x\"", Leaves},
+        {"\"\xc0\xaf\"", Leaves},          // overlong
+        {"\"\xed\xa0\x80\"", Leaves},      // a surrogate
+        {"\"\xf4\x90\x80\x80\"", Leaves},  // past U+10FFFF
+        {"\"\xe2\x80\"", Leaves},          // cut short
+        {"'a'", Leaves},
+        {"[1] // note", Leaves},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<Json> quick = parse_json_quick(c.text, 64);
+        const std::optional<Json> library = library_reads(c.text);
+        EXPECT_EQ(quick.has_value(), c.quick == Takes);
+        if (quick) {
+            ASSERT_TRUE(library);
+            EXPECT_TRUE(same(*quick, *library)) << quick->dump() << " vs " << library->dump();
+        }
+        // Whichever reads it, the verdict is the library's.
+        std::string error;
+        const std::optional<Json> read = parse_json_text(c.text, "x.json", error);
+        EXPECT_EQ(read.has_value(), library.has_value()) << error;
+        if (read && library) {
+            EXPECT_TRUE(same(*read, *library));
+        }
+    }
+}
+
+// The speed is only had if the game's own files take the quick way, each as the library reads it.
+TEST(JsonQuick, EveryFileTheGameShipsTakesTheQuickWay) {
+    int files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(TRACEBLADE_TEST_CONTENT)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().string());
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        const std::optional<Json> quick = parse_json_quick(text, 64);
+        const std::optional<Json> library = library_reads(text);
+        ASSERT_TRUE(quick && library);
+        EXPECT_TRUE(same(*quick, *library));
+        ++files;
+    }
+    EXPECT_GT(files, 0);
 }
 
 }  // namespace
