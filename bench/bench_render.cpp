@@ -200,6 +200,23 @@ int main(int argc, char** argv) {
                 screen.paint(list);
             return 0;
         }
+    // Builds the practice frame's draw list N times after one warm-up build, for counting
+    // instructions per build: valgrind --tool=callgrind --toggle-collect='*build_draw_list*'
+    // bench_render --builds 100 (or --ticking-builds 100: the scene steps a frame before each).
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--builds") == 0 ||
+            std::strcmp(argv[i], "--ticking-builds") == 0) {
+            const bool ticking = std::strcmp(argv[i], "--ticking-builds") == 0;
+            render::DrawList list;
+            const render::Frame frame = render::Frame::fit({540, 960});
+            render::build_draw_list(game().scene(), list, frame);
+            const int n = std::max(1, std::atoi(argv[i + 1]));
+            for (int k = 0; k < n; ++k) {
+                if (ticking) game().frames(1);
+                render::build_draw_list(game().scene(), list, frame);
+            }
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0) {
             render::OffscreenBackend screen(540, 960);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -41,17 +42,63 @@ struct CanvasItem {
     std::uint32_t sequence = 0;
 };
 
+// Where an element's shapes lie in the build they were last drawn (or copied) into.
+struct KeptSpan {
+    std::uint64_t generation = 0;  // the list's content they lie in; 0 none
+    DrawList::Mark from, to;
+};
+
+// Bit for bit, four bytes at a time: the keys below are plain 4-byte fields, compared on
+// every element of every frame, too short to be worth a call to memcmp.
+template <class T>
+bool same_words(const T& a, const T& b) {
+    static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    std::uint32_t diff = 0;
+    for (std::size_t i = 0; i < sizeof(T); i += 4) {
+        std::uint32_t u, v;
+        std::memcpy(&u, x + i, 4);
+        std::memcpy(&v, y + i, 4);
+        diff |= u ^ v;
+    }
+    return diff == 0;
+}
+
+// Two strings by content, without a call for the short names sprites have.
+inline bool same_text(const std::string& a, const std::string& b) {
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n > 16) return std::memcmp(x, y, n) == 0;
+    unsigned diff = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        diff |= static_cast<unsigned char>(x[i] ^ y[i]);
+    return diff == 0;
+}
+
 // What one element drew in the build it was last drawn in: its inputs bit for bit (a plain
 // struct of 4-byte fields: the same inputs draw the same shapes), the name and gradient
 // stops they stand for by content, and where its shapes lie in that build's list.
 struct ShapeMemo {
     static constexpr std::size_t kKeyBytes = 256;
-    std::uint64_t generation = 0;  // the list's content it was drawn into; 0 none
     std::size_t key_size = 0;
     alignas(8) unsigned char key[kKeyBytes];
     std::string name;
     std::vector<engine::UiGradient::Stop> stops;
-    DrawList::Mark from, to;
+    KeptSpan span;
+};
+
+// An image's inputs other than its matrix and the canvas's mapping, which its tree checks
+// for all its images at once.
+struct ImageInputs {
+    Vec2 lo, hi;
+    float alpha;
+    Color color;
+    float corner_radius, fill_amount;
+    int fill_method, fill_origin, fill_clockwise, gradient;
+    std::uint32_t stops;
 };
 
 // One object of a canvas tree as the interface pass reads it: its drawn components, found
@@ -67,6 +114,19 @@ struct UiNode {
     std::uint32_t effects_first = 0, effects_end = 0;  // trails and bursts, in `effects`
 };
 
+// What a node worked out when its tree was drawn last: its matrix into canvas-local space,
+// and its image's inputs and shapes.
+struct UiNodeState {
+    const engine::Transform* transform = nullptr;  // the node it was worked out for
+    engine::Mat4 m;
+    float alpha = 1;
+    bool moved = true;  // this build: m is not the one the kept shapes were drawn with
+    ImageInputs image{};
+    std::string sprite;
+    std::vector<engine::UiGradient::Stop> stops;
+    KeptSpan span;
+};
+
 // The active objects of one canvas, depth first, as of one version of the scene's tree.
 struct UiTree {
     const engine::Canvas* canvas = nullptr;
@@ -75,6 +135,17 @@ struct UiTree {
     std::vector<UiNode> nodes;
     std::vector<const engine::UiGroup*> groups;
     std::vector<const engine::Component*> effects;
+    // Parallel to `nodes`. The matrices hold as of `stamp` (Transform::stamp_now() when the
+    // tree was last drawn) unless `carried`: taken over from the tree before a change of shape
+    // by node, so each is checked against one worked out afresh before it counts.
+    std::vector<UiNodeState> state;
+    std::uint64_t stamp = 0;
+    std::uint64_t sizes = 0;  // UiRect::size_count() then
+    bool carried = true;
+    // The mapping onto the target the kept shapes were drawn with.
+    PixelRect viewport;
+    Vec2 canvas_size;
+    bool on_screen = false;
 };
 
 // An object the world pass gathers from, with its drawn components, depth first from the
@@ -87,11 +158,6 @@ struct WorldNode {
     std::uint32_t effects_first = 0, effects_end = 0;  // trails and bursts, in component order
 };
 
-struct NodeFrame {
-    engine::Mat4 m;  // the node's local space to canvas local space
-    float alpha = 1;
-};
-
 struct BuildScratch {
     // The world's objects, kept while the scene's tree keeps its shape: the scene, its
     // version and its first root's handle tell it is the same tree.
@@ -101,7 +167,7 @@ struct BuildScratch {
     std::vector<WorldNode> world_nodes;
     std::vector<const engine::Component*> world_effects;
     std::vector<UiTree> trees;
-    std::vector<NodeFrame> node_frames;
+    std::vector<UiNodeState> old_state;  // a tree's states while it is made again
     std::vector<WorldItem> world;
     std::vector<CanvasItem> canvases;
     std::vector<engine::Vec2> points;

@@ -215,7 +215,18 @@ public:
     struct Mark {
         std::uint32_t commands = 0, points = 0, stops = 0, text = 0;
     };
-    Mark mark() const;
+    Mark mark() const {
+        Mark m{static_cast<std::uint32_t>(commands_.size()),
+               static_cast<std::uint32_t>(points_.size()),
+               static_cast<std::uint32_t>(stops_.size()), static_cast<std::uint32_t>(text_.size())};
+        if (pending_) {
+            m.commands += pending_to_.commands - pending_from_.commands;
+            m.points += pending_to_.points - pending_from_.points;
+            m.stops += pending_to_.stops - pending_from_.stops;
+            m.text += pending_to_.text - pending_from_.text;
+        }
+        return m;
+    }
     bool shape_open() const { return open_shape_; }
     // Which content the list holds: every clear() starts a new one.
     std::uint64_t generation() const { return generation_; }
@@ -226,11 +237,37 @@ public:
     // Appends the previous build's shapes between two of its marks; false (and nothing
     // added) when they are not there. The copy may wait for the next shape added or
     // finish_build(), which a build calls last: marks count it already.
-    bool copy_previous(const Mark& from, const Mark& to);
+    bool copy_previous(const Mark& from, const Mark& to) {
+        const Mark& end = previous_end_;
+        if (open_shape_ || from.commands > to.commands || to.commands > end.commands ||
+            from.points > to.points || to.points > end.points || from.stops > to.stops ||
+            to.stops > end.stops || from.text > to.text || to.text > end.text)
+            return false;
+        // Runs of unchanged shapes lie one after another in both builds: copied in one go.
+        if (pending_ && pending_to_.commands == from.commands &&
+            pending_to_.points == from.points && pending_to_.stops == from.stops &&
+            pending_to_.text == from.text) {
+            pending_to_ = to;
+            return true;
+        }
+        start_copy(from, to);
+        return true;
+    }
+    // The same, and the marks move to where the copy puts the shapes.
+    bool copy_previous_here(Mark& from, Mark& to) {
+        const Mark start = mark();
+        if (!copy_previous(from, to)) return false;
+        to = {start.commands + (to.commands - from.commands),
+              start.points + (to.points - from.points), start.stops + (to.stops - from.stops),
+              start.text + (to.text - from.text)};
+        from = start;
+        return true;
+    }
     void finish_build();
 
 private:
     Command& push(CommandKind kind);
+    void start_copy(const Mark& from, const Mark& to);
     std::vector<Command> commands_;
     std::vector<PathPoint> points_;
     std::vector<GradientStop> stops_;

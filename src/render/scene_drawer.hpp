@@ -288,6 +288,10 @@ private:
     void draw_box_faces(const engine::Visual& v, Vec3 c, Vec3 h, Quat r, const FigureRim* rims,
                         int rim_count);
 
+    // Copies the shapes `span` holds from the previous build when `same` says their inputs did
+    // not change and they are there; otherwise runs `draw` and keeps where its shapes lie.
+    template <class Draw>
+    void keep_or_draw(KeptSpan& span, bool same, Draw&& draw);
     // Draws an element's shapes through its memo: `draw` runs only when the key (with the
     // name and gradient stops it stands for) differs from the element's last build, whose
     // shapes are copied otherwise.
@@ -332,15 +336,16 @@ private:
     static float group_alpha(const engine::SceneObject& obj);
 
     // The canvas's tree, made again when the scene's tree changed.
-    const UiTree& tree_of(const engine::Canvas& canvas);
+    UiTree& tree_of(const engine::Canvas& canvas);
     void add_nodes(UiTree& tree, const engine::SceneObject& obj, std::uint32_t parent);
     // Draws the tree depth first: parents under children, earlier siblings under later ones.
-    void draw_tree(const UiTree& tree, float alpha);
+    void draw_tree(UiTree& tree, float alpha);
 
     void sorted_stops(const engine::UiGradient& g);
 
-    void draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
-                    float alpha, const engine::UiGradient* gradient);
+    // `kept`: the node's matrix and the canvas's mapping are the ones its kept shapes were
+    // drawn with; `sizes_kept`: so are the extents of all rects.
+    void draw_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept);
     void draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m, float alpha,
                            const engine::UiGradient* gradient);
 
@@ -383,6 +388,21 @@ private:
     std::uint32_t sequence_ = 0;
 };
 
+template <class Draw>
+void SceneDrawer::keep_or_draw(KeptSpan& span, bool same, Draw&& draw) {
+    if (same && span.generation == out_.previous_generation() &&
+        out_.copy_previous_here(span.from, span.to)) {
+        span.generation = out_.generation();
+        return;
+    }
+    const DrawList::Mark start = out_.mark();
+    draw();
+    span.from = start;
+    span.to = out_.mark();
+    // A shape left open may still grow: it is not kept.
+    span.generation = out_.shape_open() ? 0 : out_.generation();
+}
+
 template <class Inputs, class Draw>
 void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
                                const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw) {
@@ -397,23 +417,16 @@ void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
     if (scratch_.next_memo == memos.size()) memos.emplace_back();
     ShapeMemo& m = memos[scratch_.next_memo++];
     const std::size_t n = stops ? stops->size() : 0;
-    const bool same_stops =
-        m.stops.size() == n &&
+    const bool same =
+        m.key_size == sizeof(Inputs) && std::memcmp(m.key, &inputs, sizeof(Inputs)) == 0 &&
+        m.name == name && m.stops.size() == n &&
         (n == 0 || std::memcmp(m.stops.data(), stops->data(), n * sizeof((*stops)[0])) == 0);
-    const DrawList::Mark start = out_.mark();
-    if (m.generation == out_.previous_generation() && m.key_size == sizeof(Inputs) &&
-        std::memcmp(m.key, &inputs, sizeof(Inputs)) == 0 && m.name == name && same_stops &&
-        out_.copy_previous(m.from, m.to)) {
-        // The same shapes, now where the copy put them.
-        const DrawList::Mark n{m.to.commands - m.from.commands, m.to.points - m.from.points,
-                               m.to.stops - m.from.stops, m.to.text - m.from.text};
-        m.from = start;
-        m.to = {start.commands + n.commands, start.points + n.points, start.stops + n.stops,
-                start.text + n.text};
-        m.generation = out_.generation();
-        return;
-    }
-    draw();
+    bool drawn = false;
+    keep_or_draw(m.span, same, [&] {
+        draw();
+        drawn = true;
+    });
+    if (!drawn) return;
     std::memcpy(m.key, &inputs, sizeof(Inputs));
     m.key_size = sizeof(Inputs);
     m.name.assign(name);
@@ -421,10 +434,6 @@ void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
         m.stops.assign(stops->begin(), stops->end());
     else
         m.stops.clear();
-    m.from = start;
-    m.to = out_.mark();
-    // A shape left open may still grow: it is not kept.
-    m.generation = out_.shape_open() ? 0 : out_.generation();
 }
 
 }  // namespace render::detail

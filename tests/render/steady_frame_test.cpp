@@ -160,6 +160,13 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
         if (UiImage* img = t->object().get_component<UiImage>()) images.push_back(img);
     ASSERT_GE(images.size(), 7u);
     UiGroup& group = images[3]->object().add_component<UiGroup>();
+    // A panel holding an image of its own, so a change above an image reaches it.
+    SceneObject& panel = s.scene.create_object("Panel", s.scene.find("Canvas"));
+    panel.add_component<UiRect>().set_size(300, 200);
+    SceneObject& inner = s.scene.create_object("Inner", &panel);
+    inner.add_component<UiRect>().set_size(80, 60);
+    UiImage& inner_image = inner.add_component<UiImage>();
+    inner_image.sprite = "rounded";
     Transform& camera = s.scene.find("Main Camera")->transform();
     SceneObject& ground = *s.scene.find("Ground");
     struct Change {
@@ -181,7 +188,37 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
          [&] {
              images[1]->color = {0.2f, 0.9f, 0.4f, 1};
          }},
+        {"an image resized in place", [&] { images[0]->rect()->set_size(90, 150); }},
+        {"its pivot moved",
+         [&] {
+             images[0]->rect()->set_pivot({0, 1});
+         }},
         {"a sprite changed", [&] { images[0]->sprite = "star"; }},
+        {"a sprite renamed to one as long", [&] { images[0]->sprite = "ring"; }},
+        {"the panel moved",
+         [&] {
+             panel.transform().set_local_position({-60, 90, 0});
+         }},
+        {"the panel scaled",
+         [&] {
+             panel.transform().set_local_scale({1.5f, 0.5f, 1});
+         }},
+        {"the panel resized", [&] { panel.get_component<UiRect>()->set_size(500, 100); }},
+        {"the inner image stretched to it",
+         [&] { inner.get_component<UiRect>()->stretch_to_parent(); }},
+        {"the inner image moved to another parent",
+         [&] { inner.transform().set_parent(&images[4]->transform(), false); }},
+        {"a new rect at its first size in place of the old",
+         [&] {
+             s.scene.destroy(*inner.get_component<UiRect>());
+             s.scene.destroy(inner_image);
+             inner.add_component<UiRect>();
+             inner.add_component<UiImage>().sprite = "circle";
+         }},
+        {"an image faded out", [&] { images[2]->color.a = 0; }},
+        {"and in again", [&] { images[2]->color.a = 1; }},
+        {"a group hid its image", [&] { group.alpha = 0; }},
+        {"and showed it again", [&] { group.alpha = 1; }},
         {"a fill changed", [&] { images[2]->fill_amount = 0.8f; }},
         {"a gradient stop changed",
          [&] {
