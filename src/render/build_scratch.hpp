@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/math.hpp"
@@ -33,6 +34,7 @@ struct WorldItem {
     int sort_order = 0;
     std::uint32_t sequence = 0;  // scene order, to keep ties stable
     int after_canvas = -1;       // in front of a placed canvas: drawn after that canvas
+    bool outlined = true;        // its object may carry an Outline
 };
 
 struct CanvasItem {
@@ -50,19 +52,34 @@ struct KeptSpan {
 
 // Bit for bit, four bytes at a time: the keys below are plain 4-byte fields, compared on
 // every element of every frame, too short to be worth a call to memcmp.
-template <class T>
-bool same_words(const T& a, const T& b) {
-    static_assert(sizeof(T) % 4 == 0 && std::is_trivially_copyable_v<T>);
-    const auto* x = reinterpret_cast<const unsigned char*>(&a);
-    const auto* y = reinterpret_cast<const unsigned char*>(&b);
-    std::uint32_t diff = 0;
-    for (std::size_t i = 0; i < sizeof(T); i += 4) {
+template <std::size_t Bytes>
+bool same_words(const void* a, const void* b) {
+    static_assert(Bytes % 4 == 0);
+    const auto* x = static_cast<const unsigned char*>(a);
+    const auto* y = static_cast<const unsigned char*>(b);
+    auto word = [](const unsigned char* p) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        return w;
+    };
+    std::uint64_t diff = 0;
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        ((diff |= word(x + I * 8) ^ word(y + I * 8)), ...);
+    }
+    (std::make_index_sequence<Bytes / 8>{});
+    if constexpr (Bytes % 8 != 0) {
         std::uint32_t u, v;
-        std::memcpy(&u, x + i, 4);
-        std::memcpy(&v, y + i, 4);
+        std::memcpy(&u, x + Bytes - 4, 4);
+        std::memcpy(&v, y + Bytes - 4, 4);
         diff |= u ^ v;
     }
     return diff == 0;
+}
+
+template <class T>
+bool same_words(const T& a, const T& b) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return same_words<sizeof(T)>(&a, &b);
 }
 
 // Two strings by content, without a call for the short names sprites have.
@@ -91,14 +108,17 @@ struct ShapeMemo {
 };
 
 // An image's inputs other than its matrix and the canvas's mapping, which its tree checks
-// for all its images at once.
-struct ImageInputs {
-    Vec2 lo, hi;
+// for all its images at once: its rect's extent, and how it looks.
+struct ImageLook {
     float alpha;
     Color color;
     float corner_radius, fill_amount;
     int fill_method, fill_origin, fill_clockwise, gradient;
     std::uint32_t stops;
+};
+struct ImageInputs {
+    Vec2 lo, hi;
+    ImageLook look;
 };
 
 // One object of a canvas tree as the interface pass reads it: its drawn components, found
@@ -155,7 +175,20 @@ struct WorldNode {
     const engine::SceneObject* object = nullptr;
     const engine::Canvas* canvas = nullptr;
     const engine::Visual* visual = nullptr;
+    bool outlined = false;                             // carries an Outline
     std::uint32_t effects_first = 0, effects_end = 0;  // trails and bursts, in component order
+};
+
+// The projection and fog every world shape depends on, as a memo's key holds them.
+struct ViewInputs {
+    engine::Vec3 eye;
+    engine::Quat to_view;
+    float tan_half, aspect, near_clip;
+    PixelRect picture;
+    Vec2 target;
+    Color fog_color;
+    int fog_mode;  // -1: no fog
+    float fog_start, fog_end, fog_density;
 };
 
 struct BuildScratch {
@@ -172,6 +205,10 @@ struct BuildScratch {
     std::vector<CanvasItem> canvases;
     std::vector<engine::Vec2> points;
     std::vector<engine::Vec3> points3;
+    // The view of the last build, and a count that moves whenever it changes: a world memo
+    // keeps the count instead of the whole view.
+    ViewInputs view{};
+    std::uint64_t view_epoch = 1;
     std::vector<GradientStop> stops;
     // One per element drawn through a memo, in drawing order; a tree that changed shape only
     // misses until the elements line up again.

@@ -82,6 +82,10 @@ void DrawList::start_copy(const Mark& from, const Mark& to) {
     pending_ = true;
     pending_from_ = from;
     pending_to_ = to;
+    pending_shift_ = {static_cast<std::uint32_t>(commands_.size()) - from.commands,
+                      static_cast<std::uint32_t>(points_.size()) - from.points,
+                      static_cast<std::uint32_t>(stops_.size()) - from.stops,
+                      static_cast<std::uint32_t>(text_.size()) - from.text};
 }
 
 void DrawList::finish_build() {

@@ -216,16 +216,11 @@ public:
         std::uint32_t commands = 0, points = 0, stops = 0, text = 0;
     };
     Mark mark() const {
-        Mark m{static_cast<std::uint32_t>(commands_.size()),
-               static_cast<std::uint32_t>(points_.size()),
-               static_cast<std::uint32_t>(stops_.size()), static_cast<std::uint32_t>(text_.size())};
-        if (pending_) {
-            m.commands += pending_to_.commands - pending_from_.commands;
-            m.points += pending_to_.points - pending_from_.points;
-            m.stops += pending_to_.stops - pending_from_.stops;
-            m.text += pending_to_.text - pending_from_.text;
-        }
-        return m;
+        if (pending_) return shifted(pending_to_);
+        return {static_cast<std::uint32_t>(commands_.size()),
+                static_cast<std::uint32_t>(points_.size()),
+                static_cast<std::uint32_t>(stops_.size()),
+                static_cast<std::uint32_t>(text_.size())};
     }
     bool shape_open() const { return open_shape_; }
     // Which content the list holds: every clear() starts a new one.
@@ -239,28 +234,27 @@ public:
     // finish_build(), which a build calls last: marks count it already.
     bool copy_previous(const Mark& from, const Mark& to) {
         const Mark& end = previous_end_;
-        if (open_shape_ || from.commands > to.commands || to.commands > end.commands ||
-            from.points > to.points || to.points > end.points || from.stops > to.stops ||
-            to.stops > end.stops || from.text > to.text || to.text > end.text)
-            return false;
+        // One branch for the checks: the copy is asked for on every kept element.
+        const bool inside = (from.commands <= to.commands) & (to.commands <= end.commands) &
+                            (from.points <= to.points) & (to.points <= end.points) &
+                            (from.stops <= to.stops) & (to.stops <= end.stops) &
+                            (from.text <= to.text) & (to.text <= end.text);
         // Runs of unchanged shapes lie one after another in both builds: copied in one go.
-        if (pending_ && pending_to_.commands == from.commands &&
-            pending_to_.points == from.points && pending_to_.stops == from.stops &&
-            pending_to_.text == from.text) {
+        if (pending_ & inside & (pending_to_.commands == from.commands) &
+            (pending_to_.points == from.points) & (pending_to_.stops == from.stops) &
+            (pending_to_.text == from.text)) {
             pending_to_ = to;
             return true;
         }
+        if (open_shape_ || !inside) return false;
         start_copy(from, to);
         return true;
     }
     // The same, and the marks move to where the copy puts the shapes.
     bool copy_previous_here(Mark& from, Mark& to) {
-        const Mark start = mark();
         if (!copy_previous(from, to)) return false;
-        to = {start.commands + (to.commands - from.commands),
-              start.points + (to.points - from.points), start.stops + (to.stops - from.stops),
-              start.text + (to.text - from.text)};
-        from = start;
+        from = shifted(from);
+        to = shifted(to);
         return true;
     }
     void finish_build();
@@ -277,6 +271,12 @@ private:
     std::uint64_t generation_ = 1, previous_generation_ = 0;
     bool pending_ = false;  // a copy from the previous build not made yet
     Mark pending_from_, pending_to_;
+    // Where the pending copy puts a mark of the previous build: added with unsigned wrap.
+    Mark pending_shift_;
+    Mark shifted(const Mark& m) const {
+        return {m.commands + pending_shift_.commands, m.points + pending_shift_.points,
+                m.stops + pending_shift_.stops, m.text + pending_shift_.text};
+    }
     Mark previous_end_;  // the sizes of the previous build
     std::vector<Command> previous_commands_;
     std::vector<PathPoint> previous_points_;

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/outline.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/effects.hpp"
@@ -81,7 +82,8 @@ enum class Role : std::uint8_t {
     Text,
     Gradient,
     Group,
-    Animation
+    Animation,
+    Outline
 };
 
 inline Role role_of_class(const engine::Component& c);
@@ -128,6 +130,8 @@ inline Role role_of_class(const engine::Component& c) {
         r = Role::Group;
     else if (dynamic_cast<const engine::AnimationController*>(&c))
         r = Role::Animation;
+    else if (dynamic_cast<const core::Outline*>(&c))
+        r = Role::Outline;
     known.push_back({t, r});
     return r;
 }
@@ -282,6 +286,10 @@ private:
 
     void draw_visual(const engine::Visual& v);
 
+    // The outline rims of a Visual, in target pixels (none asked without an Outline on its
+    // object or material values).
+    int rims(const engine::Visual& v, FigureRim out[2]) const;
+
     void draw_figure_visual(const engine::Visual& v);
 
     void draw_box(const engine::Visual& v);
@@ -298,17 +306,7 @@ private:
     template <class Inputs, class Draw>
     void through_memo(const Inputs& inputs, std::string_view name,
                       const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw);
-    // The projection and fog every world shape depends on, as a memo's key holds them.
-    struct ViewInputs {
-        Vec3 eye;
-        Quat to_view;
-        float tan_half, aspect, near_clip;
-        PixelRect picture;
-        Vec2 target;
-        Color fog_color;
-        int fog_mode;  // -1: no fog
-        float fog_start, fog_end, fog_density;
-    };
+    // The projection and fog every world shape depends on.
     ViewInputs view_inputs() const;
 
     // Clips a view-space segment to the near plane.
@@ -343,9 +341,12 @@ private:
 
     void sorted_stops(const engine::UiGradient& g);
 
-    // `kept`: the node's matrix and the canvas's mapping are the ones its kept shapes were
-    // drawn with; `sizes_kept`: so are the extents of all rects.
-    void draw_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept);
+    // Copies an image's shapes from the previous build when nothing they are drawn from
+    // changed; false when it must be drawn. `kept`: the node's matrix and the canvas's
+    // mapping are the ones its kept shapes were drawn with; `sizes_kept`: so are the extents
+    // of all rects.
+    bool keep_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept);
+    void draw_image(const UiNode& n, UiNodeState& s);
     void draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m, float alpha,
                            const engine::UiGradient* gradient);
 
@@ -386,6 +387,7 @@ private:
     engine::Camera* camera_ = nullptr;  // null: the scene's main camera
     const CanvasMap* map_ = nullptr;
     std::uint32_t sequence_ = 0;
+    bool outlined_ = true;  // the world item drawn may carry an Outline
 };
 
 template <class Draw>

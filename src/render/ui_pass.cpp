@@ -167,7 +167,7 @@ void SceneDrawer::draw_tree(UiTree& tree, float root_alpha) {
         }
         s.alpha = alpha;
         if (alpha > 0.002f && n.rect) {
-            if (n.image) draw_image(n, s, same_map && !s.moved, sizes_kept);
+            if (n.image && !keep_image(n, s, same_map && !s.moved, sizes_kept)) draw_image(n, s);
             if (n.text) draw_text(*n.text, *n.rect, s.m, alpha, n.gradient);
         }
         if (n.effects_first != n.effects_end && alpha > 0.002f)
@@ -197,43 +197,58 @@ void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
               [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
 }
 
-void SceneDrawer::draw_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept) {
+namespace {
+
+ImageLook look_of(const engine::UiImage& img, float alpha, const engine::UiGradient* gradient) {
+    return {alpha,
+            img.color,
+            img.corner_radius,
+            img.fill_amount,
+            static_cast<int>(img.fill_method),
+            img.fill_origin,
+            img.fill_clockwise ? 1 : 0,
+            gradient ? 1 + static_cast<int>(gradient->direction) : 0,
+            static_cast<std::uint32_t>(gradient ? gradient->stops.size() : 0)};
+}
+
+}  // namespace
+
+inline bool SceneDrawer::keep_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept) {
+    const engine::UiImage& img = *n.image;
+    if (img.color.a * s.alpha <= 0.002f) return true;  // nothing to draw
+    if (!kept || s.span.generation != out_.previous_generation() || map_->world) return false;
+    if (!sizes_kept) {
+        ImageInputs now;
+        n.rect->local_bounds(now.lo, now.hi);
+        if (!same_words(now.lo, s.image.lo) || !same_words(now.hi, s.image.hi)) return false;
+    }
+    const engine::UiGradient* gradient = n.gradient;
+    if (!same_words(look_of(img, s.alpha, gradient), s.image.look) ||
+        !same_text(s.sprite, img.sprite))
+        return false;
+    if (const std::uint32_t stops = s.image.look.stops;
+        stops != 0 &&
+        std::memcmp(s.stops.data(), gradient->stops.data(), stops * sizeof(s.stops[0])) != 0)
+        return false;
+    if (!out_.copy_previous_here(s.span.from, s.span.to)) return false;
+    s.span.generation = out_.generation();
+    return true;
+}
+
+void SceneDrawer::draw_image(const UiNode& n, UiNodeState& s) {
     const engine::UiImage& img = *n.image;
     const float alpha = s.alpha;
     if (img.color.a * alpha <= 0.002f) return;
-    kept = kept && s.span.generation == out_.previous_generation();
-    // Kept shapes were drawn with the rect's extent of the last build.
-    Vec2 lo = s.image.lo, hi = s.image.hi;
-    if (!kept || !sizes_kept) n.rect->local_bounds(lo, hi);
     const engine::UiGradient* gradient = n.gradient;
-    if (map_->world) {  // through the camera, which moves: drawn afresh
-        draw_image_shapes(img, lo, hi, s.m, alpha, gradient);
-        return;
-    }
-    // Everything the shapes are worked out from besides the matrix and the mapping, with the
-    // sprite and the stops.
-    const auto stop_count = static_cast<std::uint32_t>(gradient ? gradient->stops.size() : 0);
-    const ImageInputs in{lo,
-                         hi,
-                         alpha,
-                         img.color,
-                         img.corner_radius,
-                         img.fill_amount,
-                         static_cast<int>(img.fill_method),
-                         img.fill_origin,
-                         img.fill_clockwise ? 1 : 0,
-                         gradient ? 1 + static_cast<int>(gradient->direction) : 0,
-                         stop_count};
-    const bool same = kept && same_words(in, s.image) && same_text(s.sprite, img.sprite) &&
-                      (stop_count == 0 || std::memcmp(s.stops.data(), gradient->stops.data(),
-                                                      stop_count * sizeof(s.stops[0])) == 0);
-    bool drawn = false;
-    keep_or_draw(s.span, same, [&] {
-        draw_image_shapes(img, lo, hi, s.m, alpha, gradient);
-        drawn = true;
-    });
-    if (!drawn) return;
-    s.image = in;
+    ImageInputs& in = s.image;
+    n.rect->local_bounds(in.lo, in.hi);
+    const DrawList::Mark start = out_.mark();
+    draw_image_shapes(img, in.lo, in.hi, s.m, alpha, gradient);
+    // Through the camera, which moves, images are drawn afresh.
+    s.span.from = start;
+    s.span.to = out_.mark();
+    s.span.generation = map_->world || out_.shape_open() ? 0 : out_.generation();
+    in.look = look_of(img, alpha, gradient);
     s.sprite = img.sprite;
     if (gradient)
         s.stops.assign(gradient->stops.begin(), gradient->stops.end());

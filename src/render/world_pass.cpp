@@ -53,7 +53,9 @@ Vec3 SceneDrawer::visual_center(const engine::Visual& v) {
 void SceneDrawer::draw_world_item(const WorldItem& item) {
     switch (item.kind) {
         case WorldItem::Kind::Visual:
+            outlined_ = item.outlined;
             draw_visual(*static_cast<const engine::Visual*>(item.component));
+            outlined_ = true;
             break;
         case WorldItem::Kind::Trail:
             draw_trail_world(*static_cast<const engine::TrailLine*>(item.component));
@@ -65,6 +67,11 @@ void SceneDrawer::draw_world_item(const WorldItem& item) {
             draw_canvas(*static_cast<const engine::Canvas*>(item.component), true);
             break;
     }
+}
+
+int SceneDrawer::rims(const engine::Visual& v, FigureRim out[2]) const {
+    if (!outlined_ && v.material_floats.empty()) return 0;
+    return rims_of(v, frame_, out);
 }
 
 void SceneDrawer::draw_visual(const engine::Visual& v) {
@@ -110,11 +117,11 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     look.trim = fogged(v.secondary_color, depth);
     look.style = v.style;
     look.facing = v.facing;
-    look.rim_count = rims_of(v, frame_, look.rims);
+    look.rim_count = rims(v, look.rims);
     draw_figure(out_, feet, height, look, pose);
 }
 
-SceneDrawer::ViewInputs SceneDrawer::view_inputs() const {
+ViewInputs SceneDrawer::view_inputs() const {
     ViewInputs v{proj_.eye,
                  proj_.to_view,
                  proj_.tan_half,
@@ -145,7 +152,7 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
     // Scenery stands still, and mostly so does the camera: its faces are kept.
     // An outline's rims pulse, so they are part of what the kept faces depend on.
     struct Inputs {
-        ViewInputs view;
+        std::uint32_t view_lo, view_hi;  // the view's count
         Vec3 c, h;
         Quat r;
         int kind;
@@ -153,8 +160,18 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
         int rim_count;
         FigureRim rims[2];
     };
-    Inputs in{view_inputs(), c, h, r, static_cast<int>(v.kind), v.color, v.secondary_color, 0, {}};
-    in.rim_count = rims_of(v, frame_, in.rims);
+    const std::uint64_t view = scratch_.view_epoch;
+    Inputs in{static_cast<std::uint32_t>(view),
+              static_cast<std::uint32_t>(view >> 32),
+              c,
+              h,
+              r,
+              static_cast<int>(v.kind),
+              v.color,
+              v.secondary_color,
+              0,
+              {}};
+    in.rim_count = rims(v, in.rims);
     through_memo(in, {}, nullptr, [&] { draw_box_faces(v, c, h, r, in.rims, in.rim_count); });
 }
 
@@ -298,7 +315,7 @@ void SceneDrawer::draw_sphere(const engine::Visual& v) {
     float r = std::max(size.x, size.y) * 0.5f * proj_.pixels_per_unit(depth);
     if (r < 0.3f) return;
     FigureRim rims[2];
-    for (int i = 0, n = rims_of(v, frame_, rims); i < n; ++i)
+    for (int i = 0, n = this->rims(v, rims); i < n; ++i)
         out_.fill_circle(s, r + rims[i].width, rims[i].color);
     out_.fill_circle(s, r, fogged(v.color, depth));
     // A soft light from the upper left gives the ball its roundness.
