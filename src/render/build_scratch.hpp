@@ -14,6 +14,7 @@
 #include "render/draw_list.hpp"
 
 namespace engine {
+class AnimationController;
 class Component;
 class Canvas;
 class Scene;
@@ -35,6 +36,8 @@ struct WorldItem {
     std::uint32_t sequence = 0;  // scene order, to keep ties stable
     int after_canvas = -1;       // in front of a placed canvas: drawn after that canvas
     bool outlined = true;        // its object may carry an Outline
+    // Figures: the animation that poses it, on its object, above or else below it.
+    const engine::AnimationController* animator = nullptr;
 };
 
 struct CanvasItem {
@@ -96,13 +99,13 @@ inline bool same_text(const std::string& a, const std::string& b) {
 }
 
 // What one element drew in the build it was last drawn in: its inputs bit for bit (a plain
-// struct of 4-byte fields: the same inputs draw the same shapes), the name and gradient
-// stops they stand for by content, and where its shapes lie in that build's list.
+// struct of 4-byte fields: the same inputs draw the same shapes), what they stand for by
+// content (a name, a trail's points), and where its shapes lie in that build's list.
 struct ShapeMemo {
     static constexpr std::size_t kKeyBytes = 256;
     std::size_t key_size = 0;
     alignas(8) unsigned char key[kKeyBytes];
-    std::string name;
+    std::string bytes;
     std::vector<engine::UiGradient::Stop> stops;
     KeptSpan span;
 };
@@ -175,8 +178,9 @@ struct WorldNode {
     const engine::SceneObject* object = nullptr;
     const engine::Canvas* canvas = nullptr;
     const engine::Visual* visual = nullptr;
-    bool outlined = false;                             // carries an Outline
-    std::uint32_t effects_first = 0, effects_end = 0;  // trails and bursts, in component order
+    bool outlined = false;                                  // carries an Outline
+    const engine::AnimationController* animator = nullptr;  // as WorldItem::animator
+    std::uint32_t effects_first = 0, effects_end = 0;       // trails and bursts, in component order
 };
 
 // The projection and fog every world shape depends on, as a memo's key holds them.

@@ -134,6 +134,10 @@ void SceneDrawer::add_world_nodes(const engine::SceneObject& obj) {
         }
     }
     n.effects_end = static_cast<std::uint32_t>(scratch_.world_effects.size());
+    if (n.visual) {
+        n.animator = obj.get_component_in_parent<engine::AnimationController>();
+        if (!n.animator) n.animator = obj.get_component_in_children<engine::AnimationController>();
+    }
     scratch_.world_nodes.push_back(n);
     if (n.canvas) return;  // the canvas draws its own tree
     for (const engine::Transform* child : obj.transform().children())
@@ -187,6 +191,7 @@ void SceneDrawer::collect() {
             add_world(WorldItem::Kind::Visual, visual, centre.z, visual->sort_order);
             scratch_.world.back().lateral = centre.x * centre.x + centre.y * centre.y;
             scratch_.world.back().outlined = n.outlined;
+            scratch_.world.back().animator = n.animator;
         }
     }
 }

@@ -301,11 +301,17 @@ private:
     template <class Draw>
     void keep_or_draw(KeptSpan& span, bool same, Draw&& draw);
     // Draws an element's shapes through its memo: `draw` runs only when the key (with the
-    // name and gradient stops it stands for) differs from the element's last build, whose
+    // bytes and gradient stops it stands for) differs from the element's last build, whose
     // shapes are copied otherwise.
     template <class Inputs, class Draw>
-    void through_memo(const Inputs& inputs, std::string_view name,
+    void through_memo(const Inputs& inputs, std::string_view bytes,
                       const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw);
+    // Inputs of variable length as a memo compares them: byte for byte.
+    template <class T>
+    static std::string_view bytes_of(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return {reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)};
+    }
     // The projection and fog every world shape depends on.
     ViewInputs view_inputs() const;
 
@@ -326,6 +332,8 @@ private:
     // Sparks flying out of `center`: three waves over the effect's duration.
     void draw_burst_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
                            float alpha);
+    void draw_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
+                     float alpha);
 
     // ------------------------------------------------------------ interface
 
@@ -372,6 +380,7 @@ private:
     Vec3 world_to_canvas_local(Vec3 w) const { return map_->root_inverse.transform_point(w); }
 
     void draw_trail_canvas(const engine::TrailLine& trail, const Mat4& m, float alpha);
+    void draw_trail_points(const engine::TrailLine& trail, const Mat4& m, float alpha);
 
     void draw_particles_canvas(const engine::ParticleEffect& fx, const Mat4& m, float alpha);
 
@@ -388,6 +397,7 @@ private:
     const CanvasMap* map_ = nullptr;
     std::uint32_t sequence_ = 0;
     bool outlined_ = true;  // the world item drawn may carry an Outline
+    const engine::AnimationController* animator_ = nullptr;  // the world item drawn's
 };
 
 template <class Draw>
@@ -406,7 +416,7 @@ void SceneDrawer::keep_or_draw(KeptSpan& span, bool same, Draw&& draw) {
 }
 
 template <class Inputs, class Draw>
-void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
+void SceneDrawer::through_memo(const Inputs& inputs, std::string_view bytes,
                                const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw) {
     static_assert(sizeof(Inputs) % 4 == 0 && sizeof(Inputs) <= ShapeMemo::kKeyBytes &&
                       std::is_trivially_copyable_v<Inputs>,
@@ -420,8 +430,8 @@ void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
     ShapeMemo& m = memos[scratch_.next_memo++];
     const std::size_t n = stops ? stops->size() : 0;
     const bool same =
-        m.key_size == sizeof(Inputs) && std::memcmp(m.key, &inputs, sizeof(Inputs)) == 0 &&
-        m.name == name && m.stops.size() == n &&
+        m.key_size == sizeof(Inputs) && same_words<sizeof(Inputs)>(m.key, &inputs) &&
+        std::string_view(m.bytes) == bytes && m.stops.size() == n &&
         (n == 0 || std::memcmp(m.stops.data(), stops->data(), n * sizeof((*stops)[0])) == 0);
     bool drawn = false;
     keep_or_draw(m.span, same, [&] {
@@ -431,7 +441,7 @@ void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
     if (!drawn) return;
     std::memcpy(m.key, &inputs, sizeof(Inputs));
     m.key_size = sizeof(Inputs);
-    m.name.assign(name);
+    m.bytes.assign(bytes);
     if (stops)
         m.stops.assign(stops->begin(), stops->end());
     else

@@ -635,8 +635,38 @@ void SceneDrawer::draw_text(const engine::UiText& text, const engine::UiRect& re
 }
 
 void SceneDrawer::draw_trail_canvas(const engine::TrailLine& trail, const Mat4& m, float alpha) {
+    if (trail.points.size() < 2) return;
+    if (map_->world) {  // through the camera, which moves: drawn afresh
+        draw_trail_points(trail, m, alpha);
+        return;
+    }
+    // A trace held still keeps its line: everything the points are placed with, and the
+    // points themselves by content.
+    struct Inputs {
+        Mat4 to_local;  // the trail's points to canvas-local space
+        Vec2 half_size, origin;
+        float scale, px;
+        float start_width, end_width;
+        Color start_color, end_color;
+        float alpha;
+        int world_space;
+    };
+    const Inputs in{trail.use_world_space ? map_->root_inverse : m,
+                    map_->half_size,
+                    map_->origin,
+                    map_->scale,
+                    canvas_px(),
+                    trail.start_width,
+                    trail.end_width,
+                    trail.start_color,
+                    trail.end_color,
+                    alpha,
+                    trail.use_world_space ? 1 : 0};
+    through_memo(in, bytes_of(trail.points), nullptr, [&] { draw_trail_points(trail, m, alpha); });
+}
+
+void SceneDrawer::draw_trail_points(const engine::TrailLine& trail, const Mat4& m, float alpha) {
     const std::size_t n = trail.points.size();
-    if (n < 2) return;
     // World widths to canvas pixels: the inverse root scale (or the object's own scale).
     float to_canvas =
         trail.use_world_space ? column(map_->root_inverse, 0).length() : column(m, 0).length();

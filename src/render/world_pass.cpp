@@ -54,8 +54,10 @@ void SceneDrawer::draw_world_item(const WorldItem& item) {
     switch (item.kind) {
         case WorldItem::Kind::Visual:
             outlined_ = item.outlined;
+            animator_ = item.animator;
             draw_visual(*static_cast<const engine::Visual*>(item.component));
             outlined_ = true;
+            animator_ = nullptr;
             break;
         case WorldItem::Kind::Trail:
             draw_trail_world(*static_cast<const engine::TrailLine*>(item.component));
@@ -104,9 +106,7 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     if (!proj_.project(feet_world, feet, depth)) return;
     float height = visual_size(v).y * proj_.pixels_per_unit(depth);
     Pose pose;
-    const engine::AnimationController* anim =
-        obj.get_component_in_parent<engine::AnimationController>();
-    if (!anim) anim = obj.get_component_in_children<engine::AnimationController>();
+    const engine::AnimationController* anim = animator_;
     if (anim && anim->is_active_and_enabled())
         pose = pose_named(anim->current_look(0).pose_at(anim->pose_time(0)), anim->pose_time(0),
                           anim->state_time(0));
@@ -118,7 +118,30 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     look.style = v.style;
     look.facing = v.facing;
     look.rim_count = rims(v, look.rims);
-    draw_figure(out_, feet, height, look, pose);
+    // A figure holding a pose (the game paused, a settled stance) keeps its shapes.
+    struct Inputs {
+        Vec2 feet;
+        float height;
+        Color body, trim;
+        int facing, rim_count;
+        FigureRim rims[2];
+        int kind;
+        float t, seconds;
+        int variant, armed;
+    };
+    const Inputs in{feet,
+                    height,
+                    look.body,
+                    look.trim,
+                    look.facing,
+                    look.rim_count,
+                    {look.rims[0], look.rims[1]},
+                    static_cast<int>(pose.kind),
+                    pose.t,
+                    pose.seconds,
+                    pose.variant,
+                    pose.armed ? 1 : 0};
+    through_memo(in, look.style, nullptr, [&] { draw_figure(out_, feet, height, look, pose); });
 }
 
 ViewInputs SceneDrawer::view_inputs() const {
@@ -372,8 +395,35 @@ void SceneDrawer::draw_particles_world(const engine::ParticleEffect& fx) {
 
 void SceneDrawer::draw_burst_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu,
                                     Color col, float alpha) {
-    float age = fx.age();
+    const float age = fx.age();
     if (age < 0 || fx.lifetime <= 0) return;
+    // A burst held still (the game paused) keeps its sparks.
+    struct Inputs {
+        Vec2 center;
+        float ppu;
+        Color col;
+        float alpha, age, lifetime, duration, speed, start_size;
+        int count, loop;
+        std::uint32_t seed;
+    };
+    const Inputs in{center,
+                    ppu,
+                    col,
+                    alpha,
+                    age,
+                    fx.lifetime,
+                    fx.duration,
+                    fx.speed,
+                    fx.start_size,
+                    fx.count,
+                    fx.loop ? 1 : 0,
+                    fx.handle().index % 97};
+    through_memo(in, {}, nullptr, [&] { draw_sparks(fx, center, ppu, col, alpha); });
+}
+
+void SceneDrawer::draw_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
+                              float alpha) {
+    const float age = fx.age();
     const int count = std::clamp(fx.count, 0, 256);
     float period = std::max(fx.duration, 0.05f);
     // A fixed spread per effect so its sparks do not jump from frame to frame.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/outline.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/effects.hpp"
@@ -169,9 +170,13 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
     inner_image.sprite = "rounded";
     Transform& camera = s.scene.find("Main Camera")->transform();
     SceneObject& ground = *s.scene.find("Ground");
+    Visual& hero = *s.scene.find("Hero")->get_component<Visual>();
+    ParticleEffect& burst = *s.scene.find("Hit")->get_component<ParticleEffect>();
+    TrailLine& trace = *s.scene.find("Label")->get_component<TrailLine>();
     struct Change {
         const char* what;
         std::function<void()> change;
+        bool tick = true;  // false: no time passes, so nothing moves by itself
     };
     render::Frame frame = render::Frame::fit({540, 960});
     const Change cases[] = {
@@ -253,6 +258,7 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
          [&] { ground.get_component<Visual>()->set_float("_OutlineWidth", 7); }},
         {"its outline thinned",
          [&] { ground.get_component<Visual>()->set_float("_OutlineWidth", 3); }},
+        {"an outline effect on the hero", [&] { hero.object().add_component<core::Outline>(); }},
         {"an image put away", [&] { images[1]->object().set_active(false); }},
         {"put back", [&] { images[1]->object().set_active(true); }},
         {"a new image first",
@@ -261,6 +267,31 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
              o.add_component<UiRect>().set_size(50, 50);
              o.add_component<UiImage>().sprite = "circle";
              o.transform().set_as_first_sibling();
+         }},
+        {"held still", [] {}, false},
+        {"the hero restyled while held", [&] { hero.style = "boss"; }, false},
+        {"the hero turned while held", [&] { hero.facing = -1; }, false},
+        {"the burst recoloured while held",
+         [&] {
+             burst.start_color = {0.2f, 0.4f, 1, 1};
+         },
+         false},
+        {"the burst grew while held", [&] { burst.count = 20; }, false},
+        {"a point of the trace moved",
+         [&] {
+             trace.points[1] = {120, 30, 0};
+         },
+         false},
+        {"the trace grew a point",
+         [&] {
+             trace.points.push_back({40, -80, 0});
+         },
+         false},
+        {"the trace widened", [&] { trace.start_width = 30; }, false},
+        {"the trace in world space", [&] { trace.use_world_space = true; }, false},
+        {"the label moved under its trace",
+         [&] {
+             trace.transform().set_local_position({10, 20, 0});
          }},
         {"another screen",
          [&] {
@@ -278,7 +309,7 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
     }
     for (const Change& c : cases) {
         c.change();
-        s.scene.tick(1.0f / 60);
+        if (c.tick) s.scene.tick(1.0f / 60);
         // Twice: a change shows in the build after it, and the one after that keeps it.
         for (int k = 0; k < 2; ++k) {
             render::build_draw_list(s.scene, kept, frame);
