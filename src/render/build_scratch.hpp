@@ -56,7 +56,7 @@ struct KeptSpan {
 // Bit for bit, four bytes at a time: the keys below are plain 4-byte fields, compared on
 // every element of every frame, too short to be worth a call to memcmp.
 template <std::size_t Bytes>
-bool same_words(const void* a, const void* b) {
+[[gnu::always_inline]] inline bool same_words(const void* a, const void* b) {
     static_assert(Bytes % 4 == 0);
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
@@ -80,18 +80,35 @@ bool same_words(const void* a, const void* b) {
 }
 
 template <class T>
-bool same_words(const T& a, const T& b) {
+[[gnu::always_inline]] inline bool same_words(const T& a, const T& b) {
     static_assert(std::is_trivially_copyable_v<T>);
     return same_words<sizeof(T)>(&a, &b);
 }
 
-// Two strings by content, without a call for the short names sprites have.
+// Two strings by content, without a call for the short names sprites have: words that
+// overlap in the middle cover any length up to 16.
 inline bool same_text(const std::string& a, const std::string& b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     const char* x = a.data();
     const char* y = b.data();
-    if (n > 16) return std::memcmp(x, y, n) == 0;
+    if (n >= 8) {
+        if (n > 16) return std::memcmp(x, y, n) == 0;
+        std::uint64_t u0, u1, v0, v1;
+        std::memcpy(&u0, x, 8);
+        std::memcpy(&v0, y, 8);
+        std::memcpy(&u1, x + n - 8, 8);
+        std::memcpy(&v1, y + n - 8, 8);
+        return ((u0 ^ v0) | (u1 ^ v1)) == 0;
+    }
+    if (n >= 4) {
+        std::uint32_t u0, u1, v0, v1;
+        std::memcpy(&u0, x, 4);
+        std::memcpy(&v0, y, 4);
+        std::memcpy(&u1, x + n - 4, 4);
+        std::memcpy(&v1, y + n - 4, 4);
+        return ((u0 ^ v0) | (u1 ^ v1)) == 0;
+    }
     unsigned diff = 0;
     for (std::size_t i = 0; i < n; ++i)
         diff |= static_cast<unsigned char>(x[i] ^ y[i]);

@@ -1,5 +1,7 @@
 // The interface pass: each canvas's tree of images, texts, trails and bursts, with its groups.
 
+#include <array>
+
 #include "render/scene_drawer.hpp"
 
 namespace render::detail {
@@ -213,7 +215,8 @@ ImageLook look_of(const engine::UiImage& img, float alpha, const engine::UiGradi
 
 }  // namespace
 
-inline bool SceneDrawer::keep_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept) {
+[[gnu::always_inline]] inline bool SceneDrawer::keep_image(const UiNode& n, UiNodeState& s,
+                                                           bool kept, bool sizes_kept) {
     const engine::UiImage& img = *n.image;
     if (img.color.a * s.alpha <= 0.002f) return true;  // nothing to draw
     if (!kept || s.span.generation != out_.previous_generation() || map_->world) return false;
@@ -381,10 +384,18 @@ void SceneDrawer::draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi
             Vec2 ux{std::cos(p.rotation), std::sin(p.rotation)}, uy{-ux.y, ux.x};
             out_.begin_polygon();
             out_.add_point(center, c);
+            // Glows pulse every frame: the circle's steps are worked out once.
             constexpr int kSteps = 40;
-            for (int i = 0; i <= kSteps; ++i) {
-                float a = 2 * kPi * static_cast<float>(i) / kSteps;
-                Vec2 q = ux * (std::cos(a) * size.x * 0.5f) + uy * (std::sin(a) * size.y * 0.5f);
+            static const auto kCircle = [] {
+                std::array<Vec2, kSteps + 1> steps;
+                for (int i = 0; i <= kSteps; ++i) {
+                    float a = 2 * kPi * static_cast<float>(i) / kSteps;
+                    steps[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
+                }
+                return steps;
+            }();
+            for (const Vec2 cs : kCircle) {
+                Vec2 q = ux * (cs.x * size.x * 0.5f) + uy * (cs.y * size.y * 0.5f);
                 out_.add_point(center + q, c.with_alpha(0));
             }
             out_.end_shape();
