@@ -26,7 +26,9 @@
 #include "engine/ui.hpp"
 #include "engine/visual.hpp"
 #include "render/draw_list.hpp"
+#include "render/kept_mesh.hpp"
 #include "render/offscreen_backend.hpp"
+#include "render/tessellate.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 
 using namespace engine;
@@ -142,6 +144,52 @@ void BM_RenderBuildDrawListTicking(benchmark::State& state) {
     state.counters["commands"] = static_cast<double>(list.size());
 }
 BENCHMARK(BM_RenderBuildDrawListTicking)->Unit(benchmark::kMicrosecond);
+
+// Tessellating the fight at 1080 x 1920 into triangles, as the WebGL painter does every frame:
+// afresh (argument 0) or through the kept triangles of the frame before (1). Both go through
+// the same 120 frames of play, recorded once, one frame per iteration in turn.
+const std::vector<render::DrawList>& fight_frames() {
+    static const std::vector<render::DrawList> frames = [] {
+        FightScene& f = fight();
+        std::vector<render::DrawList> out(120);
+        for (render::DrawList& list : out) {
+            f.session.step(f.session.loop().fixed_delta());
+            render::build_draw_list(f.session.scene(), list, f.frame);
+        }
+        return out;
+    }();
+    return frames;
+}
+
+void BM_TessellateFight(benchmark::State& state) {
+    const auto& frames = fight_frames();
+    const bool keep = state.range(0) != 0;
+    render::Mesh mesh;
+    render::KeptMesh kept;
+    const render::TessellateOptions options;
+    std::size_t at = 0, copied = 0, shapes = 0;
+    for (auto _ : state) {
+        const render::DrawList& list = frames[at++ % frames.size()];
+        if (keep)
+            kept.begin_frame(mesh, options);
+        else
+            mesh.clear();
+        for (const render::Command& c : list.commands()) {
+            if (c.kind == render::CommandKind::Text) continue;
+            if (keep)
+                kept.add(list, c, mesh);
+            else
+                render::tessellate(list, c, mesh, options);
+        }
+        copied += kept.copied();
+        shapes += kept.copied() + kept.made();
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    if (keep)
+        state.counters["copied_share"] =
+            static_cast<double>(copied) / std::max<std::size_t>(shapes, 1);
+}
+BENCHMARK(BM_TessellateFight)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // At the default window (540 x 960) and at a phone's full size (1080 x 1920).
 void BM_RenderPaintSoftware(benchmark::State& state) {

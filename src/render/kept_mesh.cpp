@@ -71,15 +71,19 @@ void KeptMesh::add(const DrawList& list, const Command& c, Mesh& mesh) {
     const auto vertex_first = static_cast<std::uint32_t>(mesh.vertices.size());
     const auto index_first = static_cast<std::uint32_t>(mesh.indices.size());
     // Shapes come in the same order frame after frame: last frame's next one, or the one
-    // after it when a shape was taken out in between.
+    // after it when a shape was taken out in between, or the one before when one was put in.
     const Kept* hit = nullptr;
-    if (options_kept_)
-        for (std::size_t k = cursor_; k < cursor_ + 2 && k < previous_.size(); ++k)
-            if (same(previous_[k], list, c)) {
+    if (options_kept_) {
+        const std::size_t tries[3] = {cursor_, cursor_ + 1, cursor_ - 1};  // the last wraps at 0
+        for (const std::size_t k : tries)
+            if (k < previous_.size() && same(previous_[k], list, c)) {
                 hit = &previous_[k];
-                cursor_ = k + 1;
+                cursor_ = k;
                 break;
             }
+    }
+    // A shape that changed stands where its last frame's self stood.
+    ++cursor_;
     bool reusable = true;
     if (hit) {
         const auto* v = previous_mesh_.vertices.data() + hit->vertex_first;
