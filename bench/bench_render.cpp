@@ -28,7 +28,9 @@
 #include "engine/ui.hpp"
 #include "engine/visual.hpp"
 #include "render/draw_list.hpp"
+#include "render/kept_mesh.hpp"
 #include "render/offscreen_backend.hpp"
+#include "render/tessellate.hpp"
 #include "tracing/PatterDrawerNew.hpp"
 
 using namespace engine;
@@ -160,6 +162,43 @@ void BM_RenderBuildDrawListTicking(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderBuildDrawListTicking)->Unit(benchmark::kMicrosecond);
 
+// Tessellating the fight at 1080 x 1920 into triangles, as the WebGL painter does every frame:
+// afresh (argument 0) or through the kept triangles of the frame before (1). Both go through
+// the fight's played frames, one frame per iteration in turn.
+const std::vector<render::DrawList>& fight_frames() {
+    return fight().played;
+}
+
+void BM_TessellateFight(benchmark::State& state) {
+    const auto& frames = fight_frames();
+    const bool keep = state.range(0) != 0;
+    render::Mesh mesh;
+    render::KeptMesh kept;
+    const render::TessellateOptions options;
+    std::size_t at = 0, copied = 0, shapes = 0;
+    for (auto _ : state) {
+        const render::DrawList& list = frames[at++ % frames.size()];
+        if (keep)
+            kept.begin_frame(mesh, options);
+        else
+            mesh.clear();
+        for (const render::Command& c : list.commands()) {
+            if (c.kind == render::CommandKind::Text) continue;
+            if (keep)
+                kept.add(list, c, mesh);
+            else
+                render::tessellate(list, c, mesh, options);
+        }
+        copied += kept.copied();
+        shapes += kept.copied() + kept.made();
+        benchmark::DoNotOptimize(mesh.indices.data());
+    }
+    if (keep)
+        state.counters["copied_share"] =
+            static_cast<double>(copied) / std::max<std::size_t>(shapes, 1);
+}
+BENCHMARK(BM_TessellateFight)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // At the default window (540 x 960) and at a phone's full size (1080 x 1920), on 4 threads and 1.
 void BM_RenderPaintSoftware(benchmark::State& state) {
     GameFrameScene& g = game();
@@ -263,6 +302,23 @@ int main(int argc, char** argv) {
             return screen.save_png(argv[i + 3]) ? 0 : 1;
         return 0;
     }
+    // Builds the practice frame's draw list N times after one warm-up build, for counting
+    // instructions per build: valgrind --tool=callgrind --toggle-collect='*build_draw_list*'
+    // bench_render --builds 100 (or --ticking-builds 100: the scene steps a frame before each).
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--builds") == 0 ||
+            std::strcmp(argv[i], "--ticking-builds") == 0) {
+            const bool ticking = std::strcmp(argv[i], "--ticking-builds") == 0;
+            render::DrawList list;
+            const render::Frame frame = render::Frame::fit({540, 960});
+            render::build_draw_list(game().scene(), list, frame);
+            const int n = std::max(1, std::atoi(argv[i + 1]));
+            for (int k = 0; k < n; ++k) {
+                if (ticking) game().frames(1);
+                render::build_draw_list(game().scene(), list, frame);
+            }
+            return 0;
+        }
     for (int i = 1; i + 1 < argc; ++i)
         if (std::strcmp(argv[i], "--png") == 0) {
             render::OffscreenBackend screen(540, 960);

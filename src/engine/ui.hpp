@@ -244,6 +244,8 @@ public:
     void set_in_safe_area(bool on);
 
     Vec2 rect_size() const;
+    // Moves with every change that may change a rect's size or pivot, of any rect.
+    static std::uint64_t size_count() { return size_epoch_; }
     // The rect in its own local space (y up, pivot at the origin).
     Vec2 local_min() const;
     Vec2 local_max() const;

@@ -62,18 +62,6 @@ std::size_t DrawList::capacity_bytes() const {
            text_.capacity() + previous_text_.capacity();
 }
 
-DrawList::Mark DrawList::mark() const {
-    Mark m{static_cast<std::uint32_t>(commands_.size()), static_cast<std::uint32_t>(points_.size()),
-           static_cast<std::uint32_t>(stops_.size()), static_cast<std::uint32_t>(text_.size())};
-    if (pending_) {
-        m.commands += pending_to_.commands - pending_from_.commands;
-        m.points += pending_to_.points - pending_from_.points;
-        m.stops += pending_to_.stops - pending_from_.stops;
-        m.text += pending_to_.text - pending_from_.text;
-    }
-    return m;
-}
-
 void DrawList::begin_build() {
     finish_build();
     if (open_shape_) end_shape();
@@ -89,23 +77,15 @@ void DrawList::begin_build() {
     clear();
 }
 
-bool DrawList::copy_previous(const Mark& from, const Mark& to) {
-    const Mark& end = previous_end_;
-    if (open_shape_ || from.commands > to.commands || to.commands > end.commands ||
-        from.points > to.points || to.points > end.points || from.stops > to.stops ||
-        to.stops > end.stops || from.text > to.text || to.text > end.text)
-        return false;
-    // Runs of unchanged shapes lie one after another in both builds: copied in one go.
-    if (pending_ && pending_to_.commands == from.commands && pending_to_.points == from.points &&
-        pending_to_.stops == from.stops && pending_to_.text == from.text) {
-        pending_to_ = to;
-        return true;
-    }
+void DrawList::start_copy(const Mark& from, const Mark& to) {
     finish_build();
     pending_ = true;
     pending_from_ = from;
     pending_to_ = to;
-    return true;
+    pending_shift_ = {static_cast<std::uint32_t>(commands_.size()) - from.commands,
+                      static_cast<std::uint32_t>(points_.size()) - from.points,
+                      static_cast<std::uint32_t>(stops_.size()) - from.stops,
+                      static_cast<std::uint32_t>(text_.size()) - from.text};
 }
 
 void DrawList::finish_build() {

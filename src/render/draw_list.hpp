@@ -215,7 +215,13 @@ public:
     struct Mark {
         std::uint32_t commands = 0, points = 0, stops = 0, text = 0;
     };
-    Mark mark() const;
+    Mark mark() const {
+        if (pending_) return shifted(pending_to_);
+        return {static_cast<std::uint32_t>(commands_.size()),
+                static_cast<std::uint32_t>(points_.size()),
+                static_cast<std::uint32_t>(stops_.size()),
+                static_cast<std::uint32_t>(text_.size())};
+    }
     bool shape_open() const { return open_shape_; }
     // Which content the list holds: every clear() starts a new one.
     std::uint64_t generation() const { return generation_; }
@@ -226,11 +232,36 @@ public:
     // Appends the previous build's shapes between two of its marks; false (and nothing
     // added) when they are not there. The copy may wait for the next shape added or
     // finish_build(), which a build calls last: marks count it already.
-    bool copy_previous(const Mark& from, const Mark& to);
+    bool copy_previous(const Mark& from, const Mark& to) {
+        const Mark& end = previous_end_;
+        // One branch for the checks: the copy is asked for on every kept element.
+        const bool inside = (from.commands <= to.commands) & (to.commands <= end.commands) &
+                            (from.points <= to.points) & (to.points <= end.points) &
+                            (from.stops <= to.stops) & (to.stops <= end.stops) &
+                            (from.text <= to.text) & (to.text <= end.text);
+        // Runs of unchanged shapes lie one after another in both builds: copied in one go.
+        if (pending_ & inside & (pending_to_.commands == from.commands) &
+            (pending_to_.points == from.points) & (pending_to_.stops == from.stops) &
+            (pending_to_.text == from.text)) {
+            pending_to_ = to;
+            return true;
+        }
+        if (open_shape_ || !inside) return false;
+        start_copy(from, to);
+        return true;
+    }
+    // The same, and the marks move to where the copy puts the shapes.
+    bool copy_previous_here(Mark& from, Mark& to) {
+        if (!copy_previous(from, to)) return false;
+        from = shifted(from);
+        to = shifted(to);
+        return true;
+    }
     void finish_build();
 
 private:
     Command& push(CommandKind kind);
+    void start_copy(const Mark& from, const Mark& to);
     std::vector<Command> commands_;
     std::vector<PathPoint> points_;
     std::vector<GradientStop> stops_;
@@ -240,6 +271,12 @@ private:
     std::uint64_t generation_ = 1, previous_generation_ = 0;
     bool pending_ = false;  // a copy from the previous build not made yet
     Mark pending_from_, pending_to_;
+    // Where the pending copy puts a mark of the previous build: added with unsigned wrap.
+    Mark pending_shift_;
+    Mark shifted(const Mark& m) const {
+        return {m.commands + pending_shift_.commands, m.points + pending_shift_.points,
+                m.stops + pending_shift_.stops, m.text + pending_shift_.text};
+    }
     Mark previous_end_;  // the sizes of the previous build
     std::vector<Command> previous_commands_;
     std::vector<PathPoint> previous_points_;

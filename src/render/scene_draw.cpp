@@ -40,6 +40,11 @@ void SceneDrawer::run() {
         std::fabs(cam->pixel_height() - frame_.target_size.y) < 0.5f)
         proj_.picture = {0, 0, frame_.target_size.x, frame_.target_size.y};
 
+    if (const ViewInputs v = view_inputs(); !same_words(v, scratch_.view)) {
+        scratch_.view = v;
+        ++scratch_.view_epoch;
+    }
+
     out_.clear_target(cam ? cam->background_color.with_alpha(1) : kDefaultBackground);
     if (const auto* sky = cam ? cam->get_component<engine::SkyGradient>() : nullptr;
         sky && sky->is_active_and_enabled()) {
@@ -110,8 +115,10 @@ void SceneDrawer::add_world_nodes(const engine::SceneObject& obj) {
     n.effects_first = static_cast<std::uint32_t>(scratch_.world_effects.size());
     for (const auto& up : obj.components()) {
         const engine::Component* c = up.get();
+        const Role role = role_of(*c);
+        if (role == Role::Outline) n.outlined = true;
         if (!c->is_active_and_enabled()) continue;
-        switch (role_of(*c)) {
+        switch (role) {
             case Role::Visual:
                 if (!n.visual) n.visual = as<engine::Visual>(c);
                 break;
@@ -127,6 +134,10 @@ void SceneDrawer::add_world_nodes(const engine::SceneObject& obj) {
         }
     }
     n.effects_end = static_cast<std::uint32_t>(scratch_.world_effects.size());
+    if (n.visual) {
+        n.animator = obj.get_component_in_parent<engine::AnimationController>();
+        if (!n.animator) n.animator = obj.get_component_in_children<engine::AnimationController>();
+    }
     scratch_.world_nodes.push_back(n);
     if (n.canvas) return;  // the canvas draws its own tree
     for (const engine::Transform* child : obj.transform().children())
@@ -179,6 +190,8 @@ void SceneDrawer::collect() {
             const Vec3 centre = proj_.valid ? proj_.view(visual_center(*visual)) : Vec3{};
             add_world(WorldItem::Kind::Visual, visual, centre.z, visual->sort_order);
             scratch_.world.back().lateral = centre.x * centre.x + centre.y * centre.y;
+            scratch_.world.back().outlined = n.outlined;
+            scratch_.world.back().animator = n.animator;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "core/outline.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/effects.hpp"
@@ -81,7 +82,8 @@ enum class Role : std::uint8_t {
     Text,
     Gradient,
     Group,
-    Animation
+    Animation,
+    Outline
 };
 
 inline Role role_of_class(const engine::Component& c);
@@ -128,6 +130,8 @@ inline Role role_of_class(const engine::Component& c) {
         r = Role::Group;
     else if (dynamic_cast<const engine::AnimationController*>(&c))
         r = Role::Animation;
+    else if (dynamic_cast<const core::Outline*>(&c))
+        r = Role::Outline;
     known.push_back({t, r});
     return r;
 }
@@ -282,29 +286,33 @@ private:
 
     void draw_visual(const engine::Visual& v);
 
+    // The outline rims of a Visual, in target pixels (none asked without an Outline on its
+    // object or material values).
+    int rims(const engine::Visual& v, FigureRim out[2]) const;
+
     void draw_figure_visual(const engine::Visual& v);
 
     void draw_box(const engine::Visual& v);
     void draw_box_faces(const engine::Visual& v, Vec3 c, Vec3 h, Quat r, const FigureRim* rims,
                         int rim_count);
 
+    // Copies the shapes `span` holds from the previous build when `same` says their inputs did
+    // not change and they are there; otherwise runs `draw` and keeps where its shapes lie.
+    template <class Draw>
+    void keep_or_draw(KeptSpan& span, bool same, Draw&& draw);
     // Draws an element's shapes through its memo: `draw` runs only when the key (with the
-    // name and gradient stops it stands for) differs from the element's last build, whose
+    // bytes and gradient stops it stands for) differs from the element's last build, whose
     // shapes are copied otherwise.
     template <class Inputs, class Draw>
-    void through_memo(const Inputs& inputs, std::string_view name,
+    void through_memo(const Inputs& inputs, std::string_view bytes,
                       const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw);
-    // The projection and fog every world shape depends on, as a memo's key holds them.
-    struct ViewInputs {
-        Vec3 eye;
-        Quat to_view;
-        float tan_half, aspect, near_clip;
-        PixelRect picture;
-        Vec2 target;
-        Color fog_color;
-        int fog_mode;  // -1: no fog
-        float fog_start, fog_end, fog_density;
-    };
+    // Inputs of variable length as a memo compares them: byte for byte.
+    template <class T>
+    static std::string_view bytes_of(const std::vector<T>& v) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        return {reinterpret_cast<const char*>(v.data()), v.size() * sizeof(T)};
+    }
+    // The projection and fog every world shape depends on.
     ViewInputs view_inputs() const;
 
     // Clips a view-space segment to the near plane.
@@ -324,6 +332,8 @@ private:
     // Sparks flying out of `center`: three waves over the effect's duration.
     void draw_burst_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
                            float alpha);
+    void draw_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
+                     float alpha);
 
     // ------------------------------------------------------------ interface
 
@@ -332,15 +342,19 @@ private:
     static float group_alpha(const engine::SceneObject& obj);
 
     // The canvas's tree, made again when the scene's tree changed.
-    const UiTree& tree_of(const engine::Canvas& canvas);
+    UiTree& tree_of(const engine::Canvas& canvas);
     void add_nodes(UiTree& tree, const engine::SceneObject& obj, std::uint32_t parent);
     // Draws the tree depth first: parents under children, earlier siblings under later ones.
-    void draw_tree(const UiTree& tree, float alpha);
+    void draw_tree(UiTree& tree, float alpha);
 
     void sorted_stops(const engine::UiGradient& g);
 
-    void draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
-                    float alpha, const engine::UiGradient* gradient);
+    // Copies an image's shapes from the previous build when nothing they are drawn from
+    // changed; false when it must be drawn. `kept`: the node's matrix and the canvas's
+    // mapping are the ones its kept shapes were drawn with; `sizes_kept`: so are the extents
+    // of all rects.
+    bool keep_image(const UiNode& n, UiNodeState& s, bool kept, bool sizes_kept);
+    void draw_image(const UiNode& n, UiNodeState& s);
     void draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m, float alpha,
                            const engine::UiGradient* gradient);
 
@@ -366,6 +380,7 @@ private:
     Vec3 world_to_canvas_local(Vec3 w) const { return map_->root_inverse.transform_point(w); }
 
     void draw_trail_canvas(const engine::TrailLine& trail, const Mat4& m, float alpha);
+    void draw_trail_points(const engine::TrailLine& trail, const Mat4& m, float alpha);
 
     void draw_particles_canvas(const engine::ParticleEffect& fx, const Mat4& m, float alpha);
 
@@ -381,10 +396,27 @@ private:
     engine::Camera* camera_ = nullptr;  // null: the scene's main camera
     const CanvasMap* map_ = nullptr;
     std::uint32_t sequence_ = 0;
+    bool outlined_ = true;  // the world item drawn may carry an Outline
+    const engine::AnimationController* animator_ = nullptr;  // the world item drawn's
 };
 
+template <class Draw>
+void SceneDrawer::keep_or_draw(KeptSpan& span, bool same, Draw&& draw) {
+    if (same && span.generation == out_.previous_generation() &&
+        out_.copy_previous_here(span.from, span.to)) {
+        span.generation = out_.generation();
+        return;
+    }
+    const DrawList::Mark start = out_.mark();
+    draw();
+    span.from = start;
+    span.to = out_.mark();
+    // A shape left open may still grow: it is not kept.
+    span.generation = out_.shape_open() ? 0 : out_.generation();
+}
+
 template <class Inputs, class Draw>
-void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
+void SceneDrawer::through_memo(const Inputs& inputs, std::string_view bytes,
                                const std::vector<engine::UiGradient::Stop>* stops, Draw&& draw) {
     static_assert(sizeof(Inputs) % 4 == 0 && sizeof(Inputs) <= ShapeMemo::kKeyBytes &&
                       std::is_trivially_copyable_v<Inputs>,
@@ -397,34 +429,23 @@ void SceneDrawer::through_memo(const Inputs& inputs, std::string_view name,
     if (scratch_.next_memo == memos.size()) memos.emplace_back();
     ShapeMemo& m = memos[scratch_.next_memo++];
     const std::size_t n = stops ? stops->size() : 0;
-    const bool same_stops =
-        m.stops.size() == n &&
+    const bool same =
+        m.key_size == sizeof(Inputs) && same_words<sizeof(Inputs)>(m.key, &inputs) &&
+        std::string_view(m.bytes) == bytes && m.stops.size() == n &&
         (n == 0 || std::memcmp(m.stops.data(), stops->data(), n * sizeof((*stops)[0])) == 0);
-    const DrawList::Mark start = out_.mark();
-    if (m.generation == out_.previous_generation() && m.key_size == sizeof(Inputs) &&
-        std::memcmp(m.key, &inputs, sizeof(Inputs)) == 0 && m.name == name && same_stops &&
-        out_.copy_previous(m.from, m.to)) {
-        // The same shapes, now where the copy put them.
-        const DrawList::Mark n{m.to.commands - m.from.commands, m.to.points - m.from.points,
-                               m.to.stops - m.from.stops, m.to.text - m.from.text};
-        m.from = start;
-        m.to = {start.commands + n.commands, start.points + n.points, start.stops + n.stops,
-                start.text + n.text};
-        m.generation = out_.generation();
-        return;
-    }
-    draw();
+    bool drawn = false;
+    keep_or_draw(m.span, same, [&] {
+        draw();
+        drawn = true;
+    });
+    if (!drawn) return;
     std::memcpy(m.key, &inputs, sizeof(Inputs));
     m.key_size = sizeof(Inputs);
-    m.name.assign(name);
+    m.bytes.assign(bytes);
     if (stops)
         m.stops.assign(stops->begin(), stops->end());
     else
         m.stops.clear();
-    m.from = start;
-    m.to = out_.mark();
-    // A shape left open may still grow: it is not kept.
-    m.generation = out_.shape_open() ? 0 : out_.generation();
 }
 
 }  // namespace render::detail

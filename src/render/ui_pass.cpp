@@ -1,5 +1,7 @@
 // The interface pass: each canvas's tree of images, texts, trails and bursts, with its groups.
 
+#include <array>
+
 #include "render/scene_drawer.hpp"
 
 namespace render::detail {
@@ -26,7 +28,7 @@ void SceneDrawer::draw_canvas(const engine::Canvas& canvas, bool world) {
     map_ = nullptr;
 }
 
-const UiTree& SceneDrawer::tree_of(const engine::Canvas& canvas) {
+UiTree& SceneDrawer::tree_of(const engine::Canvas& canvas) {
     const std::uint64_t structure = canvas.scene().structure_version();
     UiTree* tree = nullptr;
     for (UiTree& t : scratch_.trees)
@@ -43,6 +45,24 @@ const UiTree& SceneDrawer::tree_of(const engine::Canvas& canvas) {
     tree->groups.clear();
     tree->effects.clear();
     add_nodes(*tree, canvas.object(), 0);
+    // Most changes of shape switch a few objects on or off: the others keep what they worked
+    // out, found by their transform in the old order.
+    auto& old = scratch_.old_state;
+    old.swap(tree->state);
+    tree->state.clear();
+    tree->state.resize(tree->nodes.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < tree->nodes.size(); ++i) {
+        const engine::Transform* t = tree->nodes[i].transform;
+        for (std::size_t k = next; k < old.size(); ++k)
+            if (old[k].transform == t) {
+                tree->state[i] = std::move(old[k]);
+                next = k + 1;
+                break;
+            }
+        tree->state[i].transform = t;
+    }
+    tree->carried = true;
     return *tree;
 }
 
@@ -91,48 +111,74 @@ void SceneDrawer::add_nodes(UiTree& tree, const engine::SceneObject& obj, std::u
         add_nodes(tree, child->object(), index);
 }
 
-void SceneDrawer::draw_tree(const UiTree& tree, float root_alpha) {
-    // Each node's matrix and fade, kept while its subtree is drawn.
-    auto& frames = scratch_.node_frames;
-    frames.resize(tree.nodes.size());
+void SceneDrawer::draw_tree(UiTree& tree, float root_alpha) {
+    // A node's matrix is worked out again only when its transform or one above it changed
+    // since the tree was drawn last; a kept image is copied only while its matrix and the
+    // canvas's mapping are the ones it was drawn with.
+    const std::uint64_t since = tree.stamp;
+    const bool carried = tree.carried;
+    tree.stamp = engine::Transform::stamp_now();
+    tree.carried = false;
+    const bool on_screen = !map_->world;
+    const Vec2 canvas_size = map_->canvas->size();
+    const bool same_map = on_screen && tree.on_screen &&
+                          same_words(tree.viewport, frame_.viewport) &&
+                          same_words(tree.canvas_size, canvas_size);
+    tree.on_screen = on_screen;
+    tree.viewport = frame_.viewport;
+    tree.canvas_size = canvas_size;
+    // Every change that can change a rect's extent moves the rects' shared count; a tree
+    // made again may hold new rects on old objects, which need not move it.
+    const bool sizes_kept = !carried && tree.sizes == engine::UiRect::size_count();
+    tree.sizes = engine::UiRect::size_count();
+    auto& states = tree.state;
     for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
         const UiNode& n = tree.nodes[i];
-        Mat4& m = frames[i].m;
+        UiNodeState& s = states[i];
         float alpha = root_alpha;
         if (i == 0) {
-            m = Mat4{};
+            const Mat4 identity{};
+            s.moved = !same_words(s.m, identity);
+            s.m = identity;
         } else {
-            const NodeFrame& up = frames[n.parent];
+            const UiNodeState& up = states[n.parent];
             alpha = up.alpha;
             const engine::Transform* child = n.transform;
-            // Most rects only move their children: then the product is m with its origin
-            // moved, a quarter of a full product.
-            if (child->local_rotation() == Quat{} && child->local_scale() == Vec3{1, 1, 1}) {
-                const Vec3 t = child->local_position();
-                m = up.m;
-                for (int row = 0; row < 3; ++row)
-                    m.m[12 + row] = up.m.m[row] * t.x + up.m.m[4 + row] * t.y +
-                                    up.m.m[8 + row] * t.z + up.m.m[12 + row];
+            if (carried || up.moved || child->own_stamp() > since) {
+                Mat4 m;
+                // Most rects only move their children: then the product is m with its origin
+                // moved, a quarter of a full product.
+                if (child->local_rotation() == Quat{} && child->local_scale() == Vec3{1, 1, 1}) {
+                    const Vec3 t = child->local_position();
+                    m = up.m;
+                    for (int row = 0; row < 3; ++row)
+                        m.m[12 + row] = up.m.m[row] * t.x + up.m.m[4 + row] * t.y +
+                                        up.m.m[8 + row] * t.z + up.m.m[12 + row];
+                } else {
+                    m = up.m * child->local_matrix();
+                }
+                s.moved = !same_words(m, s.m);
+                if (s.moved) s.m = m;
             } else {
-                m = up.m * child->local_matrix();
+                s.moved = false;
             }
             float groups = 1;
             for (std::uint32_t g = n.groups_first; g < n.groups_end; ++g)
                 groups *= tree.groups[g]->alpha;
             alpha *= groups;
         }
-        frames[i].alpha = alpha;
+        s.alpha = alpha;
         if (alpha > 0.002f && n.rect) {
-            if (n.image) draw_image(*n.image, *n.rect, m, alpha, n.gradient);
-            if (n.text) draw_text(*n.text, *n.rect, m, alpha, n.gradient);
+            if (n.image && !keep_image(n, s, same_map && !s.moved, sizes_kept)) draw_image(n, s);
+            if (n.text) draw_text(*n.text, *n.rect, s.m, alpha, n.gradient);
         }
         if (n.effects_first != n.effects_end && alpha > 0.002f)
             for (std::uint32_t e = n.effects_first; e < n.effects_end; ++e) {
                 const engine::Component* c = tree.effects[e];
                 if (role_of(*c) == Role::Trail)
-                    draw_trail_canvas(*as<engine::TrailLine>(c), m, alpha);
+                    draw_trail_canvas(*as<engine::TrailLine>(c), s.m, alpha);
                 else if (as<engine::ParticleEffect>(c)->is_playing())
-                    draw_particles_canvas(*as<engine::ParticleEffect>(c), m, alpha);
+                    draw_particles_canvas(*as<engine::ParticleEffect>(c), s.m, alpha);
             }
     }
 }
@@ -153,41 +199,64 @@ void SceneDrawer::sorted_stops(const engine::UiGradient& g) {
               [](const GradientStop& a, const GradientStop& b) { return a.position < b.position; });
 }
 
-void SceneDrawer::draw_image(const engine::UiImage& img, const engine::UiRect& rect, const Mat4& m,
-                             float alpha, const engine::UiGradient* gradient) {
-    if (img.color.a * alpha <= 0.002f) return;
-    Vec2 lo, hi;
-    rect.local_bounds(lo, hi);
-    if (map_->world) {  // through the camera, which moves: drawn afresh
-        draw_image_shapes(img, lo, hi, m, alpha, gradient);
-        return;
+namespace {
+
+ImageLook look_of(const engine::UiImage& img, float alpha, const engine::UiGradient* gradient) {
+    return {alpha,
+            img.color,
+            img.corner_radius,
+            img.fill_amount,
+            static_cast<int>(img.fill_method),
+            img.fill_origin,
+            img.fill_clockwise ? 1 : 0,
+            gradient ? 1 + static_cast<int>(gradient->direction) : 0,
+            static_cast<std::uint32_t>(gradient ? gradient->stops.size() : 0)};
+}
+
+}  // namespace
+
+[[gnu::always_inline]] inline bool SceneDrawer::keep_image(const UiNode& n, UiNodeState& s,
+                                                           bool kept, bool sizes_kept) {
+    const engine::UiImage& img = *n.image;
+    if (img.color.a * s.alpha <= 0.002f) return true;  // nothing to draw
+    if (!kept || s.span.generation != out_.previous_generation() || map_->world) return false;
+    if (!sizes_kept) {
+        ImageInputs now;
+        n.rect->local_bounds(now.lo, now.hi);
+        if (!same_words(now.lo, s.image.lo) || !same_words(now.hi, s.image.hi)) return false;
     }
-    // Everything the shapes below are worked out from, with the sprite and the stops.
-    struct Inputs {
-        PixelRect viewport;
-        Vec2 canvas;
-        Mat4 m;
-        Vec2 lo, hi;
-        float alpha;
-        Color color;
-        float corner_radius, fill_amount;
-        int fill_method, fill_origin, fill_clockwise, gradient;
-    };
-    const Inputs in{frame_.viewport,
-                    map_->canvas->size(),
-                    m,
-                    lo,
-                    hi,
-                    alpha,
-                    img.color,
-                    img.corner_radius,
-                    img.fill_amount,
-                    static_cast<int>(img.fill_method),
-                    img.fill_origin,
-                    img.fill_clockwise ? 1 : 0,
-                    gradient ? 1 + static_cast<int>(gradient->direction) : 0};
-    through_memo(in, img.sprite, gradient ? &gradient->stops : nullptr,
-                 [&] { draw_image_shapes(img, lo, hi, m, alpha, gradient); });
+    const engine::UiGradient* gradient = n.gradient;
+    if (!same_words(look_of(img, s.alpha, gradient), s.image.look) ||
+        !same_text(s.sprite, img.sprite))
+        return false;
+    if (const std::uint32_t stops = s.image.look.stops;
+        stops != 0 &&
+        std::memcmp(s.stops.data(), gradient->stops.data(), stops * sizeof(s.stops[0])) != 0)
+        return false;
+    if (!out_.copy_previous_here(s.span.from, s.span.to)) return false;
+    s.span.generation = out_.generation();
+    return true;
+}
+
+void SceneDrawer::draw_image(const UiNode& n, UiNodeState& s) {
+    const engine::UiImage& img = *n.image;
+    const float alpha = s.alpha;
+    if (img.color.a * alpha <= 0.002f) return;
+    const engine::UiGradient* gradient = n.gradient;
+    ImageInputs& in = s.image;
+    n.rect->local_bounds(in.lo, in.hi);
+    const DrawList::Mark start = out_.mark();
+    draw_image_shapes(img, in.lo, in.hi, s.m, alpha, gradient);
+    // Through the camera, which moves, images are drawn afresh.
+    s.span.from = start;
+    s.span.to = out_.mark();
+    s.span.generation = map_->world || out_.shape_open() ? 0 : out_.generation();
+    in.look = look_of(img, alpha, gradient);
+    s.sprite = img.sprite;
+    if (gradient)
+        s.stops.assign(gradient->stops.begin(), gradient->stops.end());
+    else
+        s.stops.clear();
 }
 
 void SceneDrawer::draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi, const Mat4& m,
@@ -315,10 +384,18 @@ void SceneDrawer::draw_image_shapes(const engine::UiImage& img, Vec2 lo, Vec2 hi
             Vec2 ux{std::cos(p.rotation), std::sin(p.rotation)}, uy{-ux.y, ux.x};
             out_.begin_polygon();
             out_.add_point(center, c);
+            // Glows pulse every frame: the circle's steps are worked out once.
             constexpr int kSteps = 40;
-            for (int i = 0; i <= kSteps; ++i) {
-                float a = 2 * kPi * static_cast<float>(i) / kSteps;
-                Vec2 q = ux * (std::cos(a) * size.x * 0.5f) + uy * (std::sin(a) * size.y * 0.5f);
+            static const auto kCircle = [] {
+                std::array<Vec2, kSteps + 1> steps;
+                for (int i = 0; i <= kSteps; ++i) {
+                    float a = 2 * kPi * static_cast<float>(i) / kSteps;
+                    steps[static_cast<std::size_t>(i)] = {std::cos(a), std::sin(a)};
+                }
+                return steps;
+            }();
+            for (const Vec2 cs : kCircle) {
+                Vec2 q = ux * (cs.x * size.x * 0.5f) + uy * (cs.y * size.y * 0.5f);
                 out_.add_point(center + q, c.with_alpha(0));
             }
             out_.end_shape();
@@ -569,8 +646,38 @@ void SceneDrawer::draw_text(const engine::UiText& text, const engine::UiRect& re
 }
 
 void SceneDrawer::draw_trail_canvas(const engine::TrailLine& trail, const Mat4& m, float alpha) {
+    if (trail.points.size() < 2) return;
+    if (map_->world) {  // through the camera, which moves: drawn afresh
+        draw_trail_points(trail, m, alpha);
+        return;
+    }
+    // A trace held still keeps its line: everything the points are placed with, and the
+    // points themselves by content.
+    struct Inputs {
+        Mat4 to_local;  // the trail's points to canvas-local space
+        Vec2 half_size, origin;
+        float scale, px;
+        float start_width, end_width;
+        Color start_color, end_color;
+        float alpha;
+        int world_space;
+    };
+    const Inputs in{trail.use_world_space ? map_->root_inverse : m,
+                    map_->half_size,
+                    map_->origin,
+                    map_->scale,
+                    canvas_px(),
+                    trail.start_width,
+                    trail.end_width,
+                    trail.start_color,
+                    trail.end_color,
+                    alpha,
+                    trail.use_world_space ? 1 : 0};
+    through_memo(in, bytes_of(trail.points), nullptr, [&] { draw_trail_points(trail, m, alpha); });
+}
+
+void SceneDrawer::draw_trail_points(const engine::TrailLine& trail, const Mat4& m, float alpha) {
     const std::size_t n = trail.points.size();
-    if (n < 2) return;
     // World widths to canvas pixels: the inverse root scale (or the object's own scale).
     float to_canvas =
         trail.use_world_space ? column(map_->root_inverse, 0).length() : column(m, 0).length();

@@ -53,7 +53,11 @@ Vec3 SceneDrawer::visual_center(const engine::Visual& v) {
 void SceneDrawer::draw_world_item(const WorldItem& item) {
     switch (item.kind) {
         case WorldItem::Kind::Visual:
+            outlined_ = item.outlined;
+            animator_ = item.animator;
             draw_visual(*static_cast<const engine::Visual*>(item.component));
+            outlined_ = true;
+            animator_ = nullptr;
             break;
         case WorldItem::Kind::Trail:
             draw_trail_world(*static_cast<const engine::TrailLine*>(item.component));
@@ -65,6 +69,11 @@ void SceneDrawer::draw_world_item(const WorldItem& item) {
             draw_canvas(*static_cast<const engine::Canvas*>(item.component), true);
             break;
     }
+}
+
+int SceneDrawer::rims(const engine::Visual& v, FigureRim out[2]) const {
+    if (!outlined_ && v.material_floats.empty()) return 0;
+    return rims_of(v, frame_, out);
 }
 
 void SceneDrawer::draw_visual(const engine::Visual& v) {
@@ -97,9 +106,7 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     if (!proj_.project(feet_world, feet, depth)) return;
     float height = visual_size(v).y * proj_.pixels_per_unit(depth);
     Pose pose;
-    const engine::AnimationController* anim =
-        obj.get_component_in_parent<engine::AnimationController>();
-    if (!anim) anim = obj.get_component_in_children<engine::AnimationController>();
+    const engine::AnimationController* anim = animator_;
     if (anim && anim->is_active_and_enabled())
         pose = pose_named(anim->current_look(0).pose_at(anim->pose_time(0)), anim->pose_time(0),
                           anim->state_time(0));
@@ -110,11 +117,34 @@ void SceneDrawer::draw_figure_visual(const engine::Visual& v) {
     look.trim = fogged(v.secondary_color, depth);
     look.style = v.style;
     look.facing = v.facing;
-    look.rim_count = rims_of(v, frame_, look.rims);
-    draw_figure(out_, feet, height, look, pose);
+    look.rim_count = rims(v, look.rims);
+    // A figure holding a pose (the game paused, a settled stance) keeps its shapes.
+    struct Inputs {
+        Vec2 feet;
+        float height;
+        Color body, trim;
+        int facing, rim_count;
+        FigureRim rims[2];
+        int kind;
+        float t, seconds;
+        int variant, armed;
+    };
+    const Inputs in{feet,
+                    height,
+                    look.body,
+                    look.trim,
+                    look.facing,
+                    look.rim_count,
+                    {look.rims[0], look.rims[1]},
+                    static_cast<int>(pose.kind),
+                    pose.t,
+                    pose.seconds,
+                    pose.variant,
+                    pose.armed ? 1 : 0};
+    through_memo(in, look.style, nullptr, [&] { draw_figure(out_, feet, height, look, pose); });
 }
 
-SceneDrawer::ViewInputs SceneDrawer::view_inputs() const {
+ViewInputs SceneDrawer::view_inputs() const {
     ViewInputs v{proj_.eye,
                  proj_.to_view,
                  proj_.tan_half,
@@ -145,7 +175,7 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
     // Scenery stands still, and mostly so does the camera: its faces are kept.
     // An outline's rims pulse, so they are part of what the kept faces depend on.
     struct Inputs {
-        ViewInputs view;
+        std::uint32_t view_lo, view_hi;  // the view's count
         Vec3 c, h;
         Quat r;
         int kind;
@@ -153,8 +183,18 @@ void SceneDrawer::draw_box(const engine::Visual& v) {
         int rim_count;
         FigureRim rims[2];
     };
-    Inputs in{view_inputs(), c, h, r, static_cast<int>(v.kind), v.color, v.secondary_color, 0, {}};
-    in.rim_count = rims_of(v, frame_, in.rims);
+    const std::uint64_t view = scratch_.view_epoch;
+    Inputs in{static_cast<std::uint32_t>(view),
+              static_cast<std::uint32_t>(view >> 32),
+              c,
+              h,
+              r,
+              static_cast<int>(v.kind),
+              v.color,
+              v.secondary_color,
+              0,
+              {}};
+    in.rim_count = rims(v, in.rims);
     through_memo(in, {}, nullptr, [&] { draw_box_faces(v, c, h, r, in.rims, in.rim_count); });
 }
 
@@ -298,7 +338,7 @@ void SceneDrawer::draw_sphere(const engine::Visual& v) {
     float r = std::max(size.x, size.y) * 0.5f * proj_.pixels_per_unit(depth);
     if (r < 0.3f) return;
     FigureRim rims[2];
-    for (int i = 0, n = rims_of(v, frame_, rims); i < n; ++i)
+    for (int i = 0, n = this->rims(v, rims); i < n; ++i)
         out_.fill_circle(s, r + rims[i].width, rims[i].color);
     out_.fill_circle(s, r, fogged(v.color, depth));
     // A soft light from the upper left gives the ball its roundness.
@@ -355,8 +395,35 @@ void SceneDrawer::draw_particles_world(const engine::ParticleEffect& fx) {
 
 void SceneDrawer::draw_burst_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu,
                                     Color col, float alpha) {
-    float age = fx.age();
+    const float age = fx.age();
     if (age < 0 || fx.lifetime <= 0) return;
+    // A burst held still (the game paused) keeps its sparks.
+    struct Inputs {
+        Vec2 center;
+        float ppu;
+        Color col;
+        float alpha, age, lifetime, duration, speed, start_size;
+        int count, loop;
+        std::uint32_t seed;
+    };
+    const Inputs in{center,
+                    ppu,
+                    col,
+                    alpha,
+                    age,
+                    fx.lifetime,
+                    fx.duration,
+                    fx.speed,
+                    fx.start_size,
+                    fx.count,
+                    fx.loop ? 1 : 0,
+                    fx.handle().index % 97};
+    through_memo(in, {}, nullptr, [&] { draw_sparks(fx, center, ppu, col, alpha); });
+}
+
+void SceneDrawer::draw_sparks(const engine::ParticleEffect& fx, Vec2 center, float ppu, Color col,
+                              float alpha) {
+    const float age = fx.age();
     const int count = std::clamp(fx.count, 0, 256);
     float period = std::max(fx.duration, 0.05f);
     // A fixed spread per effect so its sparks do not jump from frame to frame.

@@ -164,7 +164,7 @@ void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
     glViewport(0, 0, width, height);
     glUniform2f(gpu_->target, static_cast<float>(width), static_cast<float>(height));
     glDisable(GL_SCISSOR_TEST);
-    mesh_.clear();
+    kept_.begin_frame(mesh_, options_);
     steps_.clear();
     drawn_to_ = 0;
     for (const Command& c : list.commands()) {
@@ -202,7 +202,7 @@ void WebGlPainter::paint(const render::DrawList& list, int width, int height) {
                 draw_text(list, c);
                 break;
             default:
-                render::tessellate(list, c, mesh_, options_);
+                kept_.add(list, c, mesh_);
                 break;
         }
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/draw_list.hpp"
+#include "render/kept_mesh.hpp"
 #include "render/tessellate.hpp"
 #include "render/text_raster.hpp"
 
@@ -49,6 +50,8 @@ private:
                    render::Color from, render::Color to, bool vertical);
     bool ok_ = false;
     render::Mesh mesh_;
+    // Shapes the same as last frame's copy their triangles instead of being worked out again.
+    render::KeptMesh kept_;
     std::vector<Step> steps_;
     std::uint32_t drawn_to_ = 0;  // indices already in a step
     render::TessellateOptions options_;

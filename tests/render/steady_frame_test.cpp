@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/outline.hpp"
 #include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/effects.hpp"
@@ -160,11 +161,22 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
         if (UiImage* img = t->object().get_component<UiImage>()) images.push_back(img);
     ASSERT_GE(images.size(), 7u);
     UiGroup& group = images[3]->object().add_component<UiGroup>();
+    // A panel holding an image of its own, so a change above an image reaches it.
+    SceneObject& panel = s.scene.create_object("Panel", s.scene.find("Canvas"));
+    panel.add_component<UiRect>().set_size(300, 200);
+    SceneObject& inner = s.scene.create_object("Inner", &panel);
+    inner.add_component<UiRect>().set_size(80, 60);
+    UiImage& inner_image = inner.add_component<UiImage>();
+    inner_image.sprite = "rounded";
     Transform& camera = s.scene.find("Main Camera")->transform();
     SceneObject& ground = *s.scene.find("Ground");
+    Visual& hero = *s.scene.find("Hero")->get_component<Visual>();
+    ParticleEffect& burst = *s.scene.find("Hit")->get_component<ParticleEffect>();
+    TrailLine& trace = *s.scene.find("Label")->get_component<TrailLine>();
     struct Change {
         const char* what;
         std::function<void()> change;
+        bool tick = true;  // false: no time passes, so nothing moves by itself
     };
     render::Frame frame = render::Frame::fit({540, 960});
     const Change cases[] = {
@@ -181,7 +193,37 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
          [&] {
              images[1]->color = {0.2f, 0.9f, 0.4f, 1};
          }},
+        {"an image resized in place", [&] { images[0]->rect()->set_size(90, 150); }},
+        {"its pivot moved",
+         [&] {
+             images[0]->rect()->set_pivot({0, 1});
+         }},
         {"a sprite changed", [&] { images[0]->sprite = "star"; }},
+        {"a sprite renamed to one as long", [&] { images[0]->sprite = "ring"; }},
+        {"the panel moved",
+         [&] {
+             panel.transform().set_local_position({-60, 90, 0});
+         }},
+        {"the panel scaled",
+         [&] {
+             panel.transform().set_local_scale({1.5f, 0.5f, 1});
+         }},
+        {"the panel resized", [&] { panel.get_component<UiRect>()->set_size(500, 100); }},
+        {"the inner image stretched to it",
+         [&] { inner.get_component<UiRect>()->stretch_to_parent(); }},
+        {"the inner image moved to another parent",
+         [&] { inner.transform().set_parent(&images[4]->transform(), false); }},
+        {"a new rect at its first size in place of the old",
+         [&] {
+             s.scene.destroy(*inner.get_component<UiRect>());
+             s.scene.destroy(inner_image);
+             inner.add_component<UiRect>();
+             inner.add_component<UiImage>().sprite = "circle";
+         }},
+        {"an image faded out", [&] { images[2]->color.a = 0; }},
+        {"and in again", [&] { images[2]->color.a = 1; }},
+        {"a group hid its image", [&] { group.alpha = 0; }},
+        {"and showed it again", [&] { group.alpha = 1; }},
         {"a fill changed", [&] { images[2]->fill_amount = 0.8f; }},
         {"a gradient stop changed",
          [&] {
@@ -216,6 +258,7 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
          [&] { ground.get_component<Visual>()->set_float("_OutlineWidth", 7); }},
         {"its outline thinned",
          [&] { ground.get_component<Visual>()->set_float("_OutlineWidth", 3); }},
+        {"an outline effect on the hero", [&] { hero.object().add_component<core::Outline>(); }},
         {"an image put away", [&] { images[1]->object().set_active(false); }},
         {"put back", [&] { images[1]->object().set_active(true); }},
         {"a new image first",
@@ -224,6 +267,31 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
              o.add_component<UiRect>().set_size(50, 50);
              o.add_component<UiImage>().sprite = "circle";
              o.transform().set_as_first_sibling();
+         }},
+        {"held still", [] {}, false},
+        {"the hero restyled while held", [&] { hero.style = "boss"; }, false},
+        {"the hero turned while held", [&] { hero.facing = -1; }, false},
+        {"the burst recoloured while held",
+         [&] {
+             burst.start_color = {0.2f, 0.4f, 1, 1};
+         },
+         false},
+        {"the burst grew while held", [&] { burst.count = 20; }, false},
+        {"a point of the trace moved",
+         [&] {
+             trace.points[1] = {120, 30, 0};
+         },
+         false},
+        {"the trace grew a point",
+         [&] {
+             trace.points.push_back({40, -80, 0});
+         },
+         false},
+        {"the trace widened", [&] { trace.start_width = 30; }, false},
+        {"the trace in world space", [&] { trace.use_world_space = true; }, false},
+        {"the label moved under its trace",
+         [&] {
+             trace.transform().set_local_position({10, 20, 0});
          }},
         {"another screen",
          [&] {
@@ -241,7 +309,7 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
     }
     for (const Change& c : cases) {
         c.change();
-        s.scene.tick(1.0f / 60);
+        if (c.tick) s.scene.tick(1.0f / 60);
         // Twice: a change shows in the build after it, and the one after that keeps it.
         for (int k = 0; k < 2; ++k) {
             render::build_draw_list(s.scene, kept, frame);
