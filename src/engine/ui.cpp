@@ -536,13 +536,13 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     // The tree below changed shape, or the objects above did (their groups count): the list
     // is made again. Changes elsewhere in the scene leave it as it is.
     const std::uint64_t since = hit_stamp_;
-    bool anew = hit_scene_ != &s || hit_flags_ != hit_epoch_;
+    bool anew = hit_scene_ != &s;
     for (const Transform* up = root.parent(); up && !anew; up = up->parent())
         anew = up->own_reshape() > since;
     if (anew || root.reshaped_below_since(since)) {
-        // Only the subtrees that changed shape are walked again (all of them when a flag or
-        // the objects above changed); what the others hold is copied, and placed again below
-        // if it moved meanwhile.
+        // Only the subtrees that changed shape are walked again (all of them when the objects
+        // above changed); what the others hold is copied, and placed again below if it moved
+        // meanwhile.
         hit_stamp_ = Transform::read_stamp();
         old_rects_.swap(hit_rects_);
         old_nodes_.swap(hit_nodes_);
@@ -552,7 +552,6 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
         const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
         add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, since);
         hit_scene_ = &s;
-        hit_flags_ = hit_epoch_;
         if (!keep) {
             hit_sizes_ = UiRect::size_epoch_;
             return hit_rects_;

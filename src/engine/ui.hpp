@@ -127,10 +127,11 @@ public:
     // The topmost graphic that catches a pointer at a canvas-local point, or null.
     UiGraphic* hit_at_local(Vec2 local) const;
 
-    // Something that decides which graphics catch the pointer changed (a raycast flag, a
-    // group's blocking): hit lists are made again before their next use. Sizes and pivots
-    // need no call: the rects' size count tells.
-    static void hit_layout_changed() { ++hit_epoch_; }
+    // Something on `where` that decides which graphics catch the pointer changed (a raycast
+    // flag, a group's blocking): it counts as a change of the tree's shape there, so hit
+    // lists walk that subtree again and keep the rest. Sizes and pivots need no call: the
+    // rects' size count tells.
+    static void hit_layout_changed(Transform& where) { where.reshaped(); }
 
     void on_create() override;
     void on_enable() override { fit_screen(); }
@@ -177,9 +178,8 @@ private:
     mutable std::vector<HitNode> hit_nodes_;
     mutable std::vector<HitRect> old_rects_;  // the list before it is made again
     mutable std::vector<HitNode> old_nodes_;
-    mutable std::uint64_t hit_sizes_ = 0, hit_flags_ = 0, hit_stamp_ = 0;
+    mutable std::uint64_t hit_sizes_ = 0, hit_stamp_ = 0;
     mutable const Scene* hit_scene_ = nullptr;
-    inline static std::uint64_t hit_epoch_ = 1;
 
     mutable std::vector<UiGraphic*> graphics_;
     mutable std::uint64_t graphics_version_ = 0;
@@ -316,7 +316,7 @@ public:
     void set_raycast_target(bool on) {
         if (on == raycast_target_) return;
         raycast_target_ = on;
-        Canvas::hit_layout_changed();
+        Canvas::hit_layout_changed(transform());
     }
 
     // Down/up/click/drag go to the pressed graphic, or bubble to the nearest ancestor graphic
@@ -393,7 +393,7 @@ public:
     void set_blocks_raycasts(bool on) {
         if (on == blocks_raycasts_) return;
         blocks_raycasts_ = on;
-        Canvas::hit_layout_changed();
+        Canvas::hit_layout_changed(transform());
     }
 
 private:

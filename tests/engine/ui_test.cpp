@@ -630,6 +630,35 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
              group.set_enabled(true);  // now lets the pointer through to the canvas below
          },
          "Over"},
+        {"a group on the panel holding it lets the pointer through",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiRect& panel = f.rect(f.root(), "Panel", {10, 10});
+             UiGroup& g = panel.object().add_component<UiGroup>();
+             o.transform().set_parent(&panel.transform(), false);
+             f.image(f.root(), "Beside", {50, 50}, {400, 400});
+             f.move({2, 0});
+             g.set_blocks_raycasts(false);
+         },
+         "Under"},
+        {"a group above another canvas stops letting the pointer through",
+         [](UiFixture& f, UiImage&, UiImage&) {
+             SceneObject& above = f.scene.create_object("Above");
+             UiGroup& group = above.add_component<UiGroup>();
+             group.set_blocks_raycasts(false);
+             Canvas& top = Canvas::create(f.scene, "Top", &above);
+             top.sort_order = 1;
+             f.image(top.object(), "OnTop", {100, 100});
+             f.move({2, 0});
+             group.set_blocks_raycasts(true);
+         },
+         "OnTop"},
+        {"no longer a raycast target, and then one again",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             o.set_raycast_target(false);
+             f.move({2, 0});
+             o.set_raycast_target(true);
+         },
+         "Over"},
         {"moved away and back between two hits",
          [](UiFixture& f, UiImage&, UiImage& o) {
              o.rect()->set_anchored_position({400, 0});
