@@ -3,6 +3,7 @@
 #include "engine/camera.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -823,14 +824,23 @@ std::array<Vec3, 4> UiRect::world_corners() const {
 }
 
 std::array<Vec2, 4> UiRect::canvas_corners() const {
-    Vec2 lo = local_min(), hi = local_max();
-    // Without a canvas, world space stands for canvas local space.
+    // Kept while nothing they are worked out from moved: a placement on the way up (the
+    // chain's stamp), a size or pivot (the size count), the tree's shape or the canvas's size.
     const Canvas* c = canvas();
+    const CornersKey key{transform().chain_stamp(), size_epoch_, scene().structure_version(),
+                         c ? c->size() : Canvas::kReferenceSize};
+    if (corners_known_ && key == corners_key_) return corners_;
+    Vec2 lo, hi;
+    local_bounds(lo, hi);
+    // Without a canvas, world space stands for canvas local space.
     Mat4 m = c ? c->canvas_matrix(transform()) : transform().world_matrix();
-    return {local_to_canvas_point(c, m.transform_point({lo.x, lo.y, 0})),
-            local_to_canvas_point(c, m.transform_point({lo.x, hi.y, 0})),
-            local_to_canvas_point(c, m.transform_point({hi.x, hi.y, 0})),
-            local_to_canvas_point(c, m.transform_point({hi.x, lo.y, 0}))};
+    corners_ = {local_to_canvas_point(c, m.transform_point({lo.x, lo.y, 0})),
+                local_to_canvas_point(c, m.transform_point({lo.x, hi.y, 0})),
+                local_to_canvas_point(c, m.transform_point({hi.x, hi.y, 0})),
+                local_to_canvas_point(c, m.transform_point({hi.x, lo.y, 0}))};
+    corners_key_ = key;
+    corners_known_ = true;
+    return corners_;
 }
 
 PixelRect UiRect::rect_in_canvas() const {
@@ -940,15 +950,26 @@ SceneObject* handler_for(SceneObject* from, Member member) {
 void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
     SceneObject* o = target.get();
     if (!o || !receives(*o)) return;
-    std::vector<Ref<UiGraphic>> graphics;
-    for (UiGraphic* g : o->get_components<UiGraphic>())
-        graphics.emplace_back(g);
-    for (const Ref<UiGraphic>& ref : graphics) {
-        UiGraphic* g = ref.get();
+    // An object holds a graphic or two: they are listed on the stack, so a drag frame
+    // allocates nothing unless a handler is called (it is called from a copy).
+    constexpr std::size_t kFew = 4;
+    std::array<Ref<UiGraphic>, kFew> few;
+    std::vector<Ref<UiGraphic>> more;
+    std::size_t count = 0;
+    o->each_component<UiGraphic>([&](UiGraphic& g) {
+        if (count < kFew)
+            few[count] = Ref<UiGraphic>(g);
+        else
+            more.emplace_back(g);
+        ++count;
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        UiGraphic* g = (i < kFew ? few[i] : more[i - kFew]).get();
         SceneObject* owner = target.get();
         if (!g || !owner || !receives(*owner) || !g->is_active_and_enabled()) continue;
+        if (!(g->*member)) continue;
         PointerHandler fn = g->*member;
-        if (fn) fn(event);
+        fn(event);
     }
 }
 

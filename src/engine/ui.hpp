@@ -297,6 +297,15 @@ private:
     mutable UiRect* parent_{};
     mutable Canvas* canvas_{};
     mutable std::uint64_t canvas_structure_ = 0;
+    // The canvas corners as last worked out, and what from.
+    struct CornersKey {
+        std::uint64_t chain = 0, sizes = 0, structure = 0;
+        Vec2 canvas_size{};
+        bool operator==(const CornersKey&) const = default;
+    };
+    mutable std::array<Vec2, 4> corners_{};
+    mutable CornersKey corners_key_{};
+    mutable bool corners_known_ = false;
 };
 
 struct PointerEvent {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -211,6 +212,71 @@ TEST_F(UiLayoutTest, ResizingAParentRelaysItsChildrenAndTheirChildren) {
     // A pivot change moves the parent's rect around its position, and the children with it.
     panel.set_pivot({0, 0});
     expect_rect(corner.rect_in_canvas(), {540 + 600 - 40, 960 - 400, 40, 40}, "after pivot");
+}
+
+// The canvas corners are kept between asks: after every kind of change they must be what the
+// world placement says (the canvas root sits at the origin, unscaled).
+TEST_F(UiLayoutTest, CanvasCornersFollowEveryChangeBetweenAsks) {
+    using Change = std::function<void(UiFixture&, UiRect & panel, UiRect & dot)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"its own setter",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.set_anchored_position({30, 7});
+         }},
+        {"its Transform moved directly",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.transform().set_local_position({-80, 12, 0});
+         }},
+        {"turned",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.transform().set_local_euler_angles({0, 0, 30});
+         }},
+        {"resized",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.set_size({90, 10});
+         }},
+        {"pivot",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.set_pivot({0, 1});
+         }},
+        {"the parent moved",
+         [](UiFixture&, UiRect& p, UiRect&) {
+             p.transform().set_local_position({5, 300, 0});
+         }},
+        {"the parent scaled",
+         [](UiFixture&, UiRect& p, UiRect&) {
+             p.transform().set_local_scale({2, 3, 1});
+         }},
+        {"the parent resized under a corner anchor",
+         [](UiFixture&, UiRect& p, UiRect& d) {
+             d.set_anchors({1, 1}, {1, 1});
+             (void)d.canvas_corners();
+             p.set_size({700, 50});
+         }},
+        {"moved to another parent",
+         [](UiFixture& f, UiRect&, UiRect& d) {
+             UiRect& other = f.rect(f.root(), "Other", {10, 10}, {-300, -400});
+             d.transform().set_parent(&other.transform(), false);
+         }},
+        {"the screen changed shape",
+         [](UiFixture& f, UiRect&, UiRect&) {
+             f.canvas.set_screen_size({1440, 1920});
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        UiRect& panel = rect(root(), "Panel", {400, 200}, {100, -50});
+        UiRect& dot = rect(panel.object(), "Dot", {40, 20}, {10, 20});
+        (void)dot.canvas_corners();
+        change(*this, panel, dot);
+        const std::array<Vec2, 4> got = dot.canvas_corners();
+        const std::array<Vec3, 4> world = dot.world_corners();
+        for (std::size_t i = 0; i < 4; ++i)
+            expect_near(got[i], canvas.local_to_canvas({world[i].x, world[i].y}), what);
+        for (Transform* t : root().transform().children())
+            scene.destroy(t->object());
+        frame();
+    }
 }
 
 TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
