@@ -824,10 +824,19 @@ std::array<Vec3, 4> UiRect::world_corners() const {
 }
 
 std::array<Vec2, 4> UiRect::canvas_corners() const {
-    // Kept while nothing they are worked out from moved: a placement on the way up (the
-    // chain's stamp), a size or pivot (the size count), the tree's shape or the canvas's size.
+    // Kept while nothing they are worked out from moved: a placement on the way up to the
+    // canvas (where the canvas itself sits plays no part), a size or pivot (the size count),
+    // the tree's shape or the canvas's size.
     const Canvas* c = canvas();
-    const CornersKey key{transform().chain_stamp(), size_epoch_, scene().structure_version(),
+    std::uint64_t chain = 0;
+    if (c) {
+        const Transform* root = &c->transform();
+        for (const Transform* t = &transform(); t && t != root; t = t->parent())
+            chain = std::max(chain, t->own_stamp());
+    } else {
+        chain = transform().chain_stamp();
+    }
+    const CornersKey key{chain, size_epoch_, scene().structure_version(),
                          c ? c->size() : Canvas::kReferenceSize};
     if (corners_known_ && key == corners_key_) return corners_;
     Vec2 lo, hi;

@@ -262,6 +262,11 @@ TEST_F(UiLayoutTest, CanvasCornersFollowEveryChangeBetweenAsks) {
          [](UiFixture& f, UiRect&, UiRect&) {
              f.canvas.set_screen_size({1440, 1920});
          }},
+        {"the canvas was placed in the world and turned",
+         [](UiFixture& f, UiRect& p, UiRect&) {
+             f.canvas.set_placement({{3, 4, 5}, {0, 1, 0}, {-1, 0, 0}, 0.01f});
+             p.transform().set_local_position({-20, 60, 0});
+         }},
     };
     for (const auto& [what, change] : cases) {
         canvas.set_screen_size({1080, 1920});
@@ -271,8 +276,14 @@ TEST_F(UiLayoutTest, CanvasCornersFollowEveryChangeBetweenAsks) {
         change(*this, panel, dot);
         const std::array<Vec2, 4> got = dot.canvas_corners();
         const std::array<Vec3, 4> world = dot.world_corners();
-        for (std::size_t i = 0; i < 4; ++i)
-            expect_near(got[i], canvas.local_to_canvas({world[i].x, world[i].y}), what);
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Vec3 local = root().transform().inverse_transform_point(world[i]);
+            expect_near(got[i], canvas.local_to_canvas({local.x, local.y}), what);
+        }
+        canvas.clear_placement();
+        root().transform().set_position({});
+        root().transform().set_rotation({});
+        root().transform().set_local_scale({1, 1, 1});
         for (Transform* t : root().transform().children())
             scene.destroy(t->object());
         frame();
