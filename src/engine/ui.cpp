@@ -200,6 +200,19 @@ void Canvas::on_create() {
     fit_screen();
 }
 
+void Canvas::on_enable() {
+    ++UiRect::rects_removed_;
+    fit_screen();
+}
+
+void Canvas::on_disable() {
+    ++UiRect::rects_removed_;
+}
+
+void Canvas::on_destroy() {
+    ++UiRect::rects_removed_;
+}
+
 void Canvas::late_update() {
     fit_screen();
     apply_placement();
@@ -722,6 +735,22 @@ void UiRect::adopt_transform() {
     anchored_position_ = anchored_position();
 }
 
+bool UiRect::layout_holds() const {
+    if (!laid_out_ || laid_rects_removed_ != rects_removed_) return false;
+    const Transform& t = transform();
+    if (t.changed_below_since(laid_since_)) return false;
+    // Up to the canvas root: a rect's frame hangs on the rects above it, and none of them may
+    // have moved to another parent (nor, as stamps cannot tell that from a move, moved at
+    // all). What holds the canvas plays no part in its layout.
+    const Canvas* c = canvas();
+    const Transform* top = c ? &c->transform() : nullptr;
+    for (const Transform* up = t.parent(); up; up = up->parent()) {
+        if (up->own_stamp() > laid_since_) return false;
+        if (up == top) break;
+    }
+    return true;
+}
+
 void UiRect::apply_layout() {
     if (!get_component<Canvas>()) {
         Vec2 ref = reference_point();
@@ -735,6 +764,8 @@ void UiRect::apply_layout() {
     }
     for (Transform* c : transform().children())
         if (UiRect* r = c->object().get_component<UiRect>()) r->layout();
+    laid_since_ = Transform::read_stamp();
+    laid_rects_removed_ = rects_removed_;
 }
 
 void UiRect::layout() {

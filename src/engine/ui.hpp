@@ -134,7 +134,10 @@ public:
     static void hit_layout_changed(Transform& where) { where.reshaped(); }
 
     void on_create() override;
-    void on_enable() override { fit_screen(); }
+    // A canvas coming or going changes which canvas rects lay out in (its safe area).
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
     void late_update() override;
 
     Canvas();
@@ -266,10 +269,22 @@ public:
     void layout();
 
     void on_create() override { layout(); }
-    void on_enable() override { layout(); }
+    // Switched on with the rest of its subtree, it has mostly been laid out already, by the
+    // rect above it a moment before: it lays out only when something moved since.
+    void on_enable() override {
+        if (!layout_holds()) layout();
+    }
+    void on_destroy() override { ++rects_removed_; }
 
 private:
     friend class Canvas;
+    // Whether what the last layout wrote, here and below, still stands: no placement here,
+    // below or above changed since, and no rect or canvas went away or came or went on the
+    // way (setters of this rect or of any above lay it out again at once).
+    bool layout_holds() const;
+    std::uint64_t laid_since_ = 0;          // read_stamp() after the last layout
+    std::uint64_t laid_rects_removed_ = 0;  // rects_removed_ then
+    inline static std::uint64_t rects_removed_ = 1;
     void adopt_transform();
     void apply_layout();
     Vec2 reference_point() const;

@@ -307,6 +307,77 @@ TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
     expect_near(stretched.rect_in_canvas().center(), {540, 960});
 }
 
+// A subtree switched back on lays out only where something changed while it was off: after
+// each kind of change, laying the whole canvas out afresh must move nothing.
+TEST_F(UiLayoutTest, ASubtreeSwitchedBackOnStandsWhereAFreshLayoutPutsIt) {
+    struct Tree {
+        UiRect *holder, *panel, *middle, *leaf, *other;
+    };
+    using Change = std::function<void(UiFixture&, Tree&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](UiFixture&, Tree&) {}},
+        {"the panel resized",
+         [](UiFixture&, Tree& t) {
+             t.panel->set_size({500, 120});
+         }},
+        {"a rect inside moved directly",
+         [](UiFixture&, Tree& t) {
+             t.leaf->transform().set_local_position({13.3f, -7.1f, 0});
+         }},
+        {"the holder moved to a parent of another size",
+         [](UiFixture&, Tree& t) {
+             t.holder->transform().set_parent(&t.other->transform(), false);
+         }},
+        {"the rect in between went away",
+         [](UiFixture& f, Tree& t) {
+             f.scene.destroy(*t.middle);
+             f.frame();
+         }},
+        {"the screen changed shape",
+         [](UiFixture& f, Tree&) {
+             f.canvas.set_screen_size({1440, 1920});
+         }},
+        {"a rect added inside",
+         [](UiFixture& f, Tree& t) {
+             f.rect(t.leaf->object(), "New", {4, 4}, {1, 1});
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        Tree t{};
+        t.holder = &rect(root(), "Holder", {600, 400}, {0, 100});
+        t.holder->set_anchors({0.25f, 0.5f}, {0.75f, 0.5f});  // as wide as half its parent
+        t.other = &rect(root(), "Other", {200, 900}, {-50, -300});
+        t.panel = &rect(t.holder->object(), "Panel", {0, 0});
+        t.panel->stretch_to_parent();
+        t.middle = &rect(t.panel->object(), "Middle", {0, 0});
+        t.middle->set_anchors({0.5f, 0}, {1, 0.5f});
+        t.leaf = &rect(t.middle->object(), "Leaf", {30, 30}, {-4, 9});
+        t.leaf->set_anchors({1, 1}, {1, 1});
+        frame();
+        t.panel->object().set_active(false);
+        change(*this, t);
+        t.panel->object().set_active(true);
+        frame();
+        std::vector<Vec3> placed;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            placed.push_back(r->transform().local_position());
+        // Every rect, parents first: a rect below one that lost its own is reached too.
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            r->layout();
+        std::size_t i = 0;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
+            const Vec3 now = r->transform().local_position();
+            EXPECT_TRUE(i < placed.size() && now == placed[i])
+                << what << ": " << r->object().name();
+            ++i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
+}
+
 TEST_F(UiLayoutTest, ACodeMovedRectKeepsItsOffsetFromItsAnchorWhenItsParentChanges) {
     UiRect& panel = rect(root(), "Panel", {400, 200});
     UiRect& figure = rect(panel.object(), "Figure", {20, 20});
