@@ -1227,8 +1227,16 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
             now.emplace_back(o);
     Ref<SceneObject> hit = top ? Ref<SceneObject>(&top->object()) : Ref<SceneObject>();
 
-    // Hover: exits innermost first, then enters outermost first.
-    {
+    // Hover: exits innermost first, then enters outermost first. The same chain as before
+    // (a pointer held still, or moving over one graphic) has none to send.
+    const auto same_chain = [](const std::vector<Ref<SceneObject>>& a,
+                               const std::vector<Ref<SceneObject>>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i].handle() == b[i].handle())) return false;
+        return true;
+    };
+    if (!same_chain(state_for(id).hovered, now)) {
         std::vector<Ref<SceneObject>>& before = before_;
         before = state_for(id).hovered;
         state_for(id).hovered = now;
