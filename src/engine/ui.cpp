@@ -294,8 +294,16 @@ void Canvas::apply_placement() {
         const Camera* cam = parent ? parent->get_component<Camera>() : nullptr;
         if (!cam) return;
         const float d = plane_distance_;
-        const float units =
-            2 * d * std::tan(cam->field_of_view * 0.5f * kDegToRad) / std::max(size_.y, 1.0f);
+        // Worked out again only when the view's angle, the distance or the canvas's height
+        // changed (bit for bit: a NaN still counts as a change).
+        const PlaneKey key{cam->field_of_view, d, size_.y};
+        if (!plane_known_ || std::memcmp(&key, &plane_key_, sizeof key) != 0) {
+            plane_units_ =
+                2 * d * std::tan(cam->field_of_view * 0.5f * kDegToRad) / std::max(size_.y, 1.0f);
+            plane_key_ = key;
+            plane_known_ = true;
+        }
+        const float units = plane_units_;
         Transform& t = transform();
         t.set_local_position({0, 0, d});
         t.set_local_rotation({});

@@ -198,6 +198,12 @@ private:
     Vec2 size_ = kReferenceSize;
     SafeInsets safe_{};
     float plane_distance_ = 0;  // 0: not on a camera plane
+    struct PlaneKey {
+        float field_of_view = 0, distance = 0, height = 0;
+    };
+    PlaneKey plane_key_{};
+    float plane_units_ = 0;  // the world size of a canvas pixel on the plane, as of plane_key_
+    bool plane_known_ = false;
     struct FitInputs {
         PixelRect viewport;
         Vec2 screen;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/scene.hpp"
 
@@ -407,6 +408,44 @@ TEST_F(UiLayoutTest, RotationAndScaleShapeTheBoundsAndTheHitArea) {
     expect_rect(bar.rect()->rect_in_canvas(), {540 - 200, 960 - 10, 400, 20}, "scaled");
     EXPECT_TRUE(bar.rect()->contains_canvas_point({540 + 190, 960}));
     EXPECT_FALSE(bar.rect()->contains_canvas_point({540, 960 - 15}));
+}
+
+// On its camera's plane, a canvas point and the world point behind it meet on the screen,
+// after whatever changed the view or the canvas.
+TEST(UiCameraPlane, ACanvasPointAndTheWorldBehindItMeetAfterEveryChange) {
+    Scene scene;
+    FrameLoop loop{scene};
+    scene.input.set_screen_size({1080, 1920});
+    SceneObject& eye = scene.create_object("Camera");
+    Camera& camera = eye.add_component<Camera>();
+    Canvas& canvas = Canvas::create(scene, "Canvas", &eye);
+    canvas.set_camera_plane(3);
+    using Change = std::function<void()>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"as made", [] {}},
+        {"the view widened", [&] { camera.field_of_view = 80; }},
+        {"the screen got taller",
+         [&] {
+             scene.input.set_screen_size({1080, 2400});
+         }},
+        {"the plane moved further off", [&] { canvas.set_camera_plane(7.5f); }},
+        {"the camera moved",
+         [&] {
+             eye.transform().set_position({1, 2, -4});
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        change();
+        loop.step(1.0f / 60);
+        for (Vec2 p : {Vec2{0, 0}, Vec2{canvas.size().x, 0}, canvas.size() * 0.5f}) {
+            const Vec2 local = canvas.canvas_to_local(p);
+            const Vec3 world = canvas.transform().transform_point({local.x, local.y, 0});
+            const Vec3 seen = camera.world_to_screen(world);
+            const Vec2 want = canvas.canvas_to_screen(p);
+            EXPECT_NEAR(seen.x, want.x, 0.05f) << what;
+            EXPECT_NEAR(seen.y, want.y, 0.05f) << what;
+        }
+    }
 }
 
 TEST_F(UiLayoutTest, PlacementPutsTheCanvasInTheWorldWithoutMovingHits) {
