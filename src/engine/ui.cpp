@@ -1220,7 +1220,11 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     ev.screen_position = s.position;
     ev.screen_delta = delta;
     {
-        Canvas* c = top ? top->object().get_component_in_parent<Canvas>() : nullptr;
+        // What catches the pointer has a rect, which keeps its canvas until the tree changes.
+        const UiRect* r = top ? top->rect() : nullptr;
+        Canvas* c = r     ? r->canvas()
+                    : top ? top->object().get_component_in_parent<Canvas>()
+                          : nullptr;
         if (!c) {
             const std::vector<Canvas*>& all = canvases(scene);
             if (!all.empty()) c = all.back();
