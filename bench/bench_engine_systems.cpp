@@ -110,24 +110,45 @@ void BM_UiEventsDragging(benchmark::State& state) {
 BENCHMARK(BM_UiEventsDragging);
 
 // One hit test on the practice-shaped canvas, the pointer sweeping across the dots: the
-// rects that catch the pointer are kept between calls. With `pulsing`, one dot changes
-// scale before every call, as a pulsing dot does every frame, so only its rect is placed
-// again. Instructions per call (what a shared machine does not disturb):
+// rects that catch the pointer are kept between calls. What changes before every call:
+//   PulsingDot        one dot changes scale, as a pulsing dot does every frame: only its rect
+//                     is placed again;
+//   FadingPanel       a panel's group starts or stops letting the pointer through, as a look
+//                     fading it in or out does: only that panel's part of the list is made again;
+//   PanelSwitchedOn   a panel is switched off and on again, as a prompt grid is between codes:
+//                     its rects lay out only if something moved, its part of the list is made
+//                     again.
+// Instructions per call (what a shared machine does not disturb):
 //   valgrind --tool=callgrind --toggle-collect='engine::Canvas::raycast_top*'
 //       bench_engine_systems --benchmark_filter=UiHitTest
 // and divide by the calls callgrind_annotate --tree=caller shows.
-void hit_test(benchmark::State& state, bool pulsing) {
+enum class Churn { None, PulsingDot, FadingPanel, PanelSwitchedOn };
+
+void hit_test(benchmark::State& state, Churn churn) {
     UiScene ui;
     Transform& dot = ui.canvas.object().transform().children().back()->object().transform();
+    SceneObject& panel = ui.canvas.object().transform().child(5).object();
+    UiGroup& group = panel.add_component<UiGroup>();
     float x = 250;
     float k = 1;
     long long hits = 0;
     const long long before = g_allocations.load();
     for (auto _ : state) {
         x = x > 830 ? 250 : x + 7;
-        if (pulsing) {
-            k = k > 1.1f ? 1 : k + 0.01f;
-            dot.set_local_scale({k, k, 1});
+        switch (churn) {
+            case Churn::None:
+                break;
+            case Churn::PulsingDot:
+                k = k > 1.1f ? 1 : k + 0.01f;
+                dot.set_local_scale({k, k, 1});
+                break;
+            case Churn::FadingPanel:
+                group.set_blocks_raycasts(!group.blocks_raycasts());
+                break;
+            case Churn::PanelSwitchedOn:
+                panel.set_active(false);
+                panel.set_active(true);
+                break;
         }
         hits += ui.canvas.raycast_top({x, 1160}) != nullptr;
     }
@@ -137,14 +158,24 @@ void hit_test(benchmark::State& state, bool pulsing) {
 }
 
 void BM_UiHitTest(benchmark::State& state) {
-    hit_test(state, false);
+    hit_test(state, Churn::None);
 }
 BENCHMARK(BM_UiHitTest);
 
 void BM_UiHitTestPulsingDot(benchmark::State& state) {
-    hit_test(state, true);
+    hit_test(state, Churn::PulsingDot);
 }
 BENCHMARK(BM_UiHitTestPulsingDot);
+
+void BM_UiHitTestFadingPanel(benchmark::State& state) {
+    hit_test(state, Churn::FadingPanel);
+}
+BENCHMARK(BM_UiHitTestFadingPanel);
+
+void BM_UiHitTestPanelSwitchedOn(benchmark::State& state) {
+    hit_test(state, Churn::PanelSwitchedOn);
+}
+BENCHMARK(BM_UiHitTestPanelSwitchedOn);
 
 // Forty still ground slabs and four moving bodies: the shape of a level's run.
 void BM_PhysicsStepStillScenery(benchmark::State& state) {

@@ -44,6 +44,11 @@ std::string skill_help() {
 }
 
 // A screen element's centre in canvas pixels, or nullopt when it is not showing.
+// Whether shown_at() has a place for it, without working the place out.
+bool shown(const engine::SceneObject* o) {
+    return o && o->active_in_hierarchy() && o->get_component<engine::UiRect>();
+}
+
 std::optional<engine::Vec2> shown_at(const engine::SceneObject* o) {
     if (!o || !o->active_in_hierarchy()) return std::nullopt;
     const auto* rect = o->get_component<engine::UiRect>();
@@ -161,22 +166,22 @@ void Bot::open_eyes() {
 // What the screen shows now, and for a trace, the code to trace: the menu's unlock grid, or
 // the prompt's live grid (drawn, lit, not yet done).
 Bot::Screen Bot::look(std::string& code) const {
-    if (shown_at(eyes_.next.get())) return Screen::Won;
-    if (shown_at(eyes_.retry.get())) return Screen::Lost;
-    if (shown_at(eyes_.duel_pad.get())) return Screen::Duel;
+    if (shown(eyes_.next.get())) return Screen::Won;
+    if (shown(eyes_.retry.get())) return Screen::Lost;
+    if (shown(eyes_.duel_pad.get())) return Screen::Duel;
     auto drawn = [](const engine::SceneObject* grid) -> const DrawPattern* {
         const auto* d = grid ? grid->get_component<DrawPattern>() : nullptr;
         if (!d || !grid->active_in_hierarchy() || !d->currentTrail) return nullptr;
         if (d->canvasGroup && d->canvasGroup->alpha < 0.9f) return nullptr;
         return d;
     };
-    if (shown_at(eyes_.menu_area.get())) {
+    if (shown(eyes_.menu_area.get())) {
         const DrawPattern* d = drawn(eyes_.menu_grid.get());
         if (!d) return Screen::Other;
         code = d->pattern;
         return Screen::Menu;
     }
-    if (shown_at(eyes_.fight_area.get())) {
+    if (shown(eyes_.fight_area.get())) {
         for (const auto& grid : eyes_.grids) {
             const DrawPattern* d = drawn(grid.get());
             if (!d) continue;

@@ -3,6 +3,7 @@
 #include "engine/camera.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -199,6 +200,19 @@ void Canvas::on_create() {
     fit_screen();
 }
 
+void Canvas::on_enable() {
+    ++UiRect::rects_removed_;
+    fit_screen();
+}
+
+void Canvas::on_disable() {
+    ++UiRect::rects_removed_;
+}
+
+void Canvas::on_destroy() {
+    ++UiRect::rects_removed_;
+}
+
 void Canvas::late_update() {
     fit_screen();
     apply_placement();
@@ -280,8 +294,16 @@ void Canvas::apply_placement() {
         const Camera* cam = parent ? parent->get_component<Camera>() : nullptr;
         if (!cam) return;
         const float d = plane_distance_;
-        const float units =
-            2 * d * std::tan(cam->field_of_view * 0.5f * kDegToRad) / std::max(size_.y, 1.0f);
+        // Worked out again only when the view's angle, the distance or the canvas's height
+        // changed (bit for bit: a NaN still counts as a change).
+        const PlaneKey key{cam->field_of_view, d, size_.y};
+        if (!plane_known_ || std::memcmp(&key, &plane_key_, sizeof key) != 0) {
+            plane_units_ =
+                2 * d * std::tan(cam->field_of_view * 0.5f * kDegToRad) / std::max(size_.y, 1.0f);
+            plane_key_ = key;
+            plane_known_ = true;
+        }
+        const float units = plane_units_;
         Transform& t = transform();
         t.set_local_position({0, 0, d});
         t.set_local_rotation({});
@@ -536,13 +558,13 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     // The tree below changed shape, or the objects above did (their groups count): the list
     // is made again. Changes elsewhere in the scene leave it as it is.
     const std::uint64_t since = hit_stamp_;
-    bool anew = hit_scene_ != &s || hit_flags_ != hit_epoch_;
+    bool anew = hit_scene_ != &s;
     for (const Transform* up = root.parent(); up && !anew; up = up->parent())
         anew = up->own_reshape() > since;
     if (anew || root.reshaped_below_since(since)) {
-        // Only the subtrees that changed shape are walked again (all of them when a flag or
-        // the objects above changed); what the others hold is copied, and placed again below
-        // if it moved meanwhile.
+        // Only the subtrees that changed shape are walked again (all of them when the objects
+        // above changed); what the others hold is copied, and placed again below if it moved
+        // meanwhile.
         hit_stamp_ = Transform::read_stamp();
         old_rects_.swap(hit_rects_);
         old_nodes_.swap(hit_nodes_);
@@ -552,7 +574,6 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
         const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
         add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, since);
         hit_scene_ = &s;
-        hit_flags_ = hit_epoch_;
         if (!keep) {
             hit_sizes_ = UiRect::size_epoch_;
             return hit_rects_;
@@ -722,6 +743,22 @@ void UiRect::adopt_transform() {
     anchored_position_ = anchored_position();
 }
 
+bool UiRect::layout_holds() const {
+    if (!laid_out_ || laid_rects_removed_ != rects_removed_) return false;
+    const Transform& t = transform();
+    if (t.changed_below_since(laid_since_)) return false;
+    // Up to the canvas root: a rect's frame hangs on the rects above it, and none of them may
+    // have moved to another parent (nor, as stamps cannot tell that from a move, moved at
+    // all). What holds the canvas plays no part in its layout.
+    const Canvas* c = canvas();
+    const Transform* top = c ? &c->transform() : nullptr;
+    for (const Transform* up = t.parent(); up; up = up->parent()) {
+        if (up->own_stamp() > laid_since_) return false;
+        if (up == top) break;
+    }
+    return true;
+}
+
 void UiRect::apply_layout() {
     if (!get_component<Canvas>()) {
         Vec2 ref = reference_point();
@@ -735,6 +772,8 @@ void UiRect::apply_layout() {
     }
     for (Transform* c : transform().children())
         if (UiRect* r = c->object().get_component<UiRect>()) r->layout();
+    laid_since_ = Transform::read_stamp();
+    laid_rects_removed_ = rects_removed_;
 }
 
 void UiRect::layout() {
@@ -824,14 +863,32 @@ std::array<Vec3, 4> UiRect::world_corners() const {
 }
 
 std::array<Vec2, 4> UiRect::canvas_corners() const {
-    Vec2 lo = local_min(), hi = local_max();
-    // Without a canvas, world space stands for canvas local space.
+    // Kept while nothing they are worked out from moved: a placement on the way up to the
+    // canvas (where the canvas itself sits plays no part), a size or pivot (the size count),
+    // the tree's shape or the canvas's size.
     const Canvas* c = canvas();
+    std::uint64_t chain = 0;
+    if (c) {
+        const Transform* root = &c->transform();
+        for (const Transform* t = &transform(); t && t != root; t = t->parent())
+            chain = std::max(chain, t->own_stamp());
+    } else {
+        chain = transform().chain_stamp();
+    }
+    const CornersKey key{chain, size_epoch_, scene().structure_version(),
+                         c ? c->size() : Canvas::kReferenceSize};
+    if (corners_known_ && key == corners_key_) return corners_;
+    Vec2 lo, hi;
+    local_bounds(lo, hi);
+    // Without a canvas, world space stands for canvas local space.
     Mat4 m = c ? c->canvas_matrix(transform()) : transform().world_matrix();
-    return {local_to_canvas_point(c, m.transform_point({lo.x, lo.y, 0})),
-            local_to_canvas_point(c, m.transform_point({lo.x, hi.y, 0})),
-            local_to_canvas_point(c, m.transform_point({hi.x, hi.y, 0})),
-            local_to_canvas_point(c, m.transform_point({hi.x, lo.y, 0}))};
+    corners_ = {local_to_canvas_point(c, m.transform_point({lo.x, lo.y, 0})),
+                local_to_canvas_point(c, m.transform_point({lo.x, hi.y, 0})),
+                local_to_canvas_point(c, m.transform_point({hi.x, hi.y, 0})),
+                local_to_canvas_point(c, m.transform_point({hi.x, lo.y, 0}))};
+    corners_key_ = key;
+    corners_known_ = true;
+    return corners_;
 }
 
 PixelRect UiRect::rect_in_canvas() const {
@@ -941,15 +998,26 @@ SceneObject* handler_for(SceneObject* from, Member member) {
 void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
     SceneObject* o = target.get();
     if (!o || !receives(*o)) return;
-    std::vector<Ref<UiGraphic>> graphics;
-    for (UiGraphic* g : o->get_components<UiGraphic>())
-        graphics.emplace_back(g);
-    for (const Ref<UiGraphic>& ref : graphics) {
-        UiGraphic* g = ref.get();
+    // An object holds a graphic or two: they are listed on the stack, so a drag frame
+    // allocates nothing unless a handler is called (it is called from a copy).
+    constexpr std::size_t kFew = 4;
+    std::array<Ref<UiGraphic>, kFew> few;
+    std::vector<Ref<UiGraphic>> more;
+    std::size_t count = 0;
+    o->each_component<UiGraphic>([&](UiGraphic& g) {
+        if (count < kFew)
+            few[count] = Ref<UiGraphic>(g);
+        else
+            more.emplace_back(g);
+        ++count;
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+        UiGraphic* g = (i < kFew ? few[i] : more[i - kFew]).get();
         SceneObject* owner = target.get();
         if (!g || !owner || !receives(*owner) || !g->is_active_and_enabled()) continue;
+        if (!(g->*member)) continue;
         PointerHandler fn = g->*member;
-        if (fn) fn(event);
+        fn(event);
     }
 }
 
@@ -1152,7 +1220,11 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     ev.screen_position = s.position;
     ev.screen_delta = delta;
     {
-        Canvas* c = top ? top->object().get_component_in_parent<Canvas>() : nullptr;
+        // What catches the pointer has a rect, which keeps its canvas until the tree changes.
+        const UiRect* r = top ? top->rect() : nullptr;
+        Canvas* c = r     ? r->canvas()
+                    : top ? top->object().get_component_in_parent<Canvas>()
+                          : nullptr;
         if (!c) {
             const std::vector<Canvas*>& all = canvases(scene);
             if (!all.empty()) c = all.back();
@@ -1167,8 +1239,16 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
             now.emplace_back(o);
     Ref<SceneObject> hit = top ? Ref<SceneObject>(&top->object()) : Ref<SceneObject>();
 
-    // Hover: exits innermost first, then enters outermost first.
-    {
+    // Hover: exits innermost first, then enters outermost first. The same chain as before
+    // (a pointer held still, or moving over one graphic) has none to send.
+    const auto same_chain = [](const std::vector<Ref<SceneObject>>& a,
+                               const std::vector<Ref<SceneObject>>& b) {
+        if (a.size() != b.size()) return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!(a[i].handle() == b[i].handle())) return false;
+        return true;
+    };
+    if (!same_chain(state_for(id).hovered, now)) {
         std::vector<Ref<SceneObject>>& before = before_;
         before = state_for(id).hovered;
         state_for(id).hovered = now;

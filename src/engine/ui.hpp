@@ -127,13 +127,17 @@ public:
     // The topmost graphic that catches a pointer at a canvas-local point, or null.
     UiGraphic* hit_at_local(Vec2 local) const;
 
-    // Something that decides which graphics catch the pointer changed (a raycast flag, a
-    // group's blocking): hit lists are made again before their next use. Sizes and pivots
-    // need no call: the rects' size count tells.
-    static void hit_layout_changed() { ++hit_epoch_; }
+    // Something on `where` that decides which graphics catch the pointer changed (a raycast
+    // flag, a group's blocking): it counts as a change of the tree's shape there, so hit
+    // lists walk that subtree again and keep the rest. Sizes and pivots need no call: the
+    // rects' size count tells.
+    static void hit_layout_changed(Transform& where) { where.reshaped(); }
 
     void on_create() override;
-    void on_enable() override { fit_screen(); }
+    // A canvas coming or going changes which canvas rects lay out in (its safe area).
+    void on_enable() override;
+    void on_disable() override;
+    void on_destroy() override;
     void late_update() override;
 
     Canvas();
@@ -177,9 +181,8 @@ private:
     mutable std::vector<HitNode> hit_nodes_;
     mutable std::vector<HitRect> old_rects_;  // the list before it is made again
     mutable std::vector<HitNode> old_nodes_;
-    mutable std::uint64_t hit_sizes_ = 0, hit_flags_ = 0, hit_stamp_ = 0;
+    mutable std::uint64_t hit_sizes_ = 0, hit_stamp_ = 0;
     mutable const Scene* hit_scene_ = nullptr;
-    inline static std::uint64_t hit_epoch_ = 1;
 
     mutable std::vector<UiGraphic*> graphics_;
     mutable std::uint64_t graphics_version_ = 0;
@@ -195,6 +198,12 @@ private:
     Vec2 size_ = kReferenceSize;
     SafeInsets safe_{};
     float plane_distance_ = 0;  // 0: not on a camera plane
+    struct PlaneKey {
+        float field_of_view = 0, distance = 0, height = 0;
+    };
+    PlaneKey plane_key_{};
+    float plane_units_ = 0;  // the world size of a canvas pixel on the plane, as of plane_key_
+    bool plane_known_ = false;
     struct FitInputs {
         PixelRect viewport;
         Vec2 screen;
@@ -268,10 +277,22 @@ public:
     void layout();
 
     void on_create() override { layout(); }
-    void on_enable() override { layout(); }
+    // Switched on with the rest of its subtree, it has mostly been laid out already, by the
+    // rect above it a moment before: it lays out only when something moved since.
+    void on_enable() override {
+        if (!layout_holds()) layout();
+    }
+    void on_destroy() override { ++rects_removed_; }
 
 private:
     friend class Canvas;
+    // Whether what the last layout wrote, here and below, still stands: no placement here,
+    // below or above changed since, and no rect or canvas went away or came or went on the
+    // way (setters of this rect or of any above lay it out again at once).
+    bool layout_holds() const;
+    std::uint64_t laid_since_ = 0;          // read_stamp() after the last layout
+    std::uint64_t laid_rects_removed_ = 0;  // rects_removed_ then
+    inline static std::uint64_t rects_removed_ = 1;
     void adopt_transform();
     void apply_layout();
     Vec2 reference_point() const;
@@ -299,6 +320,15 @@ private:
     mutable UiRect* parent_{};
     mutable Canvas* canvas_{};
     mutable std::uint64_t canvas_structure_ = 0;
+    // The canvas corners as last worked out, and what from.
+    struct CornersKey {
+        std::uint64_t chain = 0, sizes = 0, structure = 0;
+        Vec2 canvas_size{};
+        bool operator==(const CornersKey&) const = default;
+    };
+    mutable std::array<Vec2, 4> corners_{};
+    mutable CornersKey corners_key_{};
+    mutable bool corners_known_ = false;
 };
 
 struct PointerEvent {
@@ -318,7 +348,7 @@ public:
     void set_raycast_target(bool on) {
         if (on == raycast_target_) return;
         raycast_target_ = on;
-        Canvas::hit_layout_changed();
+        Canvas::hit_layout_changed(transform());
     }
 
     // Down/up/click/drag go to the pressed graphic, or bubble to the nearest ancestor graphic
@@ -395,7 +425,7 @@ public:
     void set_blocks_raycasts(bool on) {
         if (on == blocks_raycasts_) return;
         blocks_raycasts_ = on;
-        Canvas::hit_layout_changed();
+        Canvas::hit_layout_changed(transform());
     }
 
 private:

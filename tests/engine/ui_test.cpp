@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/camera.hpp"
 #include "engine/frame_loop.hpp"
 #include "engine/scene.hpp"
 
@@ -213,6 +215,82 @@ TEST_F(UiLayoutTest, ResizingAParentRelaysItsChildrenAndTheirChildren) {
     expect_rect(corner.rect_in_canvas(), {540 + 600 - 40, 960 - 400, 40, 40}, "after pivot");
 }
 
+// The canvas corners are kept between asks: after every kind of change they must be what the
+// world placement says (the canvas root sits at the origin, unscaled).
+TEST_F(UiLayoutTest, CanvasCornersFollowEveryChangeBetweenAsks) {
+    using Change = std::function<void(UiFixture&, UiRect & panel, UiRect & dot)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"its own setter",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.set_anchored_position({30, 7});
+         }},
+        {"its Transform moved directly",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.transform().set_local_position({-80, 12, 0});
+         }},
+        {"turned",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.transform().set_local_euler_angles({0, 0, 30});
+         }},
+        {"resized",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.set_size({90, 10});
+         }},
+        {"pivot",
+         [](UiFixture&, UiRect&, UiRect& d) {
+             d.set_pivot({0, 1});
+         }},
+        {"the parent moved",
+         [](UiFixture&, UiRect& p, UiRect&) {
+             p.transform().set_local_position({5, 300, 0});
+         }},
+        {"the parent scaled",
+         [](UiFixture&, UiRect& p, UiRect&) {
+             p.transform().set_local_scale({2, 3, 1});
+         }},
+        {"the parent resized under a corner anchor",
+         [](UiFixture&, UiRect& p, UiRect& d) {
+             d.set_anchors({1, 1}, {1, 1});
+             (void)d.canvas_corners();
+             p.set_size({700, 50});
+         }},
+        {"moved to another parent",
+         [](UiFixture& f, UiRect&, UiRect& d) {
+             UiRect& other = f.rect(f.root(), "Other", {10, 10}, {-300, -400});
+             d.transform().set_parent(&other.transform(), false);
+         }},
+        {"the screen changed shape",
+         [](UiFixture& f, UiRect&, UiRect&) {
+             f.canvas.set_screen_size({1440, 1920});
+         }},
+        {"the canvas was placed in the world and turned",
+         [](UiFixture& f, UiRect& p, UiRect&) {
+             f.canvas.set_placement({{3, 4, 5}, {0, 1, 0}, {-1, 0, 0}, 0.01f});
+             p.transform().set_local_position({-20, 60, 0});
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        UiRect& panel = rect(root(), "Panel", {400, 200}, {100, -50});
+        UiRect& dot = rect(panel.object(), "Dot", {40, 20}, {10, 20});
+        (void)dot.canvas_corners();
+        change(*this, panel, dot);
+        const std::array<Vec2, 4> got = dot.canvas_corners();
+        const std::array<Vec3, 4> world = dot.world_corners();
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Vec3 local = root().transform().inverse_transform_point(world[i]);
+            expect_near(got[i], canvas.local_to_canvas({local.x, local.y}), what);
+        }
+        canvas.clear_placement();
+        root().transform().set_position({});
+        root().transform().set_rotation({});
+        root().transform().set_local_scale({1, 1, 1});
+        for (Transform* t : root().transform().children())
+            scene.destroy(t->object());
+        frame();
+    }
+}
+
 TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
     UiRect& panel = rect(root(), "Panel", {300, 300});
     UiRect& point = rect(panel.object(), "Point", {100, 100});
@@ -228,6 +306,77 @@ TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
     // Both stay centred where they were: a hint that grows in place.
     expect_near(point.rect_in_canvas().center(), {540, 960});
     expect_near(stretched.rect_in_canvas().center(), {540, 960});
+}
+
+// A subtree switched back on lays out only where something changed while it was off: after
+// each kind of change, laying the whole canvas out afresh must move nothing.
+TEST_F(UiLayoutTest, ASubtreeSwitchedBackOnStandsWhereAFreshLayoutPutsIt) {
+    struct Tree {
+        UiRect *holder, *panel, *middle, *leaf, *other;
+    };
+    using Change = std::function<void(UiFixture&, Tree&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](UiFixture&, Tree&) {}},
+        {"the panel resized",
+         [](UiFixture&, Tree& t) {
+             t.panel->set_size({500, 120});
+         }},
+        {"a rect inside moved directly",
+         [](UiFixture&, Tree& t) {
+             t.leaf->transform().set_local_position({13.3f, -7.1f, 0});
+         }},
+        {"the holder moved to a parent of another size",
+         [](UiFixture&, Tree& t) {
+             t.holder->transform().set_parent(&t.other->transform(), false);
+         }},
+        {"the rect in between went away",
+         [](UiFixture& f, Tree& t) {
+             f.scene.destroy(*t.middle);
+             f.frame();
+         }},
+        {"the screen changed shape",
+         [](UiFixture& f, Tree&) {
+             f.canvas.set_screen_size({1440, 1920});
+         }},
+        {"a rect added inside",
+         [](UiFixture& f, Tree& t) {
+             f.rect(t.leaf->object(), "New", {4, 4}, {1, 1});
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        Tree t{};
+        t.holder = &rect(root(), "Holder", {600, 400}, {0, 100});
+        t.holder->set_anchors({0.25f, 0.5f}, {0.75f, 0.5f});  // as wide as half its parent
+        t.other = &rect(root(), "Other", {200, 900}, {-50, -300});
+        t.panel = &rect(t.holder->object(), "Panel", {0, 0});
+        t.panel->stretch_to_parent();
+        t.middle = &rect(t.panel->object(), "Middle", {0, 0});
+        t.middle->set_anchors({0.5f, 0}, {1, 0.5f});
+        t.leaf = &rect(t.middle->object(), "Leaf", {30, 30}, {-4, 9});
+        t.leaf->set_anchors({1, 1}, {1, 1});
+        frame();
+        t.panel->object().set_active(false);
+        change(*this, t);
+        t.panel->object().set_active(true);
+        frame();
+        std::vector<Vec3> placed;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            placed.push_back(r->transform().local_position());
+        // Every rect, parents first: a rect below one that lost its own is reached too.
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            r->layout();
+        std::size_t i = 0;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
+            const Vec3 now = r->transform().local_position();
+            EXPECT_TRUE(i < placed.size() && now == placed[i])
+                << what << ": " << r->object().name();
+            ++i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
 }
 
 TEST_F(UiLayoutTest, ACodeMovedRectKeepsItsOffsetFromItsAnchorWhenItsParentChanges) {
@@ -259,6 +408,44 @@ TEST_F(UiLayoutTest, RotationAndScaleShapeTheBoundsAndTheHitArea) {
     expect_rect(bar.rect()->rect_in_canvas(), {540 - 200, 960 - 10, 400, 20}, "scaled");
     EXPECT_TRUE(bar.rect()->contains_canvas_point({540 + 190, 960}));
     EXPECT_FALSE(bar.rect()->contains_canvas_point({540, 960 - 15}));
+}
+
+// On its camera's plane, a canvas point and the world point behind it meet on the screen,
+// after whatever changed the view or the canvas.
+TEST(UiCameraPlane, ACanvasPointAndTheWorldBehindItMeetAfterEveryChange) {
+    Scene scene;
+    FrameLoop loop{scene};
+    scene.input.set_screen_size({1080, 1920});
+    SceneObject& eye = scene.create_object("Camera");
+    Camera& camera = eye.add_component<Camera>();
+    Canvas& canvas = Canvas::create(scene, "Canvas", &eye);
+    canvas.set_camera_plane(3);
+    using Change = std::function<void()>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"as made", [] {}},
+        {"the view widened", [&] { camera.field_of_view = 80; }},
+        {"the screen got taller",
+         [&] {
+             scene.input.set_screen_size({1080, 2400});
+         }},
+        {"the plane moved further off", [&] { canvas.set_camera_plane(7.5f); }},
+        {"the camera moved",
+         [&] {
+             eye.transform().set_position({1, 2, -4});
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        change();
+        loop.step(1.0f / 60);
+        for (Vec2 p : {Vec2{0, 0}, Vec2{canvas.size().x, 0}, canvas.size() * 0.5f}) {
+            const Vec2 local = canvas.canvas_to_local(p);
+            const Vec3 world = canvas.transform().transform_point({local.x, local.y, 0});
+            const Vec3 seen = camera.world_to_screen(world);
+            const Vec2 want = canvas.canvas_to_screen(p);
+            EXPECT_NEAR(seen.x, want.x, 0.05f) << what;
+            EXPECT_NEAR(seen.y, want.y, 0.05f) << what;
+        }
+    }
 }
 
 TEST_F(UiLayoutTest, PlacementPutsTheCanvasInTheWorldWithoutMovingHits) {
@@ -628,6 +815,35 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
              f.image(top.object(), "OnTop", {100, 100});
              f.move({2, 0});
              group.set_enabled(true);  // now lets the pointer through to the canvas below
+         },
+         "Over"},
+        {"a group on the panel holding it lets the pointer through",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             UiRect& panel = f.rect(f.root(), "Panel", {10, 10});
+             UiGroup& g = panel.object().add_component<UiGroup>();
+             o.transform().set_parent(&panel.transform(), false);
+             f.image(f.root(), "Beside", {50, 50}, {400, 400});
+             f.move({2, 0});
+             g.set_blocks_raycasts(false);
+         },
+         "Under"},
+        {"a group above another canvas stops letting the pointer through",
+         [](UiFixture& f, UiImage&, UiImage&) {
+             SceneObject& above = f.scene.create_object("Above");
+             UiGroup& group = above.add_component<UiGroup>();
+             group.set_blocks_raycasts(false);
+             Canvas& top = Canvas::create(f.scene, "Top", &above);
+             top.sort_order = 1;
+             f.image(top.object(), "OnTop", {100, 100});
+             f.move({2, 0});
+             group.set_blocks_raycasts(true);
+         },
+         "OnTop"},
+        {"no longer a raycast target, and then one again",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             o.set_raycast_target(false);
+             f.move({2, 0});
+             o.set_raycast_target(true);
          },
          "Over"},
         {"moved away and back between two hits",
