@@ -227,7 +227,7 @@ std::string Enemy::death_state_for(const std::string& attack) {
 // ---------------------------------------------------------------- helpers
 
 PatterDrawerNew* Enemy::drawer() const {
-    return cam ? cam->object().get_component_in_children<PatterDrawerNew>(true) : nullptr;
+    return cam ? drawer_.get(cam->object()) : nullptr;
 }
 
 void Enemy::shake(const char* preset) const {

@@ -94,6 +94,7 @@ private:
 
     engine::Ref<engine::Camera> cam;
     engine::Ref<PlayerController> Player;
+    mutable engine::KeptInChildren<PatterDrawerNew> drawer_;
     // Named every frame, found once.
     engine::AnimationController::NameKey kick_key_, speed_key_;
 };

@@ -679,6 +679,7 @@ void Scene::kill_component(Component& c, bool call_hooks) {
     if (call_hooks && c.created_) c.on_destroy();
     c.dead_ = true;
     needs_compact_ = true;
+    dead_hooks_ |= c.hooks_;
     to_compact_.push_back(c.object_);
 }
 
@@ -703,6 +704,7 @@ void Scene::destroy_now(SceneObject& object) {
         o->dead_ = true;
         to_compact_.push_back(o);
     }
+    objects_died_ = true;
     if (Transform* p = object.transform_.parent_) {
         auto& ch = p->children_;
         ch.erase(std::find(ch.begin(), ch.end(), &object.transform_));
@@ -716,8 +718,18 @@ void Scene::destroy_now(SceneObject& object) {
 void Scene::compact() {
     structure_changed();
     auto dead_component = [](Component* c) { return c->dead_; };
-    for (auto* list : {&update_list_, &late_list_, &fixed_list_, &animate_list_, &render_list_})
-        list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());
+    // A frame list can hold a dead component only if one with its hook died: most deaths
+    // (images, rects, texts) touch none of the lists, which run to thousands.
+    const std::pair<std::uint8_t, std::vector<Component*>*> lists[] = {
+        {hook::kUpdate, &update_list_},
+        {hook::kLateUpdate, &late_list_},
+        {hook::kFixedUpdate, &fixed_list_},
+        {hook::kAnimate, &animate_list_},
+        {hook::kRender, &render_list_}};
+    for (const auto& [hook_bit, list] : lists)
+        if (dead_hooks_ & hook_bit)
+            list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());
+    dead_hooks_ = 0;
     start_queue_.erase(std::remove_if(start_queue_.begin(), start_queue_.end(), dead_component),
                        start_queue_.end());
     std::vector<SceneObject*>& listed = compact_scratch_;
@@ -732,13 +744,16 @@ void Scene::compact() {
                     comps.end());
     }
     // Only listed objects can be dead: the rest are told apart by address, not by a visit.
-    if (!listed.empty())
+    // Objects that only lost a component leave the object list as it is.
+    if (objects_died_) {
         for (auto& o : objects_)
             if (o && std::binary_search(listed.begin(), listed.end(), o.get()) && o->dead_)
                 o.reset();
+        objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+    }
+    objects_died_ = false;
     listed.clear();
     to_compact_.clear();  // nothing listed while freeing may outlive it
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     needs_compact_ = false;
 }
 
