@@ -88,6 +88,8 @@ public:
 
 private:
     PatterDrawerNew* drawer() const;
+    // Walking in, backing off or rushing a kick: this frame's speed, step and animator speed.
+    [[gnu::noinline]] void move(engine::AnimationController* anim, float dt);
     void shake(const char* preset) const;
     void play_rage_fx();
     void play_state(const std::string& state);
