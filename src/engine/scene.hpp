@@ -320,6 +320,7 @@ private:
     bool building_ = false;
     bool dead_ = false;
     bool survives_load_ = false;
+    std::size_t slot_ = 0;  // where the scene's list of objects holds it
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
@@ -493,7 +494,11 @@ private:
     std::vector<SceneObject*> to_compact_;
     std::uint8_t dead_hooks_ = 0;  // the hooks of components that died since then
     bool objects_died_ = false;    // and whether an object did
-    std::vector<SceneObject*> compact_scratch_;
+    std::size_t holes_ = 0;        // freed slots left in objects_
+    std::vector<SceneObject*> compact_scratch_, dead_scratch_;
+    // The copies set_hierarchy_state walks, one part per level of the walk.
+    std::vector<Component*> walk_components_;
+    std::vector<Transform*> walk_children_;
 };
 
 // Inline: every component asks for these, most of them every frame.

@@ -208,6 +208,23 @@ TEST_F(SceneTest, DestroysLeaveTheFrameListsWithWhatStayed) {
     EXPECT_EQ(scene.object_count(), 2u);
     a.add_component<Recorder>();
     EXPECT_EQ(updates(), (std::vector<std::string>{"c.update", "a.update"}));
+
+    // Many objects dying over many frames: look-ups still go by order of creation and count
+    // only the living, whether the list has closed its gaps yet or not.
+    struct Mark : Component {};
+    std::vector<SceneObject*> row;
+    for (int i = 0; i < 40; ++i) {
+        row.push_back(&scene.create_object("row" + std::to_string(i)));
+        row.back()->add_component<Mark>();
+    }
+    for (int i = 0; i < 30; ++i) {
+        Ref<SceneObject> going(*row[i]);
+        scene.destroy(*row[i]);
+        scene.end_frame();
+        EXPECT_FALSE(going);
+        EXPECT_EQ(scene.find_component<Mark>(), row[i + 1]->get_component<Mark>()) << i;
+        EXPECT_EQ(scene.object_count(), 2u + 39 - i) << i;
+    }
 }
 
 TEST_F(SceneTest, DelayedDestroyFollowsScaledTime) {
