@@ -307,10 +307,14 @@ Collider& Collider::set_sphere(float sphere_radius, Vec3 sphere_center) {
 }
 
 RigidBody* Collider::attached_rigid_body() const {
-    const std::uint64_t version = scene().structure_version();
-    if (body_version_ != version) {
+    // Every component added or removed and every parent change marks a reshape where it
+    // happens: while none did on the way up since the body was found, it is still the one.
+    std::uint64_t chain = 0;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        chain = std::max(chain, t->own_reshape());
+    if (body_stamp_ == 0 || chain > body_stamp_) {
         body_ = object().get_component_in_parent<RigidBody>();
-        body_version_ = version;
+        body_stamp_ = Transform::stamp_now();
     }
     return body_;
 }

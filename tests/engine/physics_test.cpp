@@ -559,6 +559,24 @@ TEST_F(PhysicsTest, ABodyAddedOrRemovedAboveAColliderCountsFromTheNextStep) {
     log.clear();
     frame(2);
     EXPECT_TRUE(log.empty()) << "without its body the shape is scenery again";
+
+    // A body found once is kept until something on the way up changes: moving the shape under
+    // another object with a body, and back out, must count too.
+    auto& carrier = scene.create_object("Carrier");
+    body(carrier, true);
+    auto& between = carrier.create_child("Between");
+    frame();
+    shape.transform().set_parent(&between.transform());
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"Shape<-Gate"}) << "moved under a body";
+    log.clear();
+    shape.transform().set_parent(&holder.transform());
+    frame();
+    shape.transform().set_position({50, 0, 0});
+    frame();
+    shape.transform().set_position({0, 0, 0});
+    frame(2);
+    EXPECT_TRUE(log.empty()) << "moved back out: scenery again";
 }
 
 }  // namespace
