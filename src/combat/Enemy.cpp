@@ -95,6 +95,20 @@ float Enemy::distance_to_hero() const {
 
 void Enemy::update() {
     engine::AnimationController* anim = _animator.get();
+    const float dt = scene().time.delta_time;
+    // Standing by, the state of nearly every enemy of a level nearly all the time: no speed,
+    // nothing moves, and the animator hears the same zero. The rest is kept out of line, so
+    // this costs what it does.
+    if (!getback && !getclose && std::isfinite(dt) &&
+        !(anim && anim->is_in_state(kKickState, kick_key_))) {
+        speed = 0;
+        if (anim) anim->set_float("Speed", 0.0f, speed_key_);
+        return;
+    }
+    move(anim, dt);
+}
+
+void Enemy::move(engine::AnimationController* anim, float dt) {
     if (anim && anim->is_in_state(kKickState, kick_key_)) {
         speed = distance_to_hero() > kKickReach ? kKickRush : 0;
     } else if (getback) {
@@ -114,7 +128,6 @@ void Enemy::update() {
     // never bring a boss into striking reach. Standing still (no speed over a finite delta)
     // moves nothing: its placement, and all that hangs on it, stays as it was, and the facing
     // is not even looked up.
-    const float dt = scene().time.delta_time;
     if (speed != 0 || !std::isfinite(dt)) {
         const float step = engine::facing_of(object()) * speed * dt;
         if (step != 0) transform().translate({step, 0, 0});
@@ -227,7 +240,7 @@ std::string Enemy::death_state_for(const std::string& attack) {
 // ---------------------------------------------------------------- helpers
 
 PatterDrawerNew* Enemy::drawer() const {
-    return cam ? cam->object().get_component_in_children<PatterDrawerNew>(true) : nullptr;
+    return cam ? drawer_.get(cam->object()) : nullptr;
 }
 
 void Enemy::shake(const char* preset) const {

@@ -88,12 +88,15 @@ public:
 
 private:
     PatterDrawerNew* drawer() const;
+    // Walking in, backing off or rushing a kick: this frame's speed, step and animator speed.
+    [[gnu::noinline]] void move(engine::AnimationController* anim, float dt);
     void shake(const char* preset) const;
     void play_rage_fx();
     void play_state(const std::string& state);
 
     engine::Ref<engine::Camera> cam;
     engine::Ref<PlayerController> Player;
+    mutable engine::KeptInChildren<PatterDrawerNew> drawer_;
     // Named every frame, found once.
     engine::AnimationController::NameKey kick_key_, speed_key_;
 };

@@ -37,8 +37,7 @@ void EnemyRange::on_trigger_enter(engine::Collider& other) {
     if (framing && object().parent())
         framing->AddCameraTarget(object().parent()->transform(), 0.7f, 0.7f, 0, kFightOffset);
     MainManager* flow = framing ? framing->get_component<MainManager>() : nullptr;
-    PatterDrawerNew* drawer =
-        framing ? framing->object().get_component_in_children<PatterDrawerNew>(true) : nullptr;
+    PatterDrawerNew* drawer = framing ? drawer_.get(framing->object()) : nullptr;
     if (Boss) {
         if (auto* anim = object().get_component_in_parent<engine::AnimationController>())
             anim->set_trigger("laugh");

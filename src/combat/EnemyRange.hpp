@@ -8,6 +8,7 @@
 #include "engine/sequence.hpp"
 
 class Enemy;
+class PatterDrawerNew;
 namespace core {
 class CameraFraming;
 }
@@ -32,4 +33,5 @@ public:
 private:
     engine::Ref<core::CameraFraming> cam;
     engine::Ref<Enemy> enemy;
+    engine::KeptInChildren<PatterDrawerNew> drawer_;
 };

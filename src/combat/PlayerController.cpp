@@ -43,7 +43,7 @@ Enemy* PlayerController::current_enemy() const {
     if (auto* movement = get_component<PlayerMovementNew>()) cam = movement->cam.get();
     if (!cam) cam = engine::Camera::main(scene());
     if (!cam) return nullptr;
-    auto* drawer = cam->object().get_component_in_children<PatterDrawerNew>(true);
+    auto* drawer = drawer_.get(cam->object());
     return drawer ? drawer->enemy.get() : nullptr;
 }
 

@@ -13,6 +13,7 @@
 class CommentPanelWorldPosition;
 class Enemy;
 class MainManager;
+class PatterDrawerNew;
 class PlayerHealthBar;
 
 class PlayerController : public engine::Component {
@@ -65,6 +66,7 @@ private:
     void shake();
 
     engine::Ref<engine::AnimationController> _animator;
+    mutable engine::KeptInChildren<PatterDrawerNew> drawer_;
 };
 
 // On the hero's attack states: the attack's end decides what follows it.

@@ -23,7 +23,7 @@ void PlayerMovementNew::start() {
 }
 
 PatterDrawerNew* PlayerMovementNew::drawer() const {
-    return cam ? cam->object().get_component_in_children<PatterDrawerNew>(true) : nullptr;
+    return cam ? drawer_.get(cam->object()) : nullptr;
 }
 
 MainManager* PlayerMovementNew::main_manager() const {

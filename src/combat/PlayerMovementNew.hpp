@@ -41,4 +41,5 @@ private:
     Enemy* current_enemy() const;
     float distance_to(const Enemy& e) const;
     float speed = 0;
+    mutable engine::KeptInChildren<PatterDrawerNew> drawer_;
 };

@@ -285,7 +285,23 @@ bool AnimationController::call_behaviours(int layer, int state, bool enter) {
 // ---- evaluation
 
 void AnimationController::animate() {
-    evaluate(scene().time.delta_time);
+    const float delta_time = scene().time.delta_time;
+    // What evaluate() does for one layer waiting in a state with no events, kept here without
+    // a call: every controller runs this every frame, and most of them are waiting.
+    if (layers_.size() == 1 && delta_time > 0) {
+        LayerRun& run = layers_[0];
+        if (run.wait_quiet && run.wait_state == run.state && run.wait_values == values_version_ &&
+            run.entered) {
+            const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
+            const double to = run.time + delta * run.wait_def->speed;
+            if (to / run.wait_def->length < run.wait_exit) {
+                run.fresh = false;
+                run.time = to;
+                return;
+            }
+        }
+    }
+    evaluate(delta_time);
 }
 
 void AnimationController::evaluate(float delta_time) {
@@ -478,6 +494,7 @@ bool AnimationController::check_transitions(int layer, double from, double to, b
     layers_[layer].wait_values = values_version_;
     layers_[layer].wait_exit = wait;
     layers_[layer].wait_def = &state;
+    layers_[layer].wait_quiet = state.events.empty();
     return true;
 }
 

@@ -152,6 +152,7 @@ private:
         std::uint64_t wait_values = 0;
         double wait_exit = 0;
         const StateDef* wait_def = nullptr;  // wait_state's definition
+        bool wait_quiet = false;             // and it has no events
     };
     // The look variant that held, for the state and the parameters then.
     struct LookChoice {

@@ -102,10 +102,14 @@ struct ColliderShapeCache {
     // (A serial is only given with a valid shape; fields are compared bit for bit, which is
     // stricter than get() and so only ever sends a collider there.)
     static bool still(const Collider& c, std::uint64_t serial) {
+        return c.transform().chain_stamp() <= c.cache_.stamp && fields_still(c, serial);
+    }
+    // The same, for a collider whose transforms are known not to have changed since the shape
+    // was last seen to hold.
+    static bool fields_still(const Collider& c, std::uint64_t serial) {
         const Collider::ShapeCache& k = c.cache_;
-        return k.serial == serial && c.transform().chain_stamp() <= k.stamp && k.shape == c.shape &&
-               same_bits(k.center, c.center) && same_bits(k.size, c.size) &&
-               same_bits(k.radius, c.radius);
+        return k.serial == serial && k.shape == c.shape && same_bits(k.center, c.center) &&
+               same_bits(k.size, c.size) && same_bits(k.radius, c.radius);
     }
     // Which working-out the cache holds; 0 is never one.
     static std::uint64_t serial(const Collider& c) { return c.cache_.valid ? c.cache_.serial : 0; }
@@ -303,10 +307,14 @@ Collider& Collider::set_sphere(float sphere_radius, Vec3 sphere_center) {
 }
 
 RigidBody* Collider::attached_rigid_body() const {
-    const std::uint64_t version = scene().structure_version();
-    if (body_version_ != version) {
+    // Every component added or removed and every parent change marks a reshape where it
+    // happens: while none did on the way up since the body was found, it is still the one.
+    std::uint64_t chain = 0;
+    for (const Transform* t = &transform(); t; t = t->parent())
+        chain = std::max(chain, t->own_reshape());
+    if (body_stamp_ == 0 || chain > body_stamp_) {
         body_ = object().get_component_in_parent<RigidBody>();
-        body_version_ = version;
+        body_stamp_ = Transform::stamp_now();
     }
     return body_;
 }
@@ -475,6 +483,11 @@ constexpr std::uint32_t kNoPlace = 0xffffffffu;
 struct PhysicsWorld::Entry {
     Collider* collider;
     RigidBody* body;
+    // The highest transform below the collider's root on its way up, and that root (null when
+    // the collider's own object is the root): while neither the anchor's tree nor the root
+    // itself changed, no transform the shape is worked out from did.
+    const Transform* anchor;
+    const Transform* root;
     Shape shape;
     std::uint64_t shape_serial;  // the collider's shape cache the shape was copied from; 0: none
     float low_x, reach_x;        // the shape's span along the sweep
@@ -502,6 +515,8 @@ struct PhysicsWorld::Scratch {
     std::vector<Event> events;
     std::vector<SolidPair> solids;
     std::vector<std::uint32_t> moved;  // entries whose shape changed this step
+    std::uint64_t seen = 0;            // the transform stamp read at the last shape pass
+    bool anchors_known = false;        // `seen` holds for every entry's anchor
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -562,7 +577,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                 continue;
             }
             if (same) entries.resize(n), same = false;
-            entries.push_back({c, nullptr, {}, 0, 0, 0, kNoPlace});
+            entries.push_back({c, nullptr, nullptr, nullptr, {}, 0, 0, 0, kNoPlace});
             ++n;
         }
         if (n != entries.size()) entries.resize(n), same = false;
@@ -575,7 +590,14 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             RigidBody* body = live_body(*e.collider);
             if ((body != nullptr) != (e.body != nullptr)) changed = true;
             e.body = body;
+            const Transform* anchor = &e.collider->transform();
+            while (anchor->parent() && anchor->parent()->parent())
+                anchor = anchor->parent();
+            e.anchor = anchor;
+            e.root = anchor->parent();
         }
+        // Parents may have changed with the structure: this pass checks every shape in full.
+        scratch_->anchors_known = false;
     }
     changed = changed || !same;
     // The exact test below has the final word; the sweep only has to keep every pair it might
@@ -583,10 +605,24 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     constexpr float kSweepSlack = 2 * kContactSkin + 1e-4f;
     std::vector<std::uint32_t>& moved = scratch_->moved;
     moved.clear();
-    for (std::uint32_t i = 0; i < entries.size(); ++i) {
-        Entry& e = entries[i];
+    // Placements are told by their trees' stamps: a collider whose trees did not change since
+    // the last pass, nor its fields, keeps its shape without walking up its parents.
+    const std::uint64_t since = scratch_->seen;
+    const bool anchors_known = scratch_->anchors_known;
+    scratch_->seen = Transform::read_stamp();
+    scratch_->anchors_known = true;
+    Entry* const listed = entries.data();
+    const auto count = static_cast<std::uint32_t>(entries.size());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Entry& e = listed[i];
         const Collider& c = *e.collider;
-        if (e.shape_serial != 0 && ColliderShapeCache::still(c, e.shape_serial)) continue;
+        if (e.shape_serial != 0) {
+            const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
+                                      !(e.root && e.root->own_stamp() > since);
+            if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
+                             : ColliderShapeCache::still(c, e.shape_serial))
+                continue;
+        }
         e.shape = ColliderShapeCache::get(c);
         e.shape_serial = ColliderShapeCache::serial(c);
         const float low = e.shape.center.x - e.shape.bounds_half.x;

@@ -121,10 +121,10 @@ private:
         bool valid = false;
     };
     mutable ShapeCache cache_;
-    // The attached body as of a structure version of the scene (bodies come and go only with
-    // components and parents).
+    // The attached body as found at a transform stamp (bodies come and go only with components
+    // and parents, whose changes take newer stamps where they happen).
     mutable RigidBody* body_ = nullptr;
-    mutable std::uint64_t body_version_ = 0;
+    mutable std::uint64_t body_stamp_ = 0;
 };
 
 enum class ForceMode {

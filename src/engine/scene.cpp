@@ -344,6 +344,7 @@ const std::vector<Transform*>& Scene::transform_roots_cache() const {
 SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();
+    o.slot_ = objects_.size() - 1;
     structure_changed();
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
@@ -396,12 +397,16 @@ void Scene::set_hierarchy_state(SceneObject& object, bool active) {
     object.active_in_hierarchy_ = active;
     structure_changed();
     object.transform_.reshaped();
-    // Hooks may add or remove components and children: walk copies.
-    std::vector<Component*> comps;
-    comps.reserve(object.components_.size());
+    // Hooks may add or remove components and children: walk copies. They are kept on stacks
+    // shared by the whole walk (a hook may start a walk of its own above this one's part),
+    // read by position, as the stacks may grow meanwhile.
+    std::vector<Component*>& comps = walk_components_;
+    const std::size_t first_comp = comps.size();
     for (auto& c : object.components_)
         comps.push_back(c.get());
-    for (Component* c : comps) {
+    const std::size_t comp_end = comps.size();
+    for (std::size_t i = first_comp; i < comp_end; ++i) {
+        Component* c = comps[i];
         if (c->dead_) continue;
         if (active) {
             if (!object.active_in_hierarchy_) break;
@@ -415,13 +420,19 @@ void Scene::set_hierarchy_state(SceneObject& object, bool active) {
             component_disable_transition(*c);
         }
     }
-    std::vector<Transform*> children = object.transform_.children_;
-    for (Transform* t : children) {
-        SceneObject& child = t->object();
+    comps.resize(first_comp);
+    std::vector<Transform*>& children = walk_children_;
+    const std::size_t first_child = children.size();
+    children.insert(children.end(), object.transform_.children_.begin(),
+                    object.transform_.children_.end());
+    const std::size_t child_end = children.size();
+    for (std::size_t i = first_child; i < child_end; ++i) {
+        SceneObject& child = children[i]->object();
         if (child.building_) continue;
         bool should = active && child.active_self_ && object.active_in_hierarchy_;
         if (should != child.active_in_hierarchy_) set_hierarchy_state(child, should);
     }
+    children.resize(first_child);
 }
 
 void Scene::component_enable_transition(Component& c) {
@@ -679,6 +690,7 @@ void Scene::kill_component(Component& c, bool call_hooks) {
     if (call_hooks && c.created_) c.on_destroy();
     c.dead_ = true;
     needs_compact_ = true;
+    dead_hooks_ |= c.hooks_;
     to_compact_.push_back(c.object_);
 }
 
@@ -703,6 +715,7 @@ void Scene::destroy_now(SceneObject& object) {
         o->dead_ = true;
         to_compact_.push_back(o);
     }
+    objects_died_ = true;
     if (Transform* p = object.transform_.parent_) {
         auto& ch = p->children_;
         ch.erase(std::find(ch.begin(), ch.end(), &object.transform_));
@@ -716,8 +729,18 @@ void Scene::destroy_now(SceneObject& object) {
 void Scene::compact() {
     structure_changed();
     auto dead_component = [](Component* c) { return c->dead_; };
-    for (auto* list : {&update_list_, &late_list_, &fixed_list_, &animate_list_, &render_list_})
-        list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());
+    // A frame list can hold a dead component only if one with its hook died: most deaths
+    // (images, rects, texts) touch none of the lists, which run to thousands.
+    const std::pair<std::uint8_t, std::vector<Component*>*> lists[] = {
+        {hook::kUpdate, &update_list_},
+        {hook::kLateUpdate, &late_list_},
+        {hook::kFixedUpdate, &fixed_list_},
+        {hook::kAnimate, &animate_list_},
+        {hook::kRender, &render_list_}};
+    for (const auto& [hook_bit, list] : lists)
+        if (dead_hooks_ & hook_bit)
+            list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());
+    dead_hooks_ = 0;
     start_queue_.erase(std::remove_if(start_queue_.begin(), start_queue_.end(), dead_component),
                        start_queue_.end());
     std::vector<SceneObject*>& listed = compact_scratch_;
@@ -731,14 +754,31 @@ void Scene::compact() {
                                    [](const std::unique_ptr<Component>& c) { return c->dead_; }),
                     comps.end());
     }
-    // Only listed objects can be dead: the rest are told apart by address, not by a visit.
-    if (!listed.empty())
-        for (auto& o : objects_)
-            if (o && std::binary_search(listed.begin(), listed.end(), o.get()) && o->dead_)
-                o.reset();
+    // Only listed objects can be dead. Each is freed from its own slot, in the order of the
+    // list, as a pass over it would free them (their handles' slots are reused in that order);
+    // the holes left are closed, keeping the order of creation, once they are a quarter of the
+    // list, so a death costs no pass over every object. Every reader of the list passes holes.
+    if (objects_died_) {
+        std::vector<SceneObject*>& dead = dead_scratch_;
+        dead.clear();
+        for (SceneObject* o : listed)
+            if (o->dead_) dead.push_back(o);
+        std::sort(dead.begin(), dead.end(),
+                  [](const SceneObject* a, const SceneObject* b) { return a->slot_ < b->slot_; });
+        for (SceneObject* o : dead)
+            objects_[o->slot_].reset();
+        holes_ += dead.size();
+        dead.clear();
+        if (holes_ * 4 > objects_.size()) {
+            objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+            for (std::size_t i = 0; i < objects_.size(); ++i)
+                objects_[i]->slot_ = i;
+            holes_ = 0;
+        }
+    }
+    objects_died_ = false;
     listed.clear();
     to_compact_.clear();  // nothing listed while freeing may outlive it
-    objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
     needs_compact_ = false;
 }
 

@@ -185,6 +185,8 @@ public:
     // Enabled and its object active in the hierarchy.
     bool is_active_and_enabled() const { return live_; }
     bool is_started() const { return started_; }
+    // Its destroy was asked for (it goes at the end of the frame); look-ups pass it by.
+    bool is_destroyed() const { return dead_; }
     // The dense number of the component's class (see detail::class_index), for systems that
     // keep a table by class; none for a component not added through add_component.
     bool has_class_index() const { return class_ != nullptr; }
@@ -318,6 +320,7 @@ private:
     bool building_ = false;
     bool dead_ = false;
     bool survives_load_ = false;
+    std::size_t slot_ = 0;  // where the scene's list of objects holds it
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
@@ -489,7 +492,13 @@ private:
     bool in_sequences_ = false;
     // Objects that died or lost a component since the last compact: only they are visited.
     std::vector<SceneObject*> to_compact_;
-    std::vector<SceneObject*> compact_scratch_;
+    std::uint8_t dead_hooks_ = 0;  // the hooks of components that died since then
+    bool objects_died_ = false;    // and whether an object did
+    std::size_t holes_ = 0;        // freed slots left in objects_
+    std::vector<SceneObject*> compact_scratch_, dead_scratch_;
+    // The copies set_hierarchy_state walks, one part per level of the walk.
+    std::vector<Component*> walk_components_;
+    std::vector<Transform*> walk_children_;
 };
 
 // Inline: every component asks for these, most of them every frame.
@@ -601,6 +610,26 @@ T* SceneObject::get_component_in_parent() const {
         if (T* c = t->object().get_component<T>()) return c;
     return nullptr;
 }
+
+// A component found among an object's descendants, inactive ones too, and kept: the tree is
+// searched again only when the kept one is destroyed or no longer below the object. For a
+// component the tree holds one of (the draw area under the camera), it answers what
+// get_component_in_children<T>(true) answers, without walking the tree each time.
+template <class T>
+class KeptInChildren {
+public:
+    T* get(const SceneObject& root) {
+        T* t = kept_.get();
+        if (!t || t->is_destroyed() || !t->transform().is_child_of(root.transform())) {
+            t = root.get_component_in_children<T>(true);
+            kept_ = t;
+        }
+        return t;
+    }
+
+private:
+    Ref<T> kept_;
+};
 
 template <class T>
 T* Scene::find_component() const {

@@ -420,6 +420,13 @@ TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
     child.transform().set_position({20, 0, 0});
     auto& far = box("Far", {-20, 0, 0}, {1, 1, 1}, true);
     auto& wide = box("Wide", {40, 0, 0}, {1, 1, 1}, true);
+    // Two levels up: a level holding an enemy holding its range. The step tells still trees
+    // by their stamps, so a move at any level of the chain must reach the leaf's shape.
+    auto& top = scene.create_object("Top");
+    auto& mid = top.create_child("Mid");
+    auto& leaf = mid.create_child("Leaf");
+    leaf.add_component<Collider>().set_box({1, 1, 1}).set_trigger(true);
+    leaf.transform().set_position({0, 30, 0});
     frame(2);
     EXPECT_TRUE(log.empty()) << "nothing touches the probe yet";
 
@@ -444,9 +451,21 @@ TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
              wide.get_component<Collider>()->size = {90, 1, 1};
          },
          {"Probe<-Wide"}},
+        {"the middle of a chain moves its leaf onto the probe",
+         [&] {
+             mid.transform().set_position({0, -30, 0});
+         },
+         {"Probe<-Leaf"}},
+        {"the leaf moved off, then its root moves it back on",
+         [&] {
+             leaf.transform().set_position({0, 30, 0});
+             frame();
+             top.transform().set_position({0, -30, 0});
+         },
+         {"Probe<-Leaf"}},
         {"all three at once, heard in registry order",
          [&] {
-             for (SceneObject* o : {&child, &far, &wide})
+             for (SceneObject* o : {&child, &far, &wide, &leaf})
                  o->transform().set_position({100, 0, 0});
              frame();
              wide.transform().set_position({0, 0, 0});
@@ -540,6 +559,24 @@ TEST_F(PhysicsTest, ABodyAddedOrRemovedAboveAColliderCountsFromTheNextStep) {
     log.clear();
     frame(2);
     EXPECT_TRUE(log.empty()) << "without its body the shape is scenery again";
+
+    // A body found once is kept until something on the way up changes: moving the shape under
+    // another object with a body, and back out, must count too.
+    auto& carrier = scene.create_object("Carrier");
+    body(carrier, true);
+    auto& between = carrier.create_child("Between");
+    frame();
+    shape.transform().set_parent(&between.transform());
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"Shape<-Gate"}) << "moved under a body";
+    log.clear();
+    shape.transform().set_parent(&holder.transform());
+    frame();
+    shape.transform().set_position({50, 0, 0});
+    frame();
+    shape.transform().set_position({0, 0, 0});
+    frame(2);
+    EXPECT_TRUE(log.empty()) << "moved back out: scenery again";
 }
 
 }  // namespace

@@ -175,6 +175,58 @@ TEST_F(SceneTest, RefEmptiesAfterDeferredAndDelayedDestroy) {
     EXPECT_TRUE(Ref<SceneObject>(c).alive());
 }
 
+// The end of a frame sweeps out only what died: a component alone, one without frame hooks,
+// an object. Whatever went must get no further hooks, whatever stayed keeps every one.
+TEST_F(SceneTest, DestroysLeaveTheFrameListsWithWhatStayed) {
+    struct Plain : Component {};
+    auto& a = scene.create_object("a");
+    auto& b = scene.create_object("b");
+    auto& c = scene.create_object("c");
+    Recorder& ra = a.add_component<Recorder>();
+    b.add_component<Recorder>();
+    c.add_component<Recorder>();
+    Plain& plain = b.add_component<Plain>();
+    frame();
+    auto updates = [&] {
+        trace.clear();
+        frame();
+        std::vector<std::string> out;
+        for (const std::string& t : trace)
+            if (t.ends_with(".update")) out.push_back(t);
+        return out;
+    };
+    scene.destroy(ra);
+    scene.end_frame();
+    EXPECT_EQ(updates(), (std::vector<std::string>{"b.update", "c.update"})) << "a component alone";
+    scene.destroy(plain);
+    scene.end_frame();
+    EXPECT_EQ(updates(), (std::vector<std::string>{"b.update", "c.update"})) << "one with no hooks";
+    EXPECT_EQ(b.components().size(), 1u) << "and it left its object";
+    scene.destroy(b);
+    scene.end_frame();
+    EXPECT_EQ(updates(), (std::vector<std::string>{"c.update"})) << "an object";
+    EXPECT_EQ(scene.object_count(), 2u);
+    a.add_component<Recorder>();
+    EXPECT_EQ(updates(), (std::vector<std::string>{"c.update", "a.update"}));
+
+    // Many objects dying over many frames: look-ups still go by order of creation and count
+    // only the living, whether the list has closed its gaps yet or not.
+    struct Mark : Component {};
+    std::vector<SceneObject*> row;
+    for (int i = 0; i < 40; ++i) {
+        row.push_back(&scene.create_object("row" + std::to_string(i)));
+        row.back()->add_component<Mark>();
+    }
+    for (int i = 0; i < 30; ++i) {
+        Ref<SceneObject> going(*row[i]);
+        scene.destroy(*row[i]);
+        scene.end_frame();
+        EXPECT_FALSE(going);
+        EXPECT_EQ(scene.find_component<Mark>(), row[i + 1]->get_component<Mark>()) << i;
+        EXPECT_EQ(scene.object_count(), 2u + 39 - i) << i;
+    }
+}
+
 TEST_F(SceneTest, DelayedDestroyFollowsScaledTime) {
     auto& b = scene.create_object("b");
     Ref<SceneObject> rb(b);
@@ -304,6 +356,40 @@ TEST(TransformTest, LookupsByTagNameAndComponent) {
     EXPECT_EQ(hub.get_component_in_children<Recorder>(), nullptr);
     EXPECT_EQ(hub.get_component_in_children<Recorder>(true), &rec);
     EXPECT_EQ(scene.find_with_tag("Dot"), nullptr) << "tag look-up sees active objects only";
+}
+
+// A kept look-up answers what a fresh search answers after every way its component can go:
+// destroyed alone, moved out from under the root, or gone with its object.
+TEST(TransformTest, KeptChildLookupFollowsWhatAFreshSearchFinds) {
+    Scene scene;
+    auto& hub = scene.create_object("Main Camera");
+    auto& canvas = hub.create_child("Canvas");
+    canvas.set_active(false);  // inactive ones count
+    auto& elsewhere = scene.create_object("Elsewhere");
+    KeptInChildren<Recorder> kept;
+    auto agrees = [&](const char* after) {
+        EXPECT_EQ(kept.get(hub), hub.get_component_in_children<Recorder>(true)) << after;
+    };
+    agrees("none there yet");
+    auto& area = canvas.create_child("Draw Area");
+    Recorder* first = &area.add_component<Recorder>();
+    agrees("one added");
+    EXPECT_EQ(kept.get(hub), first);
+    scene.destroy(*first);
+    auto& spare = canvas.create_child("Spare");
+    spare.add_component<Recorder>();
+    agrees("the kept one's destroy asked for, the frame not over");
+    scene.end_frame();
+    agrees("the kept one destroyed");
+    spare.transform().set_parent(&elsewhere.transform());
+    agrees("moved out from under the root");
+    Recorder& third = area.add_component<Recorder>();
+    agrees("another added under the root");
+    EXPECT_EQ(kept.get(hub), &third);
+    scene.destroy(area);
+    scene.end_frame();
+    agrees("gone with its object");
+    EXPECT_EQ(kept.get(hub), nullptr);
 }
 
 // Look-ups by a base class find every class derived from it, and only those, however often
