@@ -358,15 +358,16 @@ bool read_curve(Reader& r, Problems& p, const json& obj, const std::string& path
     float last = -1;
     for (std::size_t i = 0; i < keys->size(); ++i) {
         const json& k = (*keys)[i];
-        const std::string ip = kp + "[" + std::to_string(i) + "]";
+        // The key's path is spelled out only for a report: curves hold most of a file's keys.
+        const auto ip = [&] { return JsonProblems::indexed(kp, "", i); };
         if (!k.is_array() || k.size() != 2 || !JsonReader::float_fits(k[0]) ||
             !JsonReader::float_fits(k[1])) {
-            p.bad(ip, k, "[time, value] with numbers");
+            p.bad(ip(), k, "[time, value] with numbers");
             return false;
         }
         const float t = k[0].get<float>();
         if (t < 0 || t > 1 || t < last) {
-            p.bad(ip, k, "a time from 0 to 1, not before the key before it");
+            p.bad(ip(), k, "a time from 0 to 1, not before the key before it");
             return false;
         }
         last = t;
@@ -384,7 +385,6 @@ bool read_color_curve(Reader& r, Problems& p, const json& obj, const std::string
     float last = -1;
     for (std::size_t i = 0; i < keys->size(); ++i) {
         const json& k = (*keys)[i];
-        const std::string ip = kp + "[" + std::to_string(i) + "]";
         bool ok = k.is_array() && k.size() == 2 && JsonReader::float_fits(k[0]) &&
                   k[1].is_array() && (k[1].size() == 3 || k[1].size() == 4);
         float c[4] = {0, 0, 0, 1};
@@ -395,7 +395,8 @@ bool read_color_curve(Reader& r, Problems& p, const json& obj, const std::string
         }
         const float t = ok ? k[0].get<float>() : 0;
         if (!ok || t < 0 || t > 1 || t < last) {
-            p.bad(ip, k, "[time from 0 to 1, [r, g, b(, a)] from 0 to 1], times rising");
+            p.bad(JsonProblems::indexed(kp, "", i), k,
+                  "[time from 0 to 1, [r, g, b(, a)] from 0 to 1], times rising");
             return false;
         }
         last = t;
