@@ -11,25 +11,6 @@
 #include "engine/json_reader.hpp"
 #include "fuzz_common.hpp"
 
-namespace {
-
-bool same(const engine::Json& a, const engine::Json& b) {
-    if (a.type() != b.type() || a.size() != b.size()) return false;
-    if (a.is_object()) {
-        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-            if (x.key() != y.key() || !same(x.value(), y.value())) return false;
-        return true;
-    }
-    if (a.is_array()) {
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!same(a[i], b[i])) return false;
-        return true;
-    }
-    return a.dump() == b.dump();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     constexpr int kDepth = 64;
@@ -45,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<engine::Json> quick = engine::parse_json_quick(text, kDepth);
     if (quick) {
         fuzz::require(library.has_value(), "the quick reader takes only what the library takes");
-        fuzz::require(same(*quick, *library), "the quick reader's value is the library's");
+        fuzz::require(engine::identical_json(*quick, *library),
+                      "the quick reader's value is the library's");
     }
     std::string error;
     const std::optional<engine::Json> read = engine::parse_json_text(text, "x.json", error);

@@ -600,4 +600,19 @@ bool JsonReader::float_fits(const Json& v) {
     return std::isfinite(d) && std::abs(d) <= std::numeric_limits<float>::max();
 }
 
+bool identical_json(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size()) return false;
+    if (a.is_object()) {
+        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
+            if (x.key() != y.key() || !identical_json(x.value(), y.value())) return false;
+        return true;
+    }
+    if (a.is_array()) {
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (!identical_json(a[i], b[i])) return false;
+        return true;
+    }
+    return a.dump() == b.dump();  // tells -0.0 from 0.0
+}
+
 }  // namespace engine

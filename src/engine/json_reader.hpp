@@ -34,6 +34,10 @@ std::optional<Json> parse_json_text(std::string_view text, const std::string& sh
 // library refuses.
 std::optional<Json> parse_json_quick(std::string_view text, int max_depth);
 
+// The same value down to its kind of number and the sign of a zero, which the library's own ==
+// does not tell apart (it takes 1 and 1.0 as equal): what the quick reader is held to.
+bool identical_json(const Json& a, const Json& b);
+
 // A short one-line rendering of a value for messages; never serialises a large value whole,
 // and escapes control characters.
 std::string quote_json(const Json& value, std::size_t max_chars = 48);

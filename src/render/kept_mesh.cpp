@@ -15,6 +15,14 @@ bool same_bits(const T& a, const T& b) {
     return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
+bool has_points(CommandKind k) {
+    return k == CommandKind::Polyline || k == CommandKind::Polygon;
+}
+
+constexpr std::uint32_t kNotKept = std::numeric_limits<std::uint32_t>::max();
+
+}  // namespace
+
 bool same_fields(const Command& a, const Command& b) {
     return a.kind == b.kind && a.gradient_direction == b.gradient_direction && a.align == b.align &&
            a.bold == b.bold && a.closed == b.closed && a.count == b.count &&
@@ -27,14 +35,6 @@ bool same_fields(const Command& a, const Command& b) {
            same_bits(a.text_size, b.text_size) && same_bits(a.outline_width, b.outline_width) &&
            same_bits(a.outline_color, b.outline_color);
 }
-
-bool has_points(CommandKind k) {
-    return k == CommandKind::Polyline || k == CommandKind::Polygon;
-}
-
-constexpr std::uint32_t kNotKept = std::numeric_limits<std::uint32_t>::max();
-
-}  // namespace
 
 void KeptMesh::begin_frame(Mesh& mesh, const TessellateOptions& options) {
     std::swap(mesh.vertices, previous_mesh_.vertices);

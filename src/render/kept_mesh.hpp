@@ -12,6 +12,10 @@
 
 namespace render {
 
+// Every field a painter reads, bit for bit (a sign of zero or a NaN counts as a change); the
+// points, stops and text a command refers to are compared apart.
+bool same_fields(const Command& a, const Command& b);
+
 class KeptMesh {
 public:
     // Starts a frame into `mesh`, which is emptied: what it held (last frame's triangles)

@@ -115,22 +115,6 @@ TEST(JsonNesting, DeepTemplateTreesAreRefusedWithoutRecursingThroughThem) {
     EXPECT_LT(error.size(), 400u);
 }
 
-// The same value down to its kind: the library's own == takes 1 and 1.0 as equal.
-bool same(const Json& a, const Json& b) {
-    if (a.type() != b.type() || a.size() != b.size()) return false;
-    if (a.is_object()) {
-        for (auto x = a.begin(), y = b.begin(); x != a.end(); ++x, ++y)
-            if (x.key() != y.key() || !same(x.value(), y.value())) return false;
-        return true;
-    }
-    if (a.is_array()) {
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!same(a[i], b[i])) return false;
-        return true;
-    }
-    return a.dump() == b.dump();  // tells -0.0 from 0.0
-}
-
 // What the library makes of a text under the reader's nesting bound; nullopt when it refuses.
 std::optional<Json> library_reads(const std::string& text) {
     auto bound = [](int depth, Json::parse_event_t, Json&) {
@@ -210,14 +194,15 @@ TEST(JsonQuick, ReadsWhatTheLibraryReadsAndNeverWhatItRefuses) {
         EXPECT_EQ(quick.has_value(), c.quick == Takes);
         if (quick) {
             ASSERT_TRUE(library);
-            EXPECT_TRUE(same(*quick, *library)) << quick->dump() << " vs " << library->dump();
+            EXPECT_TRUE(identical_json(*quick, *library))
+                << quick->dump() << " vs " << library->dump();
         }
         // Whichever reads it, the verdict is the library's.
         std::string error;
         const std::optional<Json> read = parse_json_text(c.text, "x.json", error);
         EXPECT_EQ(read.has_value(), library.has_value()) << error;
         if (read && library) {
-            EXPECT_TRUE(same(*read, *library));
+            EXPECT_TRUE(identical_json(*read, *library));
         }
     }
 }
@@ -233,7 +218,7 @@ TEST(JsonQuick, EveryFileTheGameShipsTakesTheQuickWay) {
         const std::optional<Json> quick = parse_json_quick(text, 64);
         const std::optional<Json> library = library_reads(text);
         ASSERT_TRUE(quick && library);
-        EXPECT_TRUE(same(*quick, *library));
+        EXPECT_TRUE(identical_json(*quick, *library));
         ++files;
     }
     EXPECT_GT(files, 0);

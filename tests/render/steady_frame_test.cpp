@@ -19,6 +19,7 @@
 #include "engine/ui.hpp"
 #include "engine/visual.hpp"
 #include "render/draw_list.hpp"
+#include "render/kept_mesh.hpp"
 #include "render/offscreen_backend.hpp"
 
 namespace render_test {
@@ -128,18 +129,7 @@ void expect_same_lists(const render::DrawList& kept, const render::DrawList& fre
     for (std::size_t i = 0; i < kept.size(); ++i) {
         const render::Command& a = kept[i];
         const render::Command& b = fresh[i];
-        const bool same =
-            a.kind == b.kind && a.gradient_direction == b.gradient_direction &&
-            a.align == b.align && a.bold == b.bold && a.closed == b.closed &&
-            same_bits(a.color, b.color) && same_bits(a.color2, b.color2) &&
-            same_bits(a.center, b.center) && same_bits(a.size, b.size) &&
-            same_bits(a.rotation, b.rotation) && same_bits(a.corner_radius, b.corner_radius) &&
-            same_bits(a.thickness, b.thickness) && same_bits(a.inner_ratio, b.inner_ratio) &&
-            same_bits(a.start_angle, b.start_angle) && same_bits(a.sweep, b.sweep) &&
-            same_bits(a.rect, b.rect) && same_bits(a.text_size, b.text_size) &&
-            a.text_gradient == b.text_gradient && same_bits(a.outline_width, b.outline_width) &&
-            same_bits(a.outline_color, b.outline_color) && a.count == b.count &&
-            kept.text(a) == fresh.text(b);
+        const bool same = render::same_fields(a, b) && kept.text(a) == fresh.text(b);
         ASSERT_TRUE(same) << what << ": command " << i;
         bool same_points = true;
         if (a.kind == render::CommandKind::Polyline || a.kind == render::CommandKind::Polygon)
