@@ -246,10 +246,11 @@ void for_each_join(bool closed, std::size_t n, std::size_t segments, Dir&& dir, 
     }
 }
 
-void polyline(Builder& b, std::span<const PathPoint> pts, bool closed) {
-    Mesh& m = b.m_;
-    // Indices of points that are not on top of the one before.
-    thread_local std::vector<std::uint32_t> kept = reserved<std::uint32_t>(256);
+// The indices of the points not on top of the one before (a closed line's last not on top of
+// its first either), for both the triangles and the outline of a polyline; answers whether the
+// line still closes (two points make an open one).
+bool distinct_points(std::span<const PathPoint> pts, bool closed,
+                     std::vector<std::uint32_t>& kept) {
     kept.clear();
     for (std::uint32_t i = 0; i < pts.size(); ++i)
         if (kept.empty() || (pts[i].position - pts[kept.back()].position).sqr_length() > 1e-4f)
@@ -257,13 +258,19 @@ void polyline(Builder& b, std::span<const PathPoint> pts, bool closed) {
     if (closed && kept.size() > 2 &&
         (pts[kept.front()].position - pts[kept.back()].position).sqr_length() <= 1e-4f)
         kept.pop_back();
+    return closed && kept.size() > 2;
+}
+
+void polyline(Builder& b, std::span<const PathPoint> pts, bool closed) {
+    Mesh& m = b.m_;
+    thread_local std::vector<std::uint32_t> kept = reserved<std::uint32_t>(256);
+    closed = distinct_points(pts, closed, kept);
     if (kept.empty()) return;
     if (kept.size() == 1) {
         const PathPoint& p = pts[kept[0]];
         b.fan_arc(p.position, p.width * 0.5f, 0, kTwoPi, to_rgba8(p.color));
         return;
     }
-    if (kept.size() == 2) closed = false;
     const std::size_t n = kept.size();
     const std::size_t segments = closed ? n : n - 1;
     auto at = [&](std::size_t i) -> const PathPoint& { return pts[kept[i % n]]; };
@@ -529,20 +536,13 @@ void sector(Outline& out, std::vector<Vec2>& scratch, Vec2 c, float r, float a0,
 void polyline_outline(Outline& out, std::span<const PathPoint> pts, bool closed,
                       std::vector<Vec2>& scratch, float grow) {
     thread_local std::vector<std::uint32_t> kept = reserved<std::uint32_t>(256);
-    kept.clear();
-    for (std::uint32_t i = 0; i < pts.size(); ++i)
-        if (kept.empty() || (pts[i].position - pts[kept.back()].position).sqr_length() > 1e-4f)
-            kept.push_back(i);
-    if (closed && kept.size() > 2 &&
-        (pts[kept.front()].position - pts[kept.back()].position).sqr_length() <= 1e-4f)
-        kept.pop_back();
+    closed = distinct_points(pts, closed, kept);
     if (kept.empty()) return;
     if (kept.size() == 1) {
         const PathPoint& p = pts[kept[0]];
         sector(out, scratch, p.position, p.width * 0.5f + grow, 0, kTwoPi);
         return;
     }
-    if (kept.size() == 2) closed = false;
     const std::size_t n = kept.size();
     const std::size_t segments = closed ? n : n - 1;
     auto at = [&](std::size_t i) -> const PathPoint& { return pts[kept[i % n]]; };
