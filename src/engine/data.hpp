@@ -117,6 +117,20 @@ bool parse_value(const Json& j, std::vector<T>& out, std::string& err) {
     return true;
 }
 
+// A field's value read from its JSON and passed by its validator; nullopt with `err` set when
+// either refuses it.
+template <class T>
+std::optional<T> checked_value(const Json& j, const Validator<T>& validate, std::string& err) {
+    T value{};
+    if (!parse_value(j, value, err)) return std::nullopt;
+    if (validate)
+        if (auto why = validate(value)) {
+            err = *why;
+            return std::nullopt;
+        }
+    return value;
+}
+
 template <class C>
 class TypeBinder {
 public:
@@ -130,14 +144,9 @@ public:
         type_.fields[name] = [member, validate](
                                  const Json& j, std::string& err,
                                  const TemplateRegistry&) -> std::optional<FieldSetter> {
-            T value{};
-            if (!parse_value(j, value, err)) return std::nullopt;
-            if (validate)
-                if (auto why = validate(value)) {
-                    err = *why;
-                    return std::nullopt;
-                }
-            return FieldSetter{[member, value](Component& c, TemplateLoadContext&) {
+            auto value = checked_value(j, validate, err);
+            if (!value) return std::nullopt;
+            return FieldSetter{[member, value = *value](Component& c, TemplateLoadContext&) {
                 static_cast<C&>(c).*member = value;
             }};
         };
@@ -148,18 +157,12 @@ public:
     template <class T, class B>
     requires std::is_base_of_v<B, C> TypeBinder& setter(const std::string& name, void (B::*set)(T),
                                                         Validator<std::decay_t<T>> validate = {}) {
-        using V = std::decay_t<T>;
         type_.fields[name] = [set, validate](
                                  const Json& j, std::string& err,
                                  const TemplateRegistry&) -> std::optional<FieldSetter> {
-            V value{};
-            if (!parse_value(j, value, err)) return std::nullopt;
-            if (validate)
-                if (auto why = validate(value)) {
-                    err = *why;
-                    return std::nullopt;
-                }
-            return FieldSetter{[set, value](Component& c, TemplateLoadContext&) {
+            auto value = checked_value(j, validate, err);
+            if (!value) return std::nullopt;
+            return FieldSetter{[set, value = *value](Component& c, TemplateLoadContext&) {
                 (static_cast<C&>(c).*set)(value);
             }};
         };
