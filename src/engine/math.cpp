@@ -1,5 +1,8 @@
 #include "engine/math.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace engine {
 
 Quat Quat::axis_angle(Vec3 axis, float degrees) {
@@ -9,10 +12,29 @@ Quat Quat::axis_angle(Vec3 axis, float degrees) {
     return {n.x * s, n.y * s, n.z * s, std::cos(h)};
 }
 
+namespace {
+
+// axis_angle() about one of the frame's own axes, bit for bit: a unit axis divides by a length
+// of exactly 1, so it needs no normalising, and a turn of +0 degrees (the usual case: most
+// turns are about one axis) is the identity without any trigonometry. A turn of -0 degrees
+// keeps its signed zeros and goes the long way.
+template <int Axis>
+Quat about_axis(float degrees) {
+    std::uint32_t bits;  // the browser build's library has no std::bit_cast yet
+    std::memcpy(&bits, &degrees, sizeof bits);
+    if (bits == 0) return {};
+    const float h = degrees * kDegToRad * 0.5f;
+    const float s = std::sin(h);
+    const float n[3] = {Axis == 0 ? 1.0f : 0.0f, Axis == 1 ? 1.0f : 0.0f, Axis == 2 ? 1.0f : 0.0f};
+    return {n[0] * s, n[1] * s, n[2] * s, std::cos(h)};
+}
+
+}  // namespace
+
 Quat Quat::euler(Vec3 d) {
-    Quat qx = axis_angle({1, 0, 0}, d.x);
-    Quat qy = axis_angle({0, 1, 0}, d.y);
-    Quat qz = axis_angle({0, 0, 1}, d.z);
+    Quat qx = about_axis<0>(d.x);
+    Quat qy = about_axis<1>(d.y);
+    Quat qz = about_axis<2>(d.z);
     return (qy * qx * qz).normalized();
 }
 
