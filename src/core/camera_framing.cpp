@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
@@ -42,12 +43,25 @@ void CameraFraming::RemoveCameraTarget(engine::Transform& t, float duration) {
     }
 }
 
+void CameraFraming::read_places() const {
+    places_.resize(targets_.size());
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const engine::SceneObject* o = targets_[i].target.get();
+        places_[i] = o ? o->transform().position() : Vec3{};
+    }
+}
+
 bool CameraFraming::target_point(Vec2& out) const {
+    read_places();
+    return aim_from_places(transform().position(), out);
+}
+
+bool CameraFraming::aim_from_places(Vec3 cam, Vec2& out) const {
     float wx = 0, wy = 0, sx = 0, sy = 0;
-    for (const FramingTarget& t : targets_) {
-        engine::SceneObject* o = t.target.get();
-        if (!o) continue;
-        Vec3 p = o->transform().position();
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
+        if (!t.target) continue;
+        const Vec3 p = places_[i];
         float hx = t.influence_h * t.weight, hy = t.influence_v * t.weight;
         sx += (p.x + t.offset.x) * hx;
         sy += (p.y + t.offset.y) * hy;
@@ -55,26 +69,28 @@ bool CameraFraming::target_point(Vec2& out) const {
         wy += hy;
     }
     if (wx <= 0 && wy <= 0) return false;
-    Vec3 cam = transform().position();
     out = {wx > 0 ? sx / wx : cam.x, wy > 0 ? sy / wy : cam.y};
-    keep_in_view(out);
+    keep_in_view(cam.z, out);
     return true;
 }
 
 // The weighted centre can leave a far target half out of the picture (a boss stands further
 // off than an ordinary enemy): shift sideways just enough to keep every target's figure in
 // view, when they fit at all.
-void CameraFraming::keep_in_view(Vec2& aim) const {
+void CameraFraming::keep_in_view(float cam_z, Vec2& aim) const {
     const engine::Camera* camera = own_camera();
     if (!camera || keep_in_view_margin <= 0) return;
-    const float cam_z = transform().position().z;
+    // The view's width at a depth as the camera works it out, its inputs read once.
+    const float tan_half = camera->tan_half_fov();
+    const float aspect = camera->aspect();
     float lo = 0, hi = 0;
     bool any = false;
-    for (const FramingTarget& t : targets_) {
-        const engine::SceneObject* o = t.target.get();
-        if (!o || t.influence_h * t.weight <= 0) continue;
-        const Vec3 p = o->transform().position();
-        const float half = camera->frustum_width(p.z - cam_z) * 0.5f - keep_in_view_margin;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
+        if (!t.target || t.influence_h * t.weight <= 0) continue;
+        const Vec3 p = places_[i];
+        const float width = 2.0f * (p.z - cam_z) * tan_half * aspect;
+        const float half = width * 0.5f - keep_in_view_margin;
         if (half <= 0) return;
         // The aim must lie within half a view (less the margin) of every target.
         const float a = p.x - half, b = p.x + half;
@@ -89,45 +105,72 @@ void CameraFraming::keep_in_view(Vec2& aim) const {
 // A figure that outgrows the picture (the hero swelling to twice its size in the boss duel)
 // pulls the camera back until it fits again below the top band and inside the sides; the
 // camera never comes forward on its own, so what was framed stays framed.
-float CameraFraming::fitted_depth(Vec3 at, float dt) const {
+float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt) {
     const engine::Camera* camera = own_camera();
     if (!camera || fit_top <= 0.5f) return at.z;
-    // The camera's view, worked out once for all the targets.
+    // The camera's view, worked out once for all the targets. Each point's place in the
+    // picture is worked out only as far as it is used.
     const engine::Quat to_view = transform().rotation().conjugate();
-    const Vec3 eye = transform().position();
     const float tan_half = camera->tan_half_fov();
     const float aspect = camera->aspect();
-    auto viewport = [&](Vec3 world) {
-        const Vec3 v = to_view * (world - eye);
-        const float half_h = std::max(v.z, 1e-4f) * tan_half;
-        return Vec3{0.5f + 0.5f * v.x / (half_h * aspect), 0.5f + 0.5f * v.y / half_h, v.z};
-    };
     float worst = 1, depth = 0;
     const engine::SceneObject* last = nullptr;
-    for (const FramingTarget& t : targets_) {
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
         const engine::SceneObject* o = t.target.get();
         if (!o || o == last || t.weight <= 0) continue;  // a target listed twice counts once
         last = o;
         const engine::Visual* figure = t.figure(*o);
         if (!figure || figure->kind != engine::Visual::Kind::Figure) continue;
-        const Vec3 p = o->transform().position();
+        const Vec3 p = places_[i];
         const Vec3 s = o->transform().lossy_scale();
         const float h = figure->size.y * std::fabs(s.y), w = figure->size.x * std::fabs(s.x);
-        const Vec3 top = viewport({p.x, p.y + h, p.z});
+        const Vec3 top = to_view * (Vec3{p.x, p.y + h, p.z} - eye);
         if (top.z <= 0) continue;
+        const float top_y = 0.5f + 0.5f * top.y / (std::max(top.z, 1e-4f) * tan_half);
         depth = std::max(depth, top.z);
-        worst = std::max(worst, (top.y - 0.5f) / (fit_top - 0.5f));
+        worst = std::max(worst, (top_y - 0.5f) / (fit_top - 0.5f));
         for (float side : {-0.5f * w, 0.5f * w}) {
-            const Vec3 e = viewport({p.x + side, p.y + h * 0.5f, p.z});
-            worst = std::max(worst, std::fabs(e.x - 0.5f) / (0.5f - fit_side));
+            const Vec3 e = to_view * (Vec3{p.x + side, p.y + h * 0.5f, p.z} - eye);
+            const float half_h = std::max(e.z, 1e-4f) * tan_half;
+            const float e_x = 0.5f + 0.5f * e.x / (half_h * aspect);
+            worst = std::max(worst, std::fabs(e_x - 0.5f) / (0.5f - fit_side));
         }
     }
     if (worst <= 1.0001f || depth <= 0) return at.z;
     // Offsets from the middle of the picture shrink with the depth: back off by that share.
     const float wanted = at.z - depth * (worst - 1);
     // Twice the follow rate: a growing figure must not rise into the interface above it.
-    const float k = 1.0f - std::exp(-2 * follow_rate * dt);
+    const float k = 1.0f - fit_exp_(-2 * follow_rate * dt);
     return at.z + (wanted - at.z) * k;
+}
+
+float CameraFraming::KeptExp::operator()(float at) {
+    if (!known || std::memcmp(&at, &x, sizeof at) != 0) {
+        x = at;
+        value = std::exp(at);
+        known = true;
+    }
+    return value;
+}
+
+engine::PixelRect CameraFraming::band_rect(const engine::UiRect& band,
+                                           const engine::Canvas& canvas) {
+    // What the rect's own corners are kept on: the placements up to the canvas, where the
+    // canvas itself sits playing no part.
+    std::uint64_t chain = 0;
+    const engine::Transform* root = &canvas.transform();
+    for (const engine::Transform* t = &band.transform(); t && t != root; t = t->parent())
+        chain = std::max(chain, t->own_stamp());
+    const BandKey key{
+        &band,        &canvas, chain, engine::UiRect::size_count(), scene().structure_version(),
+        canvas.size()};
+    if (!band_known_ || !(key == band_key_)) {
+        band_rect_ = band.rect_in_canvas();
+        band_key_ = key;
+        band_known_ = true;
+    }
+    return band_rect_;
 }
 
 // Components come and go only with the scene's structure: each is looked for once per change.
@@ -189,19 +232,21 @@ void CameraFraming::late_update() {
                                   }),
                    targets_.end());
 
-    Vec3 p = transform().position() - shake_offset_;
+    const Vec3 eye = transform().position();
+    Vec3 p = eye - shake_offset_;
     Vec2 aim;
-    if (target_point(aim)) {
-        float k = 1.0f - std::exp(-follow_rate * dt);
+    read_places();
+    if (aim_from_places(eye, aim)) {
+        float k = 1.0f - follow_exp_(-follow_rate * dt);
         if (follow_x) p.x += (aim.x - p.x) * k;
         if (follow_y) p.y += (aim.y - p.y) * k;
     }
     if (const engine::UiRect* band = fit_under.get())
         if (const engine::Canvas* canvas = band->canvas()) {
-            const engine::PixelRect r = band->rect_in_canvas();
+            const engine::PixelRect r = band_rect(*band, *canvas);
             fit_top = 1 - (r.y + r.h + fit_under_clearance) / canvas->size().y;
         }
-    p.z = fitted_depth(p, dt);
+    p.z = fitted_depth(p, eye, dt);
     shake_offset_ = {};
     if (shake_) {
         shake_time_ += dt;

@@ -76,8 +76,35 @@ public:
     void late_update() override;
 
 private:
-    void keep_in_view(engine::Vec2& aim) const;
-    float fitted_depth(engine::Vec3 at, float dt) const;
+    // Where every target stands, read once per frame for every use below (null targets read
+    // as the origin and are skipped).
+    void read_places() const;
+    bool aim_from_places(engine::Vec3 cam, engine::Vec2& out) const;
+    void keep_in_view(float cam_z, engine::Vec2& aim) const;
+    float fitted_depth(engine::Vec3 at, engine::Vec3 eye, float dt);
+    // The band's rectangle on its canvas, worked out again only when what it depends on
+    // changed: a placement between the band and its canvas, a rect's size, the tree's shape or
+    // the canvas's size.
+    engine::PixelRect band_rect(const engine::UiRect& band, const engine::Canvas& canvas);
+
+    // exp(x), worked out again only for a new x (the follow rate and time step rarely change).
+    struct KeptExp {
+        float x = 0, value = 1;
+        bool known = false;
+        float operator()(float at);
+    };
+    KeptExp follow_exp_, fit_exp_;
+    struct BandKey {
+        const engine::UiRect* band = nullptr;
+        const engine::Canvas* canvas = nullptr;
+        std::uint64_t chain = 0, sizes = 0, structure = 0;
+        engine::Vec2 canvas_size{};
+        bool operator==(const BandKey&) const = default;
+    };
+    BandKey band_key_{};
+    engine::PixelRect band_rect_{};
+    bool band_known_ = false;
+    mutable std::vector<engine::Vec3> places_;
 
     const engine::Camera* own_camera() const;
     mutable const engine::Camera* camera_ = nullptr;
