@@ -73,8 +73,32 @@ void PlayerMovementNew::update() {
         p.x += engine::facing_of(object()) * step;
         transform().set_position(p);
     }
-    if (auto* anim = get_component<engine::AnimationController>())
-        if (anim->has_parameter("Speed")) anim->set_float("Speed", speed);
+    if (engine::AnimationController* anim = animator())
+        if (has_speed(*anim)) anim->set_float("Speed", speed, speed_key_);
+}
+
+// Components come and go only with the scene's structure: the controller is looked for once
+// per change.
+engine::AnimationController* PlayerMovementNew::animator() {
+    const std::uint64_t version = scene().structure_version();
+    if (animator_version_ != version) {
+        animator_ = get_component<engine::AnimationController>();
+        animator_version_ = version;
+        speed_found_ = false;
+    }
+    return animator_;
+}
+
+// A controller without a "Speed" is left alone; whether it has one is asked again only when
+// its definition changes.
+bool PlayerMovementNew::has_speed(const engine::AnimationController& anim) {
+    const std::uint64_t definition = anim.look_key().definition;
+    if (!speed_found_ || speed_definition_ != definition) {
+        has_speed_ = anim.has_parameter("Speed");
+        speed_definition_ = definition;
+        speed_found_ = true;
+    }
+    return has_speed_;
 }
 
 void PlayerMovementNew::FinishedAttacking() {

@@ -2,6 +2,9 @@
 // The hero's advance: the run between fights, what follows each of the hero's attacks, and
 // the distance kept from the enemy before it answers.
 
+#include <cstdint>
+
+#include "engine/animation.hpp"
 #include "engine/camera.hpp"
 #include "engine/scene.hpp"
 
@@ -40,6 +43,13 @@ private:
     MainManager* main_manager() const;
     Enemy* current_enemy() const;
     float distance_to(const Enemy& e) const;
+    engine::AnimationController* animator();
+    bool has_speed(const engine::AnimationController& anim);
     float speed = 0;
     mutable engine::KeptInChildren<PatterDrawerNew> drawer_;
+    engine::AnimationController* animator_ = nullptr;
+    std::uint64_t animator_version_ = 0;  // the structure version animator_ was found at
+    std::uint64_t speed_definition_ = 0;  // the definition has_speed_ was asked of
+    bool speed_found_ = false, has_speed_ = false;
+    engine::AnimationController::NameKey speed_key_;
 };
