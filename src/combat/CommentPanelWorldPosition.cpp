@@ -12,7 +12,10 @@ engine::Vec3 CommentPanelWorldPosition::worldToUISpace(const engine::Canvas& par
 }
 
 void CommentPanelWorldPosition::late_update() {
-    if (!Enemy_to_Follow || !canvas) return;
+    // Each reference read once: nothing is destroyed before the frame ends.
+    const engine::SceneObject* target = Enemy_to_Follow.get();
+    const engine::Canvas* on = canvas.get();
+    if (!target || !on) return;
     // An unchanged place writes nothing: the transform keeps its cached placement itself.
-    transform().set_position(worldToUISpace(*canvas, Enemy_to_Follow->transform().position()));
+    transform().set_position(worldToUISpace(*on, target->transform().position()));
 }

@@ -47,7 +47,7 @@ void CameraFraming::read_places() const {
     places_.resize(targets_.size());
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const engine::SceneObject* o = targets_[i].target.get();
-        places_[i] = o ? o->transform().position() : Vec3{};
+        places_[i] = {o, o ? o->transform().position() : Vec3{}};
     }
 }
 
@@ -60,8 +60,8 @@ bool CameraFraming::aim_from_places(Vec3 cam, Vec2& out) const {
     float wx = 0, wy = 0, sx = 0, sy = 0;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const FramingTarget& t = targets_[i];
-        if (!t.target) continue;
-        const Vec3 p = places_[i];
+        if (!places_[i].object) continue;
+        const Vec3 p = places_[i].at;
         float hx = t.influence_h * t.weight, hy = t.influence_v * t.weight;
         sx += (p.x + t.offset.x) * hx;
         sy += (p.y + t.offset.y) * hy;
@@ -87,8 +87,8 @@ void CameraFraming::keep_in_view(float cam_z, Vec2& aim) const {
     bool any = false;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const FramingTarget& t = targets_[i];
-        if (!t.target || t.influence_h * t.weight <= 0) continue;
-        const Vec3 p = places_[i];
+        if (!places_[i].object || t.influence_h * t.weight <= 0) continue;
+        const Vec3 p = places_[i].at;
         const float width = 2.0f * (p.z - cam_z) * tan_half * aspect;
         const float half = width * 0.5f - keep_in_view_margin;
         if (half <= 0) return;
@@ -117,12 +117,12 @@ float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt) {
     const engine::SceneObject* last = nullptr;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const FramingTarget& t = targets_[i];
-        const engine::SceneObject* o = t.target.get();
+        const engine::SceneObject* o = places_[i].object;
         if (!o || o == last || t.weight <= 0) continue;  // a target listed twice counts once
         last = o;
         const engine::Visual* figure = t.figure(*o);
         if (!figure || figure->kind != engine::Visual::Kind::Figure) continue;
-        const Vec3 p = places_[i];
+        const Vec3 p = places_[i].at;
         const Vec3 s = o->transform().lossy_scale();
         const float h = figure->size.y * std::fabs(s.y), w = figure->size.x * std::fabs(s.x);
         const Vec3 top = to_view * (Vec3{p.x, p.y + h, p.z} - eye);

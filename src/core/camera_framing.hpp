@@ -76,8 +76,8 @@ public:
     void late_update() override;
 
 private:
-    // Where every target stands, read once per frame for every use below (null targets read
-    // as the origin and are skipped).
+    // Which object every target is and where it stands, read once per frame for every use
+    // below (nothing is created or destroyed in between).
     void read_places() const;
     bool aim_from_places(engine::Vec3 cam, engine::Vec2& out) const;
     void keep_in_view(float cam_z, engine::Vec2& aim) const;
@@ -104,7 +104,11 @@ private:
     BandKey band_key_{};
     engine::PixelRect band_rect_{};
     bool band_known_ = false;
-    mutable std::vector<engine::Vec3> places_;
+    struct Place {
+        const engine::SceneObject* object;  // null: the target is gone
+        engine::Vec3 at;
+    };
+    mutable std::vector<Place> places_;
 
     const engine::Camera* own_camera() const;
     mutable const engine::Camera* camera_ = nullptr;
