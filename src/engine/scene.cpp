@@ -20,7 +20,7 @@ std::uint32_t detail::class_index(const std::type_info& cls) {
 
 // ---------------------------------------------------------------- Transform
 
-Mat4 Transform::world_matrix() const {
+const Mat4& Transform::world_matrix() const {
     if (!parent_) return local_matrix();
     if (world_clock_ == 0 || chain_stamp() > world_clock_) {
         world_ = parent_->world_matrix() * local_matrix();

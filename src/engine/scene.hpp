@@ -66,7 +66,8 @@ public:
     Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
     void translate(Vec3 world_delta) { set_position(position() + world_delta); }
 
-    // Both kept until the placement (or, for the world matrix, an ancestor's) changes.
+    // Both kept until the placement (or, for the world matrix, an ancestor's) changes, and
+    // handed out as the kept matrix: copy it to hold it past such a change.
     const Mat4& local_matrix() const {
         if (local_stamp_ != stamp_) {
             local_ = Mat4::trs(local_position_, local_rotation_, local_scale_);
@@ -74,7 +75,7 @@ public:
         }
         return local_;
     }
-    Mat4 world_matrix() const;
+    const Mat4& world_matrix() const;
     // From this transform's space into `ancestor`'s (the product of the local matrices below
     // it), kept until a placement on the way changes; false when `ancestor` is not above.
     bool matrix_to(const Transform& ancestor, Mat4& out) const;
