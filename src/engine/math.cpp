@@ -18,11 +18,15 @@ namespace {
 // of exactly 1, so it needs no normalising, and a turn of +0 degrees (the usual case: most
 // turns are about one axis) is the identity without any trigonometry. A turn of -0 degrees
 // keeps its signed zeros and goes the long way.
+bool is_plus_zero(float f) {
+    std::uint32_t bits;  // the browser build's library has no std::bit_cast yet
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits == 0;
+}
+
 template <int Axis>
 Quat about_axis(float degrees) {
-    std::uint32_t bits;  // the browser build's library has no std::bit_cast yet
-    std::memcpy(&bits, &degrees, sizeof bits);
-    if (bits == 0) return {};
+    if (is_plus_zero(degrees)) return {};
     const float h = degrees * kDegToRad * 0.5f;
     const float s = std::sin(h);
     const float n[3] = {Axis == 0 ? 1.0f : 0.0f, Axis == 1 ? 1.0f : 0.0f, Axis == 2 ? 1.0f : 0.0f};
@@ -32,10 +36,12 @@ Quat about_axis(float degrees) {
 }  // namespace
 
 Quat Quat::euler(Vec3 d) {
-    Quat qx = about_axis<0>(d.x);
-    Quat qy = about_axis<1>(d.y);
-    Quat qz = about_axis<2>(d.z);
-    return (qy * qx * qz).normalized();
+    const Quat qx = about_axis<0>(d.x);
+    const Quat qy = about_axis<1>(d.y);
+    const Quat qz = about_axis<2>(d.z);
+    // The identity times itself is the identity exactly ({+0, +0, +0, 1} has no sign to lose).
+    const Quat yx = is_plus_zero(d.x) && is_plus_zero(d.y) ? Quat{} : qy * qx;
+    return (yx * qz).normalized();
 }
 
 static float wrap_degrees(float a) {
