@@ -62,6 +62,13 @@ TEST(CommentPanel, FollowsEveryChangeOfFighterCameraCanvasAndItself) {
              f.cam.transform().set_local_euler_angles({0, 8, 0});
          }},
         {"the field of view widened", [](PanelScene& f) { f.camera.field_of_view = 75; }},
+        {"the field of view widened under a canvas that stays where it is",
+         [](PanelScene& f) {
+             f.canvas.set_camera_plane(0);
+             f.frame();
+             f.frame();
+             f.camera.field_of_view = 75;
+         }},
         {"the camera's picture changed shape",
          [](PanelScene& f) {
              f.camera.set_pixel_size({1080, 2400});
