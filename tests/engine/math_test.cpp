@@ -37,12 +37,12 @@ Quat euler_by_axis_angles(Vec3 d) {
 TEST(MathTest, EulerEqualsItsAxisTurnsBitForBit) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float special[] = {0.0f,    -0.0f, 90.0f, -90.0f, 180.0f, 360.0f, 720.5f, 1e-30f,
-                             -1e-30f, 1e30f, nan,   inf,    -inf,   45.0f,  57.3f,  -0.001f};
+    const float edge_values[] = {0.0f,    -0.0f, 90.0f, -90.0f, 180.0f, 360.0f, 720.5f, 1e-30f,
+                                 -1e-30f, 1e30f, nan,   inf,    -inf,   45.0f,  57.3f,  -0.001f};
     std::vector<Vec3> angles;
-    for (float x : special)
-        for (float y : special)
-            for (float z : special)
+    for (float x : edge_values)
+        for (float y : edge_values)
+            for (float z : edge_values)
                 angles.push_back({x, y, z});
     Random r(2024);
     for (int i = 0; i < 20000; ++i) {
