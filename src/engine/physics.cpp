@@ -54,14 +54,14 @@ Vec3 bounds_half_of(const Shape& s) {
 Shape shape_now(const Collider& c) {
     const Transform& t = c.transform();
     Shape s;
-    s.kind = c.shape;
-    s.center = t.transform_point(c.center);
+    s.kind = c.shape();
+    s.center = t.transform_point(c.center());
     s.rotation = t.rotation();
     Vec3 ls = abs3(t.lossy_scale());
-    if (c.shape == ColliderShape::Sphere) {
-        s.radius = std::fabs(c.radius) * std::max({ls.x, ls.y, ls.z});
+    if (c.shape() == ColliderShape::Sphere) {
+        s.radius = std::fabs(c.radius()) * std::max({ls.x, ls.y, ls.z});
     } else {
-        s.half = abs3(scale(c.size, ls)) * 0.5f;
+        s.half = abs3(scale(c.size(), ls)) * 0.5f;
     }
     s.bounds_half = bounds_half_of(s);
     return s;
@@ -78,14 +78,14 @@ struct ColliderShapeCache {
     static Shape get(const Collider& c) {
         Collider::ShapeCache& k = c.cache_;
         const std::uint64_t stamp = c.transform().chain_stamp();
-        if (!(k.valid && stamp <= k.stamp && k.shape == c.shape && k.center == c.center &&
-              k.size == c.size && k.radius == c.radius)) {
+        if (!(k.valid && stamp <= k.stamp && k.shape == c.shape_ && k.center == c.center_ &&
+              k.size == c.size_ && k.radius == c.radius_)) {
             Shape s = shape_now(c);
             k = {Transform::stamp_now(),
-                 c.shape,
-                 c.center,
-                 c.size,
-                 c.radius,
+                 c.shape_,
+                 c.center_,
+                 c.size_,
+                 c.radius_,
                  s.center,
                  s.half,
                  s.bounds_half,
@@ -108,8 +108,8 @@ struct ColliderShapeCache {
     // was last seen to hold.
     static bool fields_still(const Collider& c, std::uint64_t serial) {
         const Collider::ShapeCache& k = c.cache_;
-        return k.serial == serial && k.shape == c.shape && same_bits(k.center, c.center) &&
-               same_bits(k.size, c.size) && same_bits(k.radius, c.radius);
+        return k.serial == serial && k.shape == c.shape_ && same_bits(k.center, c.center_) &&
+               same_bits(k.size, c.size_) && same_bits(k.radius, c.radius_);
     }
     // Which working-out the cache holds; 0 is never one.
     static std::uint64_t serial(const Collider& c) { return c.cache_.valid ? c.cache_.serial : 0; }
@@ -292,17 +292,39 @@ Collider::~Collider() {
     ++registry_changes_;
 }
 
+void Collider::set_shape(ColliderShape s) {
+    shape_ = s;
+    ++edits_;
+}
+
+void Collider::set_center(Vec3 c) {
+    center_ = c;
+    ++edits_;
+}
+
+void Collider::set_size(Vec3 s) {
+    size_ = s;
+    ++edits_;
+}
+
+void Collider::set_radius(float r) {
+    radius_ = r;
+    ++edits_;
+}
+
 Collider& Collider::set_box(Vec3 box_size, Vec3 box_center) {
-    shape = ColliderShape::Box;
-    size = box_size;
-    center = box_center;
+    shape_ = ColliderShape::Box;
+    size_ = box_size;
+    center_ = box_center;
+    ++edits_;
     return *this;
 }
 
 Collider& Collider::set_sphere(float sphere_radius, Vec3 sphere_center) {
-    shape = ColliderShape::Sphere;
-    radius = sphere_radius;
-    center = sphere_center;
+    shape_ = ColliderShape::Sphere;
+    radius_ = sphere_radius;
+    center_ = sphere_center;
+    ++edits_;
     return *this;
 }
 
@@ -448,6 +470,7 @@ void PhysicsWorld::attach(Scene& scene) {
 
 void PhysicsWorld::ignore_layer_collision(int a, int b, bool ignore) {
     if (!valid_layer(a) || !valid_layer(b)) return;
+    ++contact_edits_;
     if (ignore) {
         ignore_[a] |= 1u << b;
         ignore_[b] |= 1u << a;
@@ -492,7 +515,17 @@ struct PhysicsWorld::Entry {
     std::uint64_t shape_serial;  // the collider's shape cache the shape was copied from; 0: none
     float low_x, reach_x;        // the shape's span along the sweep
     std::uint32_t place;         // where it stands in the sweep's order; kNoPlace: new
+    std::uint64_t shaped;        // the step that last worked its shape out
 };
+
+// The colliders under one top-level object: while nothing in its tree moved, none of theirs
+// did, and the step passes them by without looking at each.
+struct Tree {
+    const Transform* top;
+    std::uint32_t begin, end;  // its entries' numbers in Scratch::by_tree
+};
+
+constexpr std::uint8_t kUnknown = 0, kApart = 1, kTouching = 2;
 
 struct PhysicsWorld::Event {
     Ref<Collider> a, b;
@@ -514,9 +547,16 @@ struct PhysicsWorld::Scratch {
     std::vector<Entry> entries;
     std::vector<Event> events;
     std::vector<SolidPair> solids;
-    std::vector<std::uint32_t> moved;  // entries whose shape changed this step
-    std::uint64_t seen = 0;            // the transform stamp read at the last shape pass
-    bool anchors_known = false;        // `seen` holds for every entry's anchor
+    std::vector<std::uint32_t> moved;    // entries whose shape changed this step
+    std::uint64_t seen = 0;              // the transform stamp read at the last shape pass
+    bool anchors_known = false;          // `seen` holds for every entry's anchor
+    std::uint64_t edits = 0;             // Collider::edits_ at the last shape pass
+    std::uint64_t contact_edits = 0;     // contact_edits_ at the end of the last step
+    std::vector<std::uint32_t> by_tree;  // entries grouped by their top-level object
+    std::vector<Tree> trees;
+    // The last pairs and what was found of them, while the new ones are gathered.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> old_pairs;
+    std::vector<std::uint8_t> old_states;
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -528,6 +568,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scratch_(std::make_unique<Scratch>())
 void PhysicsWorld::scene_destroyed(Scene& scene) {
     if (scene_ == &scene) scene_ = nullptr;
     contacts_.clear();
+    ++contact_edits_;
     scratch_->scene = nullptr;
     scratch_->entries.clear();
 }
@@ -577,7 +618,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                 continue;
             }
             if (same) entries.resize(n), same = false;
-            entries.push_back({c, nullptr, nullptr, nullptr, {}, 0, 0, 0, kNoPlace});
+            entries.push_back({c, nullptr, nullptr, nullptr, {}, 0, 0, 0, kNoPlace, 0});
             ++n;
         }
         if (n != entries.size()) entries.resize(n), same = false;
@@ -598,6 +639,23 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         }
         // Parents may have changed with the structure: this pass checks every shape in full.
         scratch_->anchors_known = false;
+        // The trees, each a run of entries in registry order.
+        std::vector<std::uint32_t>& by_tree = scratch_->by_tree;
+        by_tree.resize(entries.size());
+        for (std::uint32_t i = 0; i < by_tree.size(); ++i)
+            by_tree[i] = i;
+        auto top = [&](std::uint32_t i) {
+            return entries[i].root ? entries[i].root : entries[i].anchor;
+        };
+        std::stable_sort(by_tree.begin(), by_tree.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return std::less<const Transform*>()(top(a), top(b));
+        });
+        scratch_->trees.clear();
+        for (std::uint32_t k = 0; k < by_tree.size(); ++k) {
+            if (k == 0 || top(by_tree[k]) != scratch_->trees.back().top)
+                scratch_->trees.push_back({top(by_tree[k]), k, k});
+            scratch_->trees.back().end = k + 1;
+        }
     }
     changed = changed || !same;
     // The exact test below has the final word; the sweep only has to keep every pair it might
@@ -607,34 +665,43 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     moved.clear();
     // Placements are told by their trees' stamps: a collider whose trees did not change since
     // the last pass, nor its fields, keeps its shape without walking up its parents.
+    // A tree none of whose transforms moved holds no shape that did, unless a shape's fields
+    // were written, which every write tells.
     const std::uint64_t since = scratch_->seen;
     const bool anchors_known = scratch_->anchors_known;
+    const bool all = !anchors_known || scratch_->edits != Collider::edits_;
     scratch_->seen = Transform::read_stamp();
     scratch_->anchors_known = true;
+    scratch_->edits = Collider::edits_;
     Entry* const listed = entries.data();
-    const auto count = static_cast<std::uint32_t>(entries.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Entry& e = listed[i];
-        const Collider& c = *e.collider;
-        if (e.shape_serial != 0) {
-            const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
-                                      !(e.root && e.root->own_stamp() > since);
-            if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
-                             : ColliderShapeCache::still(c, e.shape_serial))
+    const std::uint32_t* const by_tree = scratch_->by_tree.data();
+    for (const Tree& tree : scratch_->trees) {
+        if (!all && !tree.top->changed_below_since(since)) continue;
+        for (std::uint32_t k = tree.begin; k < tree.end; ++k) {
+            const std::uint32_t i = by_tree[k];
+            Entry& e = listed[i];
+            const Collider& c = *e.collider;
+            if (e.shape_serial != 0) {
+                const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
+                                          !(e.root && e.root->own_stamp() > since);
+                if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
+                                 : ColliderShapeCache::still(c, e.shape_serial))
+                    continue;
+            }
+            e.shape = ColliderShapeCache::get(c);
+            e.shape_serial = ColliderShapeCache::serial(c);
+            e.shaped = step_count_;
+            const float low = e.shape.center.x - e.shape.bounds_half.x;
+            // A shape at no number meets nothing; first in the order, it is never swept into.
+            const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
+            const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
+            // The sweep reads only the span: a body pushed back to where it rested moves nothing.
+            if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
                 continue;
+            e.low_x = low_x;
+            e.reach_x = reach_x;
+            moved.push_back(i);
         }
-        e.shape = ColliderShapeCache::get(c);
-        e.shape_serial = ColliderShapeCache::serial(c);
-        const float low = e.shape.center.x - e.shape.bounds_half.x;
-        // A shape at no number meets nothing; first in the order, it is never swept into.
-        const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
-        const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
-        // The sweep reads only the span: a body pushed back to where it rested moves nothing.
-        if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
-            continue;
-        e.low_x = low_x;
-        e.reach_x = reach_x;
-        moved.push_back(i);
     }
     changed = changed || !moved.empty();
 
@@ -681,6 +748,12 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                     entries[order[p]].place = p;
             }
         }
+        // What was found of the pairs found again is kept (the entries are the same ones).
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>& old_pairs = scratch_->old_pairs;
+        std::vector<std::uint8_t>& old_states = scratch_->old_states;
+        old_pairs.swap(pairs);
+        old_states.swap(pair_states_);
+        if (!same) old_pairs.clear(), old_states.clear();
         pairs.clear();
         for (std::size_t a = 0; a < order.size(); ++a) {
             const std::uint32_t i = order[a];
@@ -693,9 +766,29 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             }
         }
         std::sort(pairs.begin(), pairs.end());
+        pair_states_.assign(pairs.size(), kUnknown);
+        for (std::size_t p = 0, q = 0; p < pairs.size() && q < old_pairs.size();) {
+            if (old_pairs[q] < pairs[p]) {
+                ++q;
+            } else {
+                if (old_pairs[q] == pairs[p]) pair_states_[p] = old_states[q++];
+                ++p;
+            }
+        }
     }
+    // Forgotten contacts or switched layers leave what the last tests found unknown.
+    const bool states_hold = scratch_->contact_edits == contact_edits_;
 
-    for (const auto& [i, j] : pairs) {
+    // A side is still when its shape was not worked out again this step and it has no
+    // dynamic body: a pair of two still sides finds what it found last time.
+    auto still = [&](const Entry& e) {
+        return e.shaped != step_count_ && !(e.body && e.body->is_dynamic());
+    };
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [i, j] = pairs[p];
+        std::uint8_t& state = pair_states_[p];
+        const std::uint8_t found = state;
+        state = kUnknown;
         {
             const Entry& ea = entries[i];
             const Entry& eb = entries[j];
@@ -705,17 +798,34 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (layer_collision_ignored(ea.collider->object().layer(),
                                         eb.collider->object().layer()))
                 continue;
-            if (!aabbs_near(ea.shape, eb.shape, kContactSkin)) continue;
+            const bool both_still = states_hold && found != kUnknown && still(ea) && still(eb);
+            if (both_still && found == kApart) {
+                state = kApart;
+                continue;
+            }
+            if (!aabbs_near(ea.shape, eb.shape, kContactSkin)) {
+                state = kApart;
+                continue;
+            }
 
             bool trigger = ea.collider->is_trigger || eb.collider->is_trigger;
             PairKey key{key_of(ea.collider->handle()), key_of(eb.collider->handle())};
             if (key.second < key.first) std::swap(key.first, key.second);
             auto known = contacts_.find(key);
             bool was_touching = known != contacts_.end();
+            if (both_still && was_touching && known->second.trigger == trigger) {
+                known->second.step = step_count_;
+                state = kTouching;
+                continue;
+            }
 
             Contact c = contact(ea.shape, eb.shape);
             float threshold = (!trigger && was_touching) ? -kContactSkin : 0.0f;
-            if (!(c.depth > threshold)) continue;
+            if (!(c.depth > threshold)) {
+                state = kApart;
+                continue;
+            }
+            state = kTouching;
 
             if (was_touching)
                 known->second.step = step_count_;
@@ -733,6 +843,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here.
     std::erase_if(contacts_, [&](const auto& kv) { return kv.second.step != step_count_; });
+    scratch_->contact_edits = contact_edits_;
 
     // 3. Push dynamic bodies out of what they hit.
     for (int iteration = 0; iteration < kResolveIterations; ++iteration) {

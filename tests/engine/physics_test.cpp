@@ -448,7 +448,7 @@ TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
          {"Probe<-Far"}},
         {"a collider grows onto the probe",
          [&] {
-             wide.get_component<Collider>()->size = {90, 1, 1};
+             wide.get_component<Collider>()->set_size({90, 1, 1});
          },
          {"Probe<-Wide"}},
         {"the middle of a chain moves its leaf onto the probe",
@@ -502,7 +502,7 @@ TEST_F(PhysicsTest, WhatChangesBetweenStepsCountsAtTheNextStep) {
     const Change changes[] = {
         {"grown, and its shape asked for before the step",
          [&] {
-             g.size = {11, 1, 1};
+             g.set_size({11, 1, 1});
              (void)g.bounds();
          },
          {"Probe<-Gate"}},
@@ -534,6 +534,62 @@ TEST_F(PhysicsTest, WhatChangesBetweenStepsCountsAtTheNextStep) {
         c.change();
         frame();
         EXPECT_EQ(log, c.heard) << c.what;
+    }
+}
+
+// Still trees are passed by without looking at their colliders; a collider's shape fields are
+// the one change no transform shows, so every way of writing them must reach the next step.
+TEST_F(PhysicsTest, EveryWriteOfAShapeFieldCountsAtTheNextStep) {
+    struct Edit {
+        const char* what;
+        ColliderShape shape;  // what the range is while it rests
+        std::function<void(Collider&)> edit;
+    };
+    const Edit edits[] = {
+        {"size", ColliderShape::Box,
+         [](Collider& c) {
+             c.set_size({30, 1, 1});
+         }},
+        {"center", ColliderShape::Box,
+         [](Collider& c) {
+             c.set_center({-10, 0, 0});
+         }},
+        {"box", ColliderShape::Box,
+         [](Collider& c) {
+             c.set_box({1, 1, 1}, {-10, 0, 0});
+         }},
+        {"sphere", ColliderShape::Box, [](Collider& c) { c.set_sphere(11); }},
+        {"radius", ColliderShape::Sphere, [](Collider& c) { c.set_radius(11); }},
+        {"shape", ColliderShape::Sphere, [](Collider& c) { c.set_shape(ColliderShape::Box); }},
+    };
+    for (const Edit& e : edits) {
+        Scene s;
+        s.time.fixed_delta_time = 0.02f;
+        PhysicsWorld w{s};
+        std::vector<std::string> log;
+        auto& probe = s.create_object("Probe");
+        probe.add_component<Collider>().set_box({1, 1, 1});
+        probe.add_component<RigidBody>().is_kinematic = true;
+        probe.add_component<Listener>().shared_log = &log;
+        // Deep in a tree that never moves, as an enemy's range sits in its level. As a box it
+        // reaches the probe, as a sphere it does not.
+        auto& level = s.create_object("Level");
+        auto& enemy = level.create_child("Enemy");
+        enemy.transform().set_position({10, 0, 0});
+        Collider& range = enemy.create_child("Range").add_component<Collider>();
+        range.set_box({20, 1, 1}).set_trigger(true);
+        range.set_radius(0.5f);
+        range.set_shape(e.shape);
+        if (e.shape == ColliderShape::Box) range.set_size({1, 1, 1});
+        for (int i = 0; i < 3; ++i) {
+            s.tick(0.02f);
+            s.end_frame();
+        }
+        ASSERT_TRUE(log.empty()) << e.what;
+        e.edit(range);
+        s.tick(0.02f);
+        s.end_frame();
+        EXPECT_EQ(log, std::vector<std::string>{"Probe<-Range"}) << e.what;
     }
 }
 
