@@ -77,25 +77,47 @@ bool same_bits(const V& a, const V& b) {
 struct ColliderShapeCache {
     static Shape get(const Collider& c) {
         Collider::ShapeCache& k = c.cache_;
-        const std::uint64_t stamp = c.transform().chain_stamp();
-        if (!(k.valid && stamp <= k.stamp && k.shape == c.shape_ && k.center == c.center_ &&
-              k.size == c.size_ && k.radius == c.radius_)) {
-            Shape s = shape_now(c);
-            k = {Transform::stamp_now(),
-                 c.shape_,
-                 c.center_,
-                 c.size_,
-                 c.radius_,
-                 s.center,
-                 s.half,
-                 s.bounds_half,
-                 s.rotation,
-                 s.radius,
-                 ++serials_,
-                 true};
-            return s;
+        const Transform& t = c.transform();
+        const std::uint64_t stamp = t.chain_stamp();
+        const bool fields = k.valid && k.shape == c.shape_ && k.center == c.center_ &&
+                            k.size == c.size_ && k.radius == c.radius_;
+        if (fields && stamp <= k.stamp) return cached(k);
+        // A top-level object that only moved (a body pushed along) keeps its shape; the centre
+        // is the same last sum a full working-out ends with, so it comes out the same.
+        if (fields && k.top && !t.parent() && same_bits(k.rotation, t.local_rotation()) &&
+            same_bits(k.scale, t.local_scale())) {
+            k.world_center = k.offset + t.local_position();
+            k.stamp = Transform::stamp_now();
+            k.serial = ++serials_;
+            return cached(k);
         }
-        return cached(k);
+        Shape s = shape_now(c);
+        k = {Transform::stamp_now(),
+             c.shape_,
+             c.center_,
+             c.size_,
+             c.radius_,
+             s.center,
+             s.half,
+             s.bounds_half,
+             s.rotation,
+             s.radius,
+             ++serials_,
+             true,
+             false,
+             {},
+             {}};
+        if (!t.parent()) {
+            const Mat4& m = t.local_matrix();
+            const Vec3 l = c.center_;
+            k.offset = {m.m[0] * l.x + m.m[4] * l.y + m.m[8] * l.z,
+                        m.m[1] * l.x + m.m[5] * l.y + m.m[9] * l.z,
+                        m.m[2] * l.x + m.m[6] * l.y + m.m[10] * l.z};
+            k.scale = t.local_scale();
+            // Kept only when it sums back to the centre exactly as worked out.
+            k.top = same_bits(k.offset + t.local_position(), s.center);
+        }
+        return s;
     }
     // Whether the shape the cache held as `serial` still holds: nothing it was worked out from
     // changed, and it was not worked out again since.
@@ -538,6 +560,10 @@ struct PhysicsWorld::SolidPair {
     Collider* b;
     RigidBody* body_a;
     RigidBody* body_b;
+    // The shape this step found for a side without a body: nothing pushes scenery, nor what
+    // hangs below it, so it holds through the resolving.
+    const Shape* fixed_a;
+    const Shape* fixed_b;
 };
 
 struct PhysicsWorld::Scratch {
@@ -838,7 +864,8 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                                   c.point, c.normal,
                                   body_velocity(ea.body) - body_velocity(eb.body)});
             if (!trigger && (inverse_mass(ea.body) > 0 || inverse_mass(eb.body) > 0))
-                solids.push_back({ea.collider, eb.collider, ea.body, eb.body});
+                solids.push_back({ea.collider, eb.collider, ea.body, eb.body,
+                                  ea.body ? nullptr : &ea.shape, eb.body ? nullptr : &eb.shape});
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here.
@@ -849,7 +876,8 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     for (int iteration = 0; iteration < kResolveIterations; ++iteration) {
         bool moved = false;
         for (const SolidPair& p : solids) {
-            Contact c = contact(world_shape(*p.a), world_shape(*p.b));
+            Contact c = contact(p.fixed_a ? *p.fixed_a : world_shape(*p.a),
+                                p.fixed_b ? *p.fixed_b : world_shape(*p.b));
             if (c.depth <= 0) continue;
             float ia = inverse_mass(p.body_a), ib = inverse_mass(p.body_b);
             float sum = ia + ib;

@@ -131,6 +131,10 @@ private:
         float world_radius = 0;
         std::uint64_t serial = 0;  // each working-out takes a new one
         bool valid = false;
+        // On a top-level object: the world centre less the object's position, summed as the
+        // world matrix sums it, and the scale it was worked out at.
+        bool top = false;
+        Vec3 offset, scale;
     };
     mutable ShapeCache cache_;
     // The attached body as found at a transform stamp (bodies come and go only with components

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -590,6 +591,60 @@ TEST_F(PhysicsTest, EveryWriteOfAShapeFieldCountsAtTheNextStep) {
         s.tick(0.02f);
         s.end_frame();
         EXPECT_EQ(log, std::vector<std::string>{"Probe<-Range"}) << e.what;
+    }
+}
+
+// A top-level collider that only moves keeps its shape and has its centre carried along: it
+// must come out bit for bit as a collider shaped afresh at the same placement.
+TEST_F(PhysicsTest, AMovedShapeIsTheShapeWorkedOutAfresh) {
+    auto& mover = scene.create_object("Mover");
+    mover.transform().set_euler_angles({0, 30, 10});
+    mover.transform().set_local_scale({1.5f, 0.7f, 2});
+    Collider& moving =
+        mover.add_component<Collider>().set_box({0.8f, 1.8f, 0.3f}, {0.1f, 0.9f, -0.2f});
+    struct Step {
+        const char* what;
+        std::function<void(Transform&)> change;
+    };
+    const Step steps[] = {
+        {"moved",
+         [](Transform& t) {
+             t.set_position({0.1f, -3.9e-3f, 7});
+         }},
+        {"moved a hair",
+         [](Transform& t) {
+             t.set_position(t.position() + Vec3{0, 3.7e-7f, 0});
+         }},
+        {"turned",
+         [](Transform& t) {
+             t.set_euler_angles({0, 90, 0});
+         }},
+        {"moved after the turn",
+         [](Transform& t) {
+             t.set_position({-12.5f, 0.3f, 1e-3f});
+         }},
+        {"scaled",
+         [](Transform& t) {
+             t.set_local_scale({1, 1, 1});
+         }},
+        {"moved after the scale",
+         [](Transform& t) {
+             t.set_position({1e5f, -1e-5f, 3});
+         }},
+    };
+    (void)moving.bounds();
+    for (const Step& st : steps) {
+        st.change(mover.transform());
+        const Bounds kept = moving.bounds();
+        auto& fresh = scene.create_object("Fresh");
+        fresh.transform().set_position(mover.transform().position());
+        fresh.transform().set_rotation(mover.transform().rotation());
+        fresh.transform().set_local_scale(mover.transform().local_scale());
+        const Bounds made =
+            fresh.add_component<Collider>().set_box(moving.size(), moving.center()).bounds();
+        EXPECT_EQ(std::memcmp(&kept, &made, sizeof(Bounds)), 0) << st.what;
+        scene.destroy(fresh);
+        scene.end_frame();
     }
 }
 
