@@ -653,6 +653,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         scratch_->colliders = Collider::registry_changes_;
         // The sweep leaves out pairs of static scenery: a side that gains or loses its body
         // changes what it finds.
+        bool regroup = !same || scratch_->by_tree.size() != entries.size();
         for (Entry& e : entries) {
             RigidBody* body = live_body(*e.collider);
             if ((body != nullptr) != (e.body != nullptr)) changed = true;
@@ -660,27 +661,31 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             const Transform* anchor = &e.collider->transform();
             while (anchor->parent() && anchor->parent()->parent())
                 anchor = anchor->parent();
+            if (anchor != e.anchor || anchor->parent() != e.root) regroup = true;
             e.anchor = anchor;
             e.root = anchor->parent();
         }
         // Parents may have changed with the structure: this pass checks every shape in full.
         scratch_->anchors_known = false;
-        // The trees, each a run of entries in registry order.
-        std::vector<std::uint32_t>& by_tree = scratch_->by_tree;
-        by_tree.resize(entries.size());
-        for (std::uint32_t i = 0; i < by_tree.size(); ++i)
-            by_tree[i] = i;
-        auto top = [&](std::uint32_t i) {
-            return entries[i].root ? entries[i].root : entries[i].anchor;
-        };
-        std::stable_sort(by_tree.begin(), by_tree.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return std::less<const Transform*>()(top(a), top(b));
-        });
-        scratch_->trees.clear();
-        for (std::uint32_t k = 0; k < by_tree.size(); ++k) {
-            if (k == 0 || top(by_tree[k]) != scratch_->trees.back().top)
-                scratch_->trees.push_back({top(by_tree[k]), k, k});
-            scratch_->trees.back().end = k + 1;
+        // The trees, each a run of entries; the same entries under the same tops keep theirs.
+        if (regroup) {
+            std::vector<std::uint32_t>& by_tree = scratch_->by_tree;
+            by_tree.resize(entries.size());
+            for (std::uint32_t i = 0; i < by_tree.size(); ++i)
+                by_tree[i] = i;
+            auto top = [&](std::uint32_t i) {
+                return entries[i].root ? entries[i].root : entries[i].anchor;
+            };
+            std::sort(by_tree.begin(), by_tree.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const Transform *ta = top(a), *tb = top(b);
+                return ta != tb ? std::less<const Transform*>()(ta, tb) : a < b;
+            });
+            scratch_->trees.clear();
+            for (std::uint32_t k = 0; k < by_tree.size(); ++k) {
+                if (k == 0 || top(by_tree[k]) != scratch_->trees.back().top)
+                    scratch_->trees.push_back({top(by_tree[k]), k, k});
+                scratch_->trees.back().end = k + 1;
+            }
         }
     }
     changed = changed || !same;

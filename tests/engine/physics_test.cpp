@@ -594,6 +594,28 @@ TEST_F(PhysicsTest, EveryWriteOfAShapeFieldCountsAtTheNextStep) {
     }
 }
 
+// Colliders are watched by the top-level object they hang under: one moved under another must
+// follow its new one.
+TEST_F(PhysicsTest, AColliderMovedUnderAnotherTreeFollowsThatTree) {
+    std::vector<std::string> log;
+    auto& probe = box("Probe", {0, 0, 0});
+    body(probe, true);
+    probe.add_component<Listener>().shared_log = &log;
+    auto& first = scene.create_object("First");
+    first.transform().set_position({50, 0, 0});
+    auto& shape = first.create_child("Shape");
+    shape.add_component<Collider>().set_box({1, 1, 1}).set_trigger(true);
+    auto& second = scene.create_object("Second");
+    second.transform().set_position({100, 0, 0});
+    frame(2);
+    shape.transform().set_parent(&second.transform());
+    frame(2);
+    ASSERT_TRUE(log.empty());
+    second.transform().set_position({50, 0, 0});
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"Probe<-Shape"});
+}
+
 // A top-level collider that only moves keeps its shape and has its centre carried along: it
 // must come out bit for bit as a collider shaped afresh at the same placement.
 TEST_F(PhysicsTest, AMovedShapeIsTheShapeWorkedOutAfresh) {
