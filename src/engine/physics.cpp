@@ -69,9 +69,18 @@ Shape shape_now(const Collider& c) {
 
 }  // namespace
 
+// Word by word: the compiler keeps this inline, where memcmp of a few floats is a call.
 template <class V>
 bool same_bits(const V& a, const V& b) {
-    return std::memcmp(&a, &b, sizeof(V)) == 0;
+    static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
+    constexpr std::size_t n = sizeof(V) / sizeof(std::uint32_t);
+    std::uint32_t wa[n], wb[n];
+    std::memcpy(wa, &a, sizeof(V));
+    std::memcpy(wb, &b, sizeof(V));
+    std::uint32_t diff = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        diff |= wa[i] ^ wb[i];
+    return diff == 0;
 }
 
 struct ColliderShapeCache {
@@ -564,6 +573,7 @@ struct PhysicsWorld::SolidPair {
     // hangs below it, so it holds through the resolving.
     const Shape* fixed_a;
     const Shape* fixed_b;
+    Contact found;  // what the pair's test found, from the shapes the resolving starts with
 };
 
 struct PhysicsWorld::Scratch {
@@ -870,7 +880,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                                   body_velocity(ea.body) - body_velocity(eb.body)});
             if (!trigger && (inverse_mass(ea.body) > 0 || inverse_mass(eb.body) > 0))
                 solids.push_back({ea.collider, eb.collider, ea.body, eb.body,
-                                  ea.body ? nullptr : &ea.shape, eb.body ? nullptr : &eb.shape});
+                                  ea.body ? nullptr : &ea.shape, eb.body ? nullptr : &eb.shape, c});
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here.
@@ -881,8 +891,11 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     for (int iteration = 0; iteration < kResolveIterations; ++iteration) {
         bool moved = false;
         for (const SolidPair& p : solids) {
-            Contact c = contact(p.fixed_a ? *p.fixed_a : world_shape(*p.a),
-                                p.fixed_b ? *p.fixed_b : world_shape(*p.b));
+            // Until the first push, every shape is the one the pair's test read.
+            Contact c = !moved && iteration == 0
+                            ? p.found
+                            : contact(p.fixed_a ? *p.fixed_a : world_shape(*p.a),
+                                      p.fixed_b ? *p.fixed_b : world_shape(*p.b));
             if (c.depth <= 0) continue;
             float ia = inverse_mass(p.body_a), ib = inverse_mass(p.body_b);
             float sum = ia + ib;
