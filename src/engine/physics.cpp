@@ -574,6 +574,7 @@ struct PhysicsWorld::SolidPair {
     const Shape* fixed_a;
     const Shape* fixed_b;
     Contact found;  // what the pair's test found, from the shapes the resolving starts with
+    std::uint32_t quiet_at;  // the number of pushes when it last needed none
 };
 
 struct PhysicsWorld::Scratch {
@@ -880,7 +881,8 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                                   body_velocity(ea.body) - body_velocity(eb.body)});
             if (!trigger && (inverse_mass(ea.body) > 0 || inverse_mass(eb.body) > 0))
                 solids.push_back({ea.collider, eb.collider, ea.body, eb.body,
-                                  ea.body ? nullptr : &ea.shape, eb.body ? nullptr : &eb.shape, c});
+                                  ea.body ? nullptr : &ea.shape, eb.body ? nullptr : &eb.shape, c,
+                                  ~0u});
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here.
@@ -888,18 +890,23 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     scratch_->contact_edits = contact_edits_;
 
     // 3. Push dynamic bodies out of what they hit.
+    // A pair found needing no push needs none again until something is pushed.
+    std::uint32_t pushes = 0;
     for (int iteration = 0; iteration < kResolveIterations; ++iteration) {
         bool moved = false;
-        for (const SolidPair& p : solids) {
+        for (SolidPair& p : solids) {
+            if (p.quiet_at == pushes) continue;
             // Until the first push, every shape is the one the pair's test read.
-            Contact c = !moved && iteration == 0
-                            ? p.found
-                            : contact(p.fixed_a ? *p.fixed_a : world_shape(*p.a),
-                                      p.fixed_b ? *p.fixed_b : world_shape(*p.b));
-            if (c.depth <= 0) continue;
+            Contact c = pushes == 0 ? p.found
+                                    : contact(p.fixed_a ? *p.fixed_a : world_shape(*p.a),
+                                              p.fixed_b ? *p.fixed_b : world_shape(*p.b));
             float ia = inverse_mass(p.body_a), ib = inverse_mass(p.body_b);
             float sum = ia + ib;
-            if (sum <= 0) continue;
+            if (c.depth <= 0 || sum <= 0) {
+                p.quiet_at = pushes;
+                continue;
+            }
+            ++pushes;
             if (ia > 0) {
                 Transform& t = p.body_a->transform();
                 t.set_position(t.position() +

@@ -616,6 +616,23 @@ TEST_F(PhysicsTest, AColliderMovedUnderAnotherTreeFollowsThatTree) {
     EXPECT_EQ(log, std::vector<std::string>{"Probe<-Shape"});
 }
 
+// A pair found needing no push is passed by until something is pushed: a body pushed back into
+// the floor it rested on must be pushed out of it again in the same step.
+TEST_F(PhysicsTest, APushIntoARestingContactIsUndoneInTheSameStep) {
+    box("Floor", {0, -1, 0});
+    auto& lower = box("Lower", {0, -0.125f, 0});
+    body(lower, false).use_gravity = false;
+    frame();
+    ASSERT_EQ(lower.transform().position().y, 0.0f) << "pushed out to rest on the floor";
+    // Dropped onto it, overlapping by a quarter: the two share the push, and the floor takes
+    // back what the lower one is pushed into it.
+    auto& upper = box("Upper", {0, 0.75f, 0});
+    body(upper, false).use_gravity = false;
+    frame();
+    EXPECT_GT(lower.transform().position().y, -0.02f);
+    EXPECT_GT(upper.transform().position().y, 0.75f);
+}
+
 // A top-level collider that only moves keeps its shape and has its centre carried along: it
 // must come out bit for bit as a collider shaped afresh at the same placement.
 TEST_F(PhysicsTest, AMovedShapeIsTheShapeWorkedOutAfresh) {
