@@ -590,6 +590,8 @@ struct PhysicsWorld::Scratch {
     std::uint64_t edits = 0;             // Collider::edits_ at the last shape pass
     std::uint64_t contact_edits = 0;     // contact_edits_ at the end of the last step
     std::vector<std::uint32_t> by_tree;  // entries grouped by their top-level object
+    // The top-level objects of every collider of the scene, in the simulation or not.
+    std::vector<const Transform*> watched;
     std::vector<Tree> trees;
     // The last pairs and what was found of them, while the new ones are gathered.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> old_pairs;
@@ -645,11 +647,28 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     // step's list holds, and a still collider keeps its shape and its place in the sweep.
     bool same = scratch_->scene == &scene;
     bool changed = !same;
-    if (!same || scratch_->structure != scene.structure_version() ||
-        scratch_->colliders != Collider::registry_changes_) {
+    bool gather = !same || scratch_->colliders != Collider::registry_changes_;
+    if (!gather && scratch_->structure != scene.structure_version()) {
+        // The structure changed somewhere; it concerns the colliders only if it changed a
+        // tree one of them hangs in, taking part or not.
+        for (const Transform* top : scratch_->watched)
+            if (top->reshaped_below_since(scratch_->seen)) {
+                gather = true;
+                break;
+            }
+        if (!gather) scratch_->structure = scene.structure_version();
+    }
+    if (gather) {
         std::size_t n = 0;
+        std::vector<const Transform*>& watched = scratch_->watched;
+        watched.clear();
         for (Collider* c : Collider::registry()) {
-            if (!c->in_simulation() || &c->scene() != &scene) continue;
+            if (&c->scene() != &scene) continue;
+            const Transform* top = &c->transform();
+            while (top->parent())
+                top = top->parent();
+            if (watched.empty() || watched.back() != top) watched.push_back(top);
+            if (!c->in_simulation()) continue;
             if (same && n < entries.size() && entries[n].collider == c) {
                 ++n;
                 continue;
@@ -659,6 +678,8 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             ++n;
         }
         if (n != entries.size()) entries.resize(n), same = false;
+        std::sort(watched.begin(), watched.end(), std::less<const Transform*>());
+        watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
         scratch_->scene = &scene;
         scratch_->structure = scene.structure_version();
         scratch_->colliders = Collider::registry_changes_;

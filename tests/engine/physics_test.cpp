@@ -633,6 +633,43 @@ TEST_F(PhysicsTest, APushIntoARestingContactIsUndoneInTheSameStep) {
     EXPECT_GT(upper.transform().position().y, 0.75f);
 }
 
+// The colliders taking part are gathered again only when the structure changed in a tree one
+// of them hangs in: a change there must count while changes elsewhere come and go.
+TEST_F(PhysicsTest, ACollidersTreeSwitchedOnOrOffCountsWhateverElseChanges) {
+    std::vector<std::string> log;
+    auto& probe = box("Probe", {0, 0, 0});
+    body(probe, true);
+    probe.add_component<Listener>().shared_log = &log;
+    auto& elsewhere = scene.create_object("Elsewhere");
+    auto& level = scene.create_object("Level");
+    auto& enemy = level.create_child("Enemy");
+    enemy.create_child("Range").add_component<Collider>().set_box({1, 1, 1}).set_trigger(true);
+    enemy.set_active(false);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> heard;
+    };
+    const Change changes[] = {
+        {"switched on under a tree with no collider taking part",
+         [&] { enemy.set_active(true); },
+         {"Probe<-Range"}},
+        {"its level switched off", [&] { level.set_active(false); }, {}},
+        {"and on again: a new enter", [&] { level.set_active(true); }, {"Probe<-Range"}},
+    };
+    for (const Change& c : changes) {
+        for (int i = 0; i < 2; ++i) {
+            elsewhere.set_active(i % 2 == 0);
+            frame();
+        }
+        log.clear();
+        c.change();
+        elsewhere.set_active(!elsewhere.active_self());
+        frame();
+        EXPECT_EQ(log, c.heard) << c.what;
+    }
+}
+
 // A top-level collider that only moves keeps its shape and has its centre carried along: it
 // must come out bit for bit as a collider shaped afresh at the same placement.
 TEST_F(PhysicsTest, AMovedShapeIsTheShapeWorkedOutAfresh) {
