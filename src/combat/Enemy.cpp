@@ -99,10 +99,19 @@ void Enemy::update() {
     // Standing by, the state of nearly every enemy of a level nearly all the time: no speed,
     // nothing moves, and the animator hears the same zero. The rest is kept out of line, so
     // this costs what it does.
-    if (!getback && !getclose && std::isfinite(dt) &&
-        !(anim && anim->is_in_state(kKickState, kick_key_))) {
+    if (!getback && !getclose && std::isfinite(dt)) {
+        // While the animator's definition, values and state are those it was left with after
+        // the last zero, it is still not kicking and its speed is still that zero.
+        if (anim && !(anim == idle_anim_ && anim->look_key() == idle_key_)) {
+            if (anim->is_in_state(kKickState, kick_key_)) {
+                move(anim, dt);
+                return;
+            }
+            anim->set_float("Speed", 0.0f, speed_key_);
+            idle_anim_ = anim;
+            idle_key_ = anim->look_key();
+        }
         speed = 0;
-        if (anim) anim->set_float("Speed", 0.0f, speed_key_);
         return;
     }
     move(anim, dt);

@@ -99,6 +99,9 @@ private:
     mutable engine::KeptInChildren<PatterDrawerNew> drawer_;
     // Named every frame, found once.
     engine::AnimationController::NameKey kick_key_, speed_key_;
+    // The animator as the last idle frame left it.
+    const engine::AnimationController* idle_anim_ = nullptr;
+    engine::AnimationController::LookKey idle_key_;
 };
 
 // On the enemy's strike states: the strike's end opens the next turn.

@@ -39,7 +39,7 @@ NavBox box_of(const engine::Collider& c) {
     const engine::Transform& t = c.transform();
     NavBox b;
     b.center = c.world_center();
-    if (c.shape == engine::ColliderShape::Box) {
+    if (c.shape() == engine::ColliderShape::Box) {
         b.half = c.world_half_extents();
         b.rotation = t.rotation();
     } else {

@@ -63,11 +63,22 @@ std::optional<FieldSetter> material_binder(const Json& j, std::string& err,
 
 void register_engine_components(ComponentRegistry& r) {
     r.add<Collider>("Collider")
-        .enum_field<ColliderShape>("shape", &Collider::shape,
-                                   {{"box", ColliderShape::Box}, {"sphere", ColliderShape::Sphere}})
-        .field("center", &Collider::center)
-        .field<Vec3>("size", &Collider::size, positive_size)
-        .field<float>("radius", &Collider::radius, not_negative)
+        .custom("shape",
+                [](const Json& j, std::string& err,
+                   const TemplateRegistry&) -> std::optional<FieldSetter> {
+                    for (const auto& [text, value] : {std::pair{"box", ColliderShape::Box},
+                                                      std::pair{"sphere", ColliderShape::Sphere}})
+                        if (j.is_string() && j.get_ref<const std::string&>() == text)
+                            return FieldSetter{[value = value](Component& c, TemplateLoadContext&) {
+                                static_cast<Collider&>(c).set_shape(value);
+                            }};
+                    err = quote_json(j) + ": expected one of " + quote_text("box") + ", " +
+                          quote_text("sphere");
+                    return std::nullopt;
+                })
+        .setter<Vec3>("center", &Collider::set_center)
+        .setter<Vec3>("size", &Collider::set_size, positive_size)
+        .setter<float>("radius", &Collider::set_radius, not_negative)
         .field("is_trigger", &Collider::is_trigger)
         .field<float>("bounciness", &Collider::bounciness, [](const float& v) {
             return v < 0 || v > 1 ? std::optional<std::string>(number_text(v) + ": expected 0 to 1")

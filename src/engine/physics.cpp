@@ -54,14 +54,14 @@ Vec3 bounds_half_of(const Shape& s) {
 Shape shape_now(const Collider& c) {
     const Transform& t = c.transform();
     Shape s;
-    s.kind = c.shape;
-    s.center = t.transform_point(c.center);
+    s.kind = c.shape();
+    s.center = t.transform_point(c.center());
     s.rotation = t.rotation();
     Vec3 ls = abs3(t.lossy_scale());
-    if (c.shape == ColliderShape::Sphere) {
-        s.radius = std::fabs(c.radius) * std::max({ls.x, ls.y, ls.z});
+    if (c.shape() == ColliderShape::Sphere) {
+        s.radius = std::fabs(c.radius()) * std::max({ls.x, ls.y, ls.z});
     } else {
-        s.half = abs3(scale(c.size, ls)) * 0.5f;
+        s.half = abs3(scale(c.size(), ls)) * 0.5f;
     }
     s.bounds_half = bounds_half_of(s);
     return s;
@@ -69,33 +69,64 @@ Shape shape_now(const Collider& c) {
 
 }  // namespace
 
+// Word by word: the compiler keeps this inline, where memcmp of a few floats is a call.
 template <class V>
 bool same_bits(const V& a, const V& b) {
-    return std::memcmp(&a, &b, sizeof(V)) == 0;
+    static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
+    constexpr std::size_t n = sizeof(V) / sizeof(std::uint32_t);
+    std::uint32_t wa[n], wb[n];
+    std::memcpy(wa, &a, sizeof(V));
+    std::memcpy(wb, &b, sizeof(V));
+    std::uint32_t diff = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        diff |= wa[i] ^ wb[i];
+    return diff == 0;
 }
 
 struct ColliderShapeCache {
     static Shape get(const Collider& c) {
         Collider::ShapeCache& k = c.cache_;
-        const std::uint64_t stamp = c.transform().chain_stamp();
-        if (!(k.valid && stamp <= k.stamp && k.shape == c.shape && k.center == c.center &&
-              k.size == c.size && k.radius == c.radius)) {
-            Shape s = shape_now(c);
-            k = {Transform::stamp_now(),
-                 c.shape,
-                 c.center,
-                 c.size,
-                 c.radius,
-                 s.center,
-                 s.half,
-                 s.bounds_half,
-                 s.rotation,
-                 s.radius,
-                 ++serials_,
-                 true};
-            return s;
+        const Transform& t = c.transform();
+        const std::uint64_t stamp = t.chain_stamp();
+        const bool fields = k.valid && k.shape == c.shape_ && k.center == c.center_ &&
+                            k.size == c.size_ && k.radius == c.radius_;
+        if (fields && stamp <= k.stamp) return cached(k);
+        // A top-level object that only moved (a body pushed along) keeps its shape; the centre
+        // is the same last sum a full working-out ends with, so it comes out the same.
+        if (fields && k.top && !t.parent() && same_bits(k.rotation, t.local_rotation()) &&
+            same_bits(k.scale, t.local_scale())) {
+            k.world_center = k.offset + t.local_position();
+            k.stamp = Transform::stamp_now();
+            k.serial = ++serials_;
+            return cached(k);
         }
-        return cached(k);
+        Shape s = shape_now(c);
+        k = {Transform::stamp_now(),
+             c.shape_,
+             c.center_,
+             c.size_,
+             c.radius_,
+             s.center,
+             s.half,
+             s.bounds_half,
+             s.rotation,
+             s.radius,
+             ++serials_,
+             true,
+             false,
+             {},
+             {}};
+        if (!t.parent()) {
+            const Mat4& m = t.local_matrix();
+            const Vec3 l = c.center_;
+            k.offset = {m.m[0] * l.x + m.m[4] * l.y + m.m[8] * l.z,
+                        m.m[1] * l.x + m.m[5] * l.y + m.m[9] * l.z,
+                        m.m[2] * l.x + m.m[6] * l.y + m.m[10] * l.z};
+            k.scale = t.local_scale();
+            // Kept only when it sums back to the centre exactly as worked out.
+            k.top = same_bits(k.offset + t.local_position(), s.center);
+        }
+        return s;
     }
     // Whether the shape the cache held as `serial` still holds: nothing it was worked out from
     // changed, and it was not worked out again since.
@@ -108,8 +139,8 @@ struct ColliderShapeCache {
     // was last seen to hold.
     static bool fields_still(const Collider& c, std::uint64_t serial) {
         const Collider::ShapeCache& k = c.cache_;
-        return k.serial == serial && k.shape == c.shape && same_bits(k.center, c.center) &&
-               same_bits(k.size, c.size) && same_bits(k.radius, c.radius);
+        return k.serial == serial && k.shape == c.shape_ && same_bits(k.center, c.center_) &&
+               same_bits(k.size, c.size_) && same_bits(k.radius, c.radius_);
     }
     // Which working-out the cache holds; 0 is never one.
     static std::uint64_t serial(const Collider& c) { return c.cache_.valid ? c.cache_.serial : 0; }
@@ -292,17 +323,39 @@ Collider::~Collider() {
     ++registry_changes_;
 }
 
+void Collider::set_shape(ColliderShape s) {
+    shape_ = s;
+    ++edits_;
+}
+
+void Collider::set_center(Vec3 c) {
+    center_ = c;
+    ++edits_;
+}
+
+void Collider::set_size(Vec3 s) {
+    size_ = s;
+    ++edits_;
+}
+
+void Collider::set_radius(float r) {
+    radius_ = r;
+    ++edits_;
+}
+
 Collider& Collider::set_box(Vec3 box_size, Vec3 box_center) {
-    shape = ColliderShape::Box;
-    size = box_size;
-    center = box_center;
+    shape_ = ColliderShape::Box;
+    size_ = box_size;
+    center_ = box_center;
+    ++edits_;
     return *this;
 }
 
 Collider& Collider::set_sphere(float sphere_radius, Vec3 sphere_center) {
-    shape = ColliderShape::Sphere;
-    radius = sphere_radius;
-    center = sphere_center;
+    shape_ = ColliderShape::Sphere;
+    radius_ = sphere_radius;
+    center_ = sphere_center;
+    ++edits_;
     return *this;
 }
 
@@ -448,6 +501,7 @@ void PhysicsWorld::attach(Scene& scene) {
 
 void PhysicsWorld::ignore_layer_collision(int a, int b, bool ignore) {
     if (!valid_layer(a) || !valid_layer(b)) return;
+    ++contact_edits_;
     if (ignore) {
         ignore_[a] |= 1u << b;
         ignore_[b] |= 1u << a;
@@ -492,7 +546,17 @@ struct PhysicsWorld::Entry {
     std::uint64_t shape_serial;  // the collider's shape cache the shape was copied from; 0: none
     float low_x, reach_x;        // the shape's span along the sweep
     std::uint32_t place;         // where it stands in the sweep's order; kNoPlace: new
+    std::uint64_t shaped;        // the step that last worked its shape out
 };
+
+// The colliders under one top-level object: while nothing in its tree moved, none of theirs
+// did, and the step passes them by without looking at each.
+struct Tree {
+    const Transform* top;
+    std::uint32_t begin, end;  // its entries' numbers in Scratch::by_tree
+};
+
+constexpr std::uint8_t kUnknown = 0, kApart = 1, kTouching = 2;
 
 struct PhysicsWorld::Event {
     Ref<Collider> a, b;
@@ -505,6 +569,12 @@ struct PhysicsWorld::SolidPair {
     Collider* b;
     RigidBody* body_a;
     RigidBody* body_b;
+    // The shape this step found for a side without a body: nothing pushes scenery, nor what
+    // hangs below it, so it holds through the resolving.
+    const Shape* fixed_a;
+    const Shape* fixed_b;
+    Contact found;  // what the pair's test found, from the shapes the resolving starts with
+    std::uint32_t quiet_at;  // the number of pushes when it last needed none
 };
 
 struct PhysicsWorld::Scratch {
@@ -514,9 +584,18 @@ struct PhysicsWorld::Scratch {
     std::vector<Entry> entries;
     std::vector<Event> events;
     std::vector<SolidPair> solids;
-    std::vector<std::uint32_t> moved;  // entries whose shape changed this step
-    std::uint64_t seen = 0;            // the transform stamp read at the last shape pass
-    bool anchors_known = false;        // `seen` holds for every entry's anchor
+    std::vector<std::uint32_t> moved;    // entries whose shape changed this step
+    std::uint64_t seen = 0;              // the transform stamp read at the last shape pass
+    bool anchors_known = false;          // `seen` holds for every entry's anchor
+    std::uint64_t edits = 0;             // Collider::edits_ at the last shape pass
+    std::uint64_t contact_edits = 0;     // contact_edits_ at the end of the last step
+    std::vector<std::uint32_t> by_tree;  // entries grouped by their top-level object
+    // The top-level objects of every collider of the scene, in the simulation or not.
+    std::vector<const Transform*> watched;
+    std::vector<Tree> trees;
+    // The last pairs and what was found of them, while the new ones are gathered.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> old_pairs;
+    std::vector<std::uint8_t> old_states;
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -528,6 +607,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : scratch_(std::make_unique<Scratch>())
 void PhysicsWorld::scene_destroyed(Scene& scene) {
     if (scene_ == &scene) scene_ = nullptr;
     contacts_.clear();
+    ++contact_edits_;
     scratch_->scene = nullptr;
     scratch_->entries.clear();
 }
@@ -567,25 +647,45 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     // step's list holds, and a still collider keeps its shape and its place in the sweep.
     bool same = scratch_->scene == &scene;
     bool changed = !same;
-    if (!same || scratch_->structure != scene.structure_version() ||
-        scratch_->colliders != Collider::registry_changes_) {
+    bool gather = !same || scratch_->colliders != Collider::registry_changes_;
+    if (!gather && scratch_->structure != scene.structure_version()) {
+        // The structure changed somewhere; it concerns the colliders only if it changed a
+        // tree one of them hangs in, taking part or not.
+        for (const Transform* top : scratch_->watched)
+            if (top->reshaped_below_since(scratch_->seen)) {
+                gather = true;
+                break;
+            }
+        if (!gather) scratch_->structure = scene.structure_version();
+    }
+    if (gather) {
         std::size_t n = 0;
+        std::vector<const Transform*>& watched = scratch_->watched;
+        watched.clear();
         for (Collider* c : Collider::registry()) {
-            if (!c->in_simulation() || &c->scene() != &scene) continue;
+            if (&c->scene() != &scene) continue;
+            const Transform* top = &c->transform();
+            while (top->parent())
+                top = top->parent();
+            if (watched.empty() || watched.back() != top) watched.push_back(top);
+            if (!c->in_simulation()) continue;
             if (same && n < entries.size() && entries[n].collider == c) {
                 ++n;
                 continue;
             }
             if (same) entries.resize(n), same = false;
-            entries.push_back({c, nullptr, nullptr, nullptr, {}, 0, 0, 0, kNoPlace});
+            entries.push_back({c, nullptr, nullptr, nullptr, {}, 0, 0, 0, kNoPlace, 0});
             ++n;
         }
         if (n != entries.size()) entries.resize(n), same = false;
+        std::sort(watched.begin(), watched.end(), std::less<const Transform*>());
+        watched.erase(std::unique(watched.begin(), watched.end()), watched.end());
         scratch_->scene = &scene;
         scratch_->structure = scene.structure_version();
         scratch_->colliders = Collider::registry_changes_;
         // The sweep leaves out pairs of static scenery: a side that gains or loses its body
         // changes what it finds.
+        bool regroup = !same || scratch_->by_tree.size() != entries.size();
         for (Entry& e : entries) {
             RigidBody* body = live_body(*e.collider);
             if ((body != nullptr) != (e.body != nullptr)) changed = true;
@@ -593,11 +693,32 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             const Transform* anchor = &e.collider->transform();
             while (anchor->parent() && anchor->parent()->parent())
                 anchor = anchor->parent();
+            if (anchor != e.anchor || anchor->parent() != e.root) regroup = true;
             e.anchor = anchor;
             e.root = anchor->parent();
         }
         // Parents may have changed with the structure: this pass checks every shape in full.
         scratch_->anchors_known = false;
+        // The trees, each a run of entries; the same entries under the same tops keep theirs.
+        if (regroup) {
+            std::vector<std::uint32_t>& by_tree = scratch_->by_tree;
+            by_tree.resize(entries.size());
+            for (std::uint32_t i = 0; i < by_tree.size(); ++i)
+                by_tree[i] = i;
+            auto top = [&](std::uint32_t i) {
+                return entries[i].root ? entries[i].root : entries[i].anchor;
+            };
+            std::sort(by_tree.begin(), by_tree.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const Transform *ta = top(a), *tb = top(b);
+                return ta != tb ? std::less<const Transform*>()(ta, tb) : a < b;
+            });
+            scratch_->trees.clear();
+            for (std::uint32_t k = 0; k < by_tree.size(); ++k) {
+                if (k == 0 || top(by_tree[k]) != scratch_->trees.back().top)
+                    scratch_->trees.push_back({top(by_tree[k]), k, k});
+                scratch_->trees.back().end = k + 1;
+            }
+        }
     }
     changed = changed || !same;
     // The exact test below has the final word; the sweep only has to keep every pair it might
@@ -607,34 +728,43 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     moved.clear();
     // Placements are told by their trees' stamps: a collider whose trees did not change since
     // the last pass, nor its fields, keeps its shape without walking up its parents.
+    // A tree none of whose transforms moved holds no shape that did, unless a shape's fields
+    // were written, which every write tells.
     const std::uint64_t since = scratch_->seen;
     const bool anchors_known = scratch_->anchors_known;
+    const bool all = !anchors_known || scratch_->edits != Collider::edits_;
     scratch_->seen = Transform::read_stamp();
     scratch_->anchors_known = true;
+    scratch_->edits = Collider::edits_;
     Entry* const listed = entries.data();
-    const auto count = static_cast<std::uint32_t>(entries.size());
-    for (std::uint32_t i = 0; i < count; ++i) {
-        Entry& e = listed[i];
-        const Collider& c = *e.collider;
-        if (e.shape_serial != 0) {
-            const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
-                                      !(e.root && e.root->own_stamp() > since);
-            if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
-                             : ColliderShapeCache::still(c, e.shape_serial))
+    const std::uint32_t* const by_tree = scratch_->by_tree.data();
+    for (const Tree& tree : scratch_->trees) {
+        if (!all && !tree.top->changed_below_since(since)) continue;
+        for (std::uint32_t k = tree.begin; k < tree.end; ++k) {
+            const std::uint32_t i = by_tree[k];
+            Entry& e = listed[i];
+            const Collider& c = *e.collider;
+            if (e.shape_serial != 0) {
+                const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
+                                          !(e.root && e.root->own_stamp() > since);
+                if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
+                                 : ColliderShapeCache::still(c, e.shape_serial))
+                    continue;
+            }
+            e.shape = ColliderShapeCache::get(c);
+            e.shape_serial = ColliderShapeCache::serial(c);
+            e.shaped = step_count_;
+            const float low = e.shape.center.x - e.shape.bounds_half.x;
+            // A shape at no number meets nothing; first in the order, it is never swept into.
+            const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
+            const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
+            // The sweep reads only the span: a body pushed back to where it rested moves nothing.
+            if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
                 continue;
+            e.low_x = low_x;
+            e.reach_x = reach_x;
+            moved.push_back(i);
         }
-        e.shape = ColliderShapeCache::get(c);
-        e.shape_serial = ColliderShapeCache::serial(c);
-        const float low = e.shape.center.x - e.shape.bounds_half.x;
-        // A shape at no number meets nothing; first in the order, it is never swept into.
-        const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
-        const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
-        // The sweep reads only the span: a body pushed back to where it rested moves nothing.
-        if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
-            continue;
-        e.low_x = low_x;
-        e.reach_x = reach_x;
-        moved.push_back(i);
     }
     changed = changed || !moved.empty();
 
@@ -681,6 +811,12 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                     entries[order[p]].place = p;
             }
         }
+        // What was found of the pairs found again is kept (the entries are the same ones).
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>& old_pairs = scratch_->old_pairs;
+        std::vector<std::uint8_t>& old_states = scratch_->old_states;
+        old_pairs.swap(pairs);
+        old_states.swap(pair_states_);
+        if (!same) old_pairs.clear(), old_states.clear();
         pairs.clear();
         for (std::size_t a = 0; a < order.size(); ++a) {
             const std::uint32_t i = order[a];
@@ -693,9 +829,29 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             }
         }
         std::sort(pairs.begin(), pairs.end());
+        pair_states_.assign(pairs.size(), kUnknown);
+        for (std::size_t p = 0, q = 0; p < pairs.size() && q < old_pairs.size();) {
+            if (old_pairs[q] < pairs[p]) {
+                ++q;
+            } else {
+                if (old_pairs[q] == pairs[p]) pair_states_[p] = old_states[q++];
+                ++p;
+            }
+        }
     }
+    // Forgotten contacts or switched layers leave what the last tests found unknown.
+    const bool states_hold = scratch_->contact_edits == contact_edits_;
 
-    for (const auto& [i, j] : pairs) {
+    // A side is still when its shape was not worked out again this step and it has no
+    // dynamic body: a pair of two still sides finds what it found last time.
+    auto still = [&](const Entry& e) {
+        return e.shaped != step_count_ && !(e.body && e.body->is_dynamic());
+    };
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [i, j] = pairs[p];
+        std::uint8_t& state = pair_states_[p];
+        const std::uint8_t found = state;
+        state = kUnknown;
         {
             const Entry& ea = entries[i];
             const Entry& eb = entries[j];
@@ -705,17 +861,34 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (layer_collision_ignored(ea.collider->object().layer(),
                                         eb.collider->object().layer()))
                 continue;
-            if (!aabbs_near(ea.shape, eb.shape, kContactSkin)) continue;
+            const bool both_still = states_hold && found != kUnknown && still(ea) && still(eb);
+            if (both_still && found == kApart) {
+                state = kApart;
+                continue;
+            }
+            if (!aabbs_near(ea.shape, eb.shape, kContactSkin)) {
+                state = kApart;
+                continue;
+            }
 
             bool trigger = ea.collider->is_trigger || eb.collider->is_trigger;
             PairKey key{key_of(ea.collider->handle()), key_of(eb.collider->handle())};
             if (key.second < key.first) std::swap(key.first, key.second);
             auto known = contacts_.find(key);
             bool was_touching = known != contacts_.end();
+            if (both_still && was_touching && known->second.trigger == trigger) {
+                known->second.step = step_count_;
+                state = kTouching;
+                continue;
+            }
 
             Contact c = contact(ea.shape, eb.shape);
             float threshold = (!trigger && was_touching) ? -kContactSkin : 0.0f;
-            if (!(c.depth > threshold)) continue;
+            if (!(c.depth > threshold)) {
+                state = kApart;
+                continue;
+            }
+            state = kTouching;
 
             if (was_touching)
                 known->second.step = step_count_;
@@ -728,21 +901,33 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                                   c.point, c.normal,
                                   body_velocity(ea.body) - body_velocity(eb.body)});
             if (!trigger && (inverse_mass(ea.body) > 0 || inverse_mass(eb.body) > 0))
-                solids.push_back({ea.collider, eb.collider, ea.body, eb.body});
+                solids.push_back({ea.collider, eb.collider, ea.body, eb.body,
+                                  ea.body ? nullptr : &ea.shape, eb.body ? nullptr : &eb.shape, c,
+                                  ~0u});
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here.
     std::erase_if(contacts_, [&](const auto& kv) { return kv.second.step != step_count_; });
+    scratch_->contact_edits = contact_edits_;
 
     // 3. Push dynamic bodies out of what they hit.
+    // A pair found needing no push needs none again until something is pushed.
+    std::uint32_t pushes = 0;
     for (int iteration = 0; iteration < kResolveIterations; ++iteration) {
         bool moved = false;
-        for (const SolidPair& p : solids) {
-            Contact c = contact(world_shape(*p.a), world_shape(*p.b));
-            if (c.depth <= 0) continue;
+        for (SolidPair& p : solids) {
+            if (p.quiet_at == pushes) continue;
+            // Until the first push, every shape is the one the pair's test read.
+            Contact c = pushes == 0 ? p.found
+                                    : contact(p.fixed_a ? *p.fixed_a : world_shape(*p.a),
+                                              p.fixed_b ? *p.fixed_b : world_shape(*p.b));
             float ia = inverse_mass(p.body_a), ib = inverse_mass(p.body_b);
             float sum = ia + ib;
-            if (sum <= 0) continue;
+            if (c.depth <= 0 || sum <= 0) {
+                p.quiet_at = pushes;
+                continue;
+            }
+            ++pushes;
             if (ia > 0) {
                 Transform& t = p.body_a->transform();
                 t.set_position(t.position() +

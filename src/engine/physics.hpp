@@ -63,14 +63,20 @@ enum class ColliderShape { Box, Sphere };
 // A collision volume in its object's local space, scaled by the object's world scale.
 class Collider : public Component {
 public:
-    ColliderShape shape = ColliderShape::Box;
-    Vec3 center{};        // local offset of the shape
-    Vec3 size{1, 1, 1};   // box: full edge lengths, local units
-    float radius = 0.5f;  // sphere: local units, scaled by the largest scale axis
     bool is_trigger = false;
     float bounciness = 0;  // 0 absorbs an impact, 1 bounces back fully (pair uses the mean)
 
     Collider();
+    // The shape's fields are set through these, so the step knows which colliders to shape
+    // again without comparing every one of them at every step.
+    ColliderShape shape() const { return shape_; }
+    Vec3 center() const { return center_; }   // local offset of the shape
+    Vec3 size() const { return size_; }       // box: full edge lengths, local units
+    float radius() const { return radius_; }  // sphere: local units, scaled by the largest axis
+    void set_shape(ColliderShape s);
+    void set_center(Vec3 c);
+    void set_size(Vec3 s);
+    void set_radius(float r);
     Collider& set_box(Vec3 box_size, Vec3 box_center = {});
     Collider& set_sphere(float sphere_radius, Vec3 sphere_center = {});
     Collider& set_trigger(bool trigger) {
@@ -107,6 +113,12 @@ private:
     static std::vector<Collider*>& registry();
     // Bumped whenever a collider is made or destroyed, so a kept list of them is known good.
     inline static std::uint64_t registry_changes_ = 0;
+    // Bumped by every write of a shape field: while it stands, no collider's fields changed.
+    inline static std::uint64_t edits_ = 0;
+    ColliderShape shape_ = ColliderShape::Box;
+    Vec3 center_{};
+    Vec3 size_{1, 1, 1};
+    float radius_ = 0.5f;
     // The world shape as last worked out, with what it was worked out from: a collider whose
     // transforms and fields did not change since is not shaped again (scenery never moves).
     struct ShapeCache {
@@ -119,6 +131,10 @@ private:
         float world_radius = 0;
         std::uint64_t serial = 0;  // each working-out takes a new one
         bool valid = false;
+        // On a top-level object: the world centre less the object's position, summed as the
+        // world matrix sums it, and the scale it was worked out at.
+        bool top = false;
+        Vec3 offset, scale;
     };
     mutable ShapeCache cache_;
     // The attached body as found at a transform stamp (bodies come and go only with components
@@ -247,7 +263,10 @@ public:
     // Pairs currently in contact (tests and diagnostics).
     std::size_t contact_count() const { return contacts_.size(); }
     // Forgets every contact (a scene reload starts afresh).
-    void clear_contacts() { contacts_.clear(); }
+    void clear_contacts() {
+        contacts_.clear();
+        ++contact_edits_;
+    }
 
 private:
     using PairKey = std::pair<std::uint64_t, std::uint64_t>;
@@ -263,6 +282,9 @@ private:
     Scene* scene_ = nullptr;
     std::uint32_t ignore_[32] = {};
     std::map<PairKey, ContactState> contacts_;
+    // Bumped when contacts are forgotten or layer pairs switched outside a step: what pairs of
+    // still colliders were last found is then not known to hold.
+    std::uint64_t contact_edits_ = 0;
     std::uint64_t step_count_ = 0;
     // Working lists of a step, kept so a steady step allocates nothing. Their element types
     // live in the source file; a vector of an incomplete type is not portable C++.
@@ -273,6 +295,9 @@ private:
     std::unique_ptr<Scratch> scratch_;
     std::vector<std::uint32_t> order_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
+    // What the last test of each pair found (kUnknown, kApart, kTouching): a pair of two still
+    // sides finds the same again and is not tested.
+    std::vector<std::uint8_t> pair_states_;
 };
 
 }  // namespace engine

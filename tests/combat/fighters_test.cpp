@@ -301,6 +301,21 @@ TEST_F(Fight, TheHeroFallsOnlyAtZeroAndTheBossKickShowsTheHealthItTook) {
     EXPECT_EQ(panel.transform().child_count(), 0u);
 }
 
+// A standing enemy skips its animator while it is as the last frame left it: whatever changes
+// it since (a speed written, a kick begun) must be answered at the next frame.
+TEST_F(Fight, AStandingEnemyAnswersWhateverChangesItsAnimator) {
+    frames(3);
+    ASSERT_FLOAT_EQ(enemy_anim->get_float("Speed"), 0.0f);
+    enemy_anim->set_float("Speed", 3.0f);
+    frames(1);
+    EXPECT_FLOAT_EQ(enemy_anim->get_float("Speed"), 0.0f) << "standing, it hears zero again";
+    const float before = distance();
+    enemy_anim->play(Enemy::kKickState, 0);
+    frames(1);
+    EXPECT_LT(distance(), before) << "a kick rushes it in";
+    EXPECT_FLOAT_EQ(enemy->speed, Enemy::kKickRush);
+}
+
 struct KeepApart : Fight {
     KeepApart() : Fight(1.0f) {}
 };

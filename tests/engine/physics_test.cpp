@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -448,7 +449,7 @@ TEST_F(PhysicsTest, ShapesFollowEveryMoveAndTheSweepKeepsThePairOrder) {
          {"Probe<-Far"}},
         {"a collider grows onto the probe",
          [&] {
-             wide.get_component<Collider>()->size = {90, 1, 1};
+             wide.get_component<Collider>()->set_size({90, 1, 1});
          },
          {"Probe<-Wide"}},
         {"the middle of a chain moves its leaf onto the probe",
@@ -502,7 +503,7 @@ TEST_F(PhysicsTest, WhatChangesBetweenStepsCountsAtTheNextStep) {
     const Change changes[] = {
         {"grown, and its shape asked for before the step",
          [&] {
-             g.size = {11, 1, 1};
+             g.set_size({11, 1, 1});
              (void)g.bounds();
          },
          {"Probe<-Gate"}},
@@ -534,6 +535,192 @@ TEST_F(PhysicsTest, WhatChangesBetweenStepsCountsAtTheNextStep) {
         c.change();
         frame();
         EXPECT_EQ(log, c.heard) << c.what;
+    }
+}
+
+// Still trees are passed by without looking at their colliders; a collider's shape fields are
+// the one change no transform shows, so every way of writing them must reach the next step.
+TEST_F(PhysicsTest, EveryWriteOfAShapeFieldCountsAtTheNextStep) {
+    struct Edit {
+        const char* what;
+        ColliderShape shape;  // what the range is while it rests
+        std::function<void(Collider&)> edit;
+    };
+    const Edit edits[] = {
+        {"size", ColliderShape::Box,
+         [](Collider& c) {
+             c.set_size({30, 1, 1});
+         }},
+        {"center", ColliderShape::Box,
+         [](Collider& c) {
+             c.set_center({-10, 0, 0});
+         }},
+        {"box", ColliderShape::Box,
+         [](Collider& c) {
+             c.set_box({1, 1, 1}, {-10, 0, 0});
+         }},
+        {"sphere", ColliderShape::Box, [](Collider& c) { c.set_sphere(11); }},
+        {"radius", ColliderShape::Sphere, [](Collider& c) { c.set_radius(11); }},
+        {"shape", ColliderShape::Sphere, [](Collider& c) { c.set_shape(ColliderShape::Box); }},
+    };
+    for (const Edit& e : edits) {
+        Scene s;
+        s.time.fixed_delta_time = 0.02f;
+        PhysicsWorld w{s};
+        std::vector<std::string> log;
+        auto& probe = s.create_object("Probe");
+        probe.add_component<Collider>().set_box({1, 1, 1});
+        probe.add_component<RigidBody>().is_kinematic = true;
+        probe.add_component<Listener>().shared_log = &log;
+        // Deep in a tree that never moves, as an enemy's range sits in its level. As a box it
+        // reaches the probe, as a sphere it does not.
+        auto& level = s.create_object("Level");
+        auto& enemy = level.create_child("Enemy");
+        enemy.transform().set_position({10, 0, 0});
+        Collider& range = enemy.create_child("Range").add_component<Collider>();
+        range.set_box({20, 1, 1}).set_trigger(true);
+        range.set_radius(0.5f);
+        range.set_shape(e.shape);
+        if (e.shape == ColliderShape::Box) range.set_size({1, 1, 1});
+        for (int i = 0; i < 3; ++i) {
+            s.tick(0.02f);
+            s.end_frame();
+        }
+        ASSERT_TRUE(log.empty()) << e.what;
+        e.edit(range);
+        s.tick(0.02f);
+        s.end_frame();
+        EXPECT_EQ(log, std::vector<std::string>{"Probe<-Range"}) << e.what;
+    }
+}
+
+// Colliders are watched by the top-level object they hang under: one moved under another must
+// follow its new one.
+TEST_F(PhysicsTest, AColliderMovedUnderAnotherTreeFollowsThatTree) {
+    std::vector<std::string> log;
+    auto& probe = box("Probe", {0, 0, 0});
+    body(probe, true);
+    probe.add_component<Listener>().shared_log = &log;
+    auto& first = scene.create_object("First");
+    first.transform().set_position({50, 0, 0});
+    auto& shape = first.create_child("Shape");
+    shape.add_component<Collider>().set_box({1, 1, 1}).set_trigger(true);
+    auto& second = scene.create_object("Second");
+    second.transform().set_position({100, 0, 0});
+    frame(2);
+    shape.transform().set_parent(&second.transform());
+    frame(2);
+    ASSERT_TRUE(log.empty());
+    second.transform().set_position({50, 0, 0});
+    frame();
+    EXPECT_EQ(log, std::vector<std::string>{"Probe<-Shape"});
+}
+
+// A pair found needing no push is passed by until something is pushed: a body pushed back into
+// the floor it rested on must be pushed out of it again in the same step.
+TEST_F(PhysicsTest, APushIntoARestingContactIsUndoneInTheSameStep) {
+    box("Floor", {0, -1, 0});
+    auto& lower = box("Lower", {0, -0.125f, 0});
+    body(lower, false).use_gravity = false;
+    frame();
+    ASSERT_EQ(lower.transform().position().y, 0.0f) << "pushed out to rest on the floor";
+    // Dropped onto it, overlapping by a quarter: the two share the push, and the floor takes
+    // back what the lower one is pushed into it.
+    auto& upper = box("Upper", {0, 0.75f, 0});
+    body(upper, false).use_gravity = false;
+    frame();
+    EXPECT_GT(lower.transform().position().y, -0.02f);
+    EXPECT_GT(upper.transform().position().y, 0.75f);
+}
+
+// The colliders taking part are gathered again only when the structure changed in a tree one
+// of them hangs in: a change there must count while changes elsewhere come and go.
+TEST_F(PhysicsTest, ACollidersTreeSwitchedOnOrOffCountsWhateverElseChanges) {
+    std::vector<std::string> log;
+    auto& probe = box("Probe", {0, 0, 0});
+    body(probe, true);
+    probe.add_component<Listener>().shared_log = &log;
+    auto& elsewhere = scene.create_object("Elsewhere");
+    auto& level = scene.create_object("Level");
+    auto& enemy = level.create_child("Enemy");
+    enemy.create_child("Range").add_component<Collider>().set_box({1, 1, 1}).set_trigger(true);
+    enemy.set_active(false);
+    struct Change {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> heard;
+    };
+    const Change changes[] = {
+        {"switched on under a tree with no collider taking part",
+         [&] { enemy.set_active(true); },
+         {"Probe<-Range"}},
+        {"its level switched off", [&] { level.set_active(false); }, {}},
+        {"and on again: a new enter", [&] { level.set_active(true); }, {"Probe<-Range"}},
+    };
+    for (const Change& c : changes) {
+        for (int i = 0; i < 2; ++i) {
+            elsewhere.set_active(i % 2 == 0);
+            frame();
+        }
+        log.clear();
+        c.change();
+        elsewhere.set_active(!elsewhere.active_self());
+        frame();
+        EXPECT_EQ(log, c.heard) << c.what;
+    }
+}
+
+// A top-level collider that only moves keeps its shape and has its centre carried along: it
+// must come out bit for bit as a collider shaped afresh at the same placement.
+TEST_F(PhysicsTest, AMovedShapeIsTheShapeWorkedOutAfresh) {
+    auto& mover = scene.create_object("Mover");
+    mover.transform().set_euler_angles({0, 30, 10});
+    mover.transform().set_local_scale({1.5f, 0.7f, 2});
+    Collider& moving =
+        mover.add_component<Collider>().set_box({0.8f, 1.8f, 0.3f}, {0.1f, 0.9f, -0.2f});
+    struct Step {
+        const char* what;
+        std::function<void(Transform&)> change;
+    };
+    const Step steps[] = {
+        {"moved",
+         [](Transform& t) {
+             t.set_position({0.1f, -3.9e-3f, 7});
+         }},
+        {"moved a hair",
+         [](Transform& t) {
+             t.set_position(t.position() + Vec3{0, 3.7e-7f, 0});
+         }},
+        {"turned",
+         [](Transform& t) {
+             t.set_euler_angles({0, 90, 0});
+         }},
+        {"moved after the turn",
+         [](Transform& t) {
+             t.set_position({-12.5f, 0.3f, 1e-3f});
+         }},
+        {"scaled",
+         [](Transform& t) {
+             t.set_local_scale({1, 1, 1});
+         }},
+        {"moved after the scale",
+         [](Transform& t) {
+             t.set_position({1e5f, -1e-5f, 3});
+         }},
+    };
+    (void)moving.bounds();
+    for (const Step& st : steps) {
+        st.change(mover.transform());
+        const Bounds kept = moving.bounds();
+        auto& fresh = scene.create_object("Fresh");
+        fresh.transform().set_position(mover.transform().position());
+        fresh.transform().set_rotation(mover.transform().rotation());
+        fresh.transform().set_local_scale(mover.transform().local_scale());
+        const Bounds made =
+            fresh.add_component<Collider>().set_box(moving.size(), moving.center()).bounds();
+        EXPECT_EQ(std::memcmp(&kept, &made, sizeof(Bounds)), 0) << st.what;
+        scene.destroy(fresh);
+        scene.end_frame();
     }
 }
 
