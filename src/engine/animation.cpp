@@ -37,12 +37,19 @@ void AnimationController::set_definition(std::shared_ptr<const ControllerDef> de
     if (def.get() != def_.get()) def_serial_ = ++def_serials_;
     def_ = std::move(def);
     behaviours_.clear();
-    if (def_) {
+    // Most definitions name no behaviour: their controllers keep no table of them.
+    bool any = false;
+    if (def_)
+        for (const LayerDef& layer : def_->layers)
+            for (const StateDef& state : layer.states)
+                any = any || !state.behaviours.empty();
+    if (any) {
+        behaviours_.reserve(def_->layers.size());
         for (const LayerDef& layer : def_->layers) {
-            auto& per_state = behaviours_.emplace_back();
-            for (const StateDef& state : layer.states) {
-                auto& list = per_state.emplace_back();
-                for (const std::string& name : state.behaviours) {
+            auto& per_state = behaviours_.emplace_back(layer.states.size());
+            for (std::size_t s = 0; s < layer.states.size(); ++s) {
+                auto& list = per_state[s];
+                for (const std::string& name : layer.states[s].behaviours) {
                     auto it = behaviour_registry().find(name);
                     std::unique_ptr<AnimationStateBehaviour> b;
                     if (it != behaviour_registry().end() && it->second) b = it->second();
@@ -63,9 +70,11 @@ void AnimationController::set_definition(std::shared_ptr<const ControllerDef> de
 void AnimationController::reset_runtime() {
     values_changed();
     values_.clear();
-    if (def_)
+    if (def_) {
+        values_.reserve(def_->parameters.size());
         for (const ParameterDef& p : def_->parameters)
             values_.push_back({p.default_bool, p.default_int, p.default_float});
+    }
     layers_.assign(def_ ? def_->layers.size() : 0, LayerRun{});
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         layers_[i].state = def_->layers[i].default_index;
@@ -251,7 +260,8 @@ void AnimationController::play(std::string_view name, int layer, float normalize
 }
 
 bool AnimationController::call_behaviours(int layer, int state, bool enter) {
-    if (behaviours_[layer][state].empty()) return true;  // most states have none
+    // Most states have none, and most definitions none at all.
+    if (behaviours_.empty() || behaviours_[layer][state].empty()) return true;
     auto def = def_;  // a callback may replace the definition; this keeps `name` alive
     const std::uint64_t serial = layers_[layer].serial;
     const BehaviourList list = behaviours_[layer][state];
