@@ -143,6 +143,8 @@ private:
             ++p_;
             return true;
         }
+        // Most arrays of the content are short ([time, value] keys): one allocation holds them.
+        items.reserve(4);
         while (true) {
             items.emplace_back();
             if (!value(items.back(), depth)) return false;
