@@ -1,8 +1,10 @@
 #include "engine/animation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "engine/json_reader.hpp"
@@ -443,12 +445,26 @@ bool AnimationController::fire_events(int layer, double from, double to, bool in
 }
 
 void AnimationController::call_event(const StateDef& state, const ClipEventDef& event) {
-    // Operations may add components; call on the ones present when the event fired.
-    std::vector<Ref<Component>> targets;
-    for (Component* c : object().get_components<Component>())
-        targets.emplace_back(c);
+    // Operations may add components; call on the ones present when the event fired (kept on
+    // the stack for the usual handful).
+    constexpr std::size_t kFew = 16;
+    std::array<Ref<Component>, kFew> few;
+    std::vector<Ref<Component>> many;
+    std::size_t count = 0;
+    for (const auto& c : object().components())
+        if (!c->is_destroyed()) ++count;
+    if (count > kFew) many.reserve(count);
+    std::size_t n = 0;
+    for (const auto& c : object().components()) {
+        if (c->is_destroyed()) continue;
+        if (count > kFew)
+            many.emplace_back(c.get());
+        else
+            few[n++] = Ref<Component>(c.get());
+    }
+    const Ref<Component>* const first = count > kFew ? many.data() : few.data();
     bool offered = false;
-    for (const Ref<Component>& ref : targets) {
+    for (const Ref<Component>& ref : std::span(first, count)) {
         Component* c = ref.get();
         if (!c || !c->has_operation(event.operation)) continue;
         offered = true;
