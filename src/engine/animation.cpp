@@ -570,7 +570,6 @@ bool AnimationController::check_transitions(int layer, double from, double to, b
     layers_[layer].wait_values = values_version_;
     layers_[layer].wait_exit = wait;
     layers_[layer].wait_def = &state;
-    layers_[layer].wait_quiet = state.events.empty();
     return true;
 }
 

@@ -177,7 +177,6 @@ private:
         std::uint64_t wait_values = 0;
         double wait_exit = 0;
         const StateDef* wait_def = nullptr;  // wait_state's definition
-        bool wait_quiet = false;             // and it has no events
     };
     // A one-layer controller whose layer waits with nothing due but its time: each frame is the
     // addition evaluate() would make, worked out once while the frame's delta, the speed, the
