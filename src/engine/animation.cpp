@@ -1,8 +1,10 @@
 #include "engine/animation.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 
 #include "engine/json_reader.hpp"
@@ -37,12 +39,19 @@ void AnimationController::set_definition(std::shared_ptr<const ControllerDef> de
     if (def.get() != def_.get()) def_serial_ = ++def_serials_;
     def_ = std::move(def);
     behaviours_.clear();
-    if (def_) {
+    // Most definitions name no behaviour: their controllers keep no table of them.
+    bool any = false;
+    if (def_)
+        for (const LayerDef& layer : def_->layers)
+            for (const StateDef& state : layer.states)
+                any = any || !state.behaviours.empty();
+    if (any) {
+        behaviours_.reserve(def_->layers.size());
         for (const LayerDef& layer : def_->layers) {
-            auto& per_state = behaviours_.emplace_back();
-            for (const StateDef& state : layer.states) {
-                auto& list = per_state.emplace_back();
-                for (const std::string& name : state.behaviours) {
+            auto& per_state = behaviours_.emplace_back(layer.states.size());
+            for (std::size_t s = 0; s < layer.states.size(); ++s) {
+                auto& list = per_state[s];
+                for (const std::string& name : layer.states[s].behaviours) {
                     auto it = behaviour_registry().find(name);
                     std::unique_ptr<AnimationStateBehaviour> b;
                     if (it != behaviour_registry().end() && it->second) b = it->second();
@@ -63,15 +72,18 @@ void AnimationController::set_definition(std::shared_ptr<const ControllerDef> de
 void AnimationController::reset_runtime() {
     values_changed();
     values_.clear();
-    if (def_)
+    if (def_) {
+        values_.reserve(def_->parameters.size());
         for (const ParameterDef& p : def_->parameters)
             values_.push_back({p.default_bool, p.default_int, p.default_float});
+    }
     layers_.assign(def_ ? def_->layers.size() : 0, LayerRun{});
     for (std::size_t i = 0; i < layers_.size(); ++i) {
         layers_[i].state = def_->layers[i].default_index;
-        layers_[i].serial = ++serial_counter_;
+        layers_[i].serial = next_serial();
     }
     looks_.assign(layers_.size(), LookChoice{});
+    nap_ = Nap{};
 }
 
 void AnimationController::rebind() {
@@ -209,18 +221,6 @@ float AnimationController::normalized_time(int layer) const {
     return s ? static_cast<float>(layers_[layer].time / s->length) : 0.0f;
 }
 
-float AnimationController::pose_time(int layer) const {
-    const StateDef* s = state_def(layer);
-    if (!s) return 0;
-    double n = layers_[layer].time / s->length;
-    if (s->cycle_offset_index >= 0) {
-        const double offset = values_[s->cycle_offset_index].f;
-        if (std::isfinite(offset)) n = std::max(0.0, n + offset);
-    }
-    if (!s->loop) return static_cast<float>(std::min(n, 1.0));
-    return static_cast<float>(n - std::floor(n));
-}
-
 void AnimationController::play(std::string_view name, int layer, float normalized_time) {
     int index = -1;
     if (layer == -1 && def_) {
@@ -246,7 +246,7 @@ void AnimationController::play(std::string_view name, int layer, float normalize
         // Playing the current state moves it in time; it is not left and entered again.
         run.time = start;
         run.fresh = true;
-        run.serial = ++serial_counter_;
+        run.serial = next_serial();
         return;
     }
     const int old = run.state;
@@ -255,17 +255,19 @@ void AnimationController::play(std::string_view name, int layer, float normalize
     run.time = start;
     run.fresh = true;
     run.entered = false;
-    run.serial = ++serial_counter_;
+    run.serial = next_serial();
     if (owed_exit && old >= 0 && !call_behaviours(layer, old, false)) return;
     layers_[layer].entered = true;
     call_behaviours(layer, index, true);
 }
 
 bool AnimationController::call_behaviours(int layer, int state, bool enter) {
-    auto def = def_;  // a callback may replace the definition
+    // Most states have none, and most definitions none at all.
+    if (behaviours_.empty() || behaviours_[layer][state].empty()) return true;
+    auto def = def_;  // a callback may replace the definition; this keeps `name` alive
     const std::uint64_t serial = layers_[layer].serial;
     const BehaviourList list = behaviours_[layer][state];
-    const std::string name = def->layers[layer].states[state].name;
+    const std::string& name = def->layers[layer].states[state].name;
     auto moved = [&] {
         return layer >= layer_count() || layers_[layer].serial != serial || def_ != def;
     };
@@ -284,24 +286,84 @@ bool AnimationController::call_behaviours(int layer, int state, bool enter) {
 
 // ---- evaluation
 
-void AnimationController::animate() {
-    const float delta_time = scene().time.delta_time;
-    // What evaluate() does for one layer waiting in a state with no events, kept here without
-    // a call: every controller runs this every frame, and most of them are waiting.
-    if (layers_.size() == 1 && delta_time > 0) {
+void AnimationController::wake(float delta_time) {
+    if (!(delta_time > 0)) return;  // frozen time changes nothing, and the nap still holds
+    if (nap_.armed) {
+        // The layer still waits as it did; the delta or the speed moved, or its limit came.
         LayerRun& run = layers_[0];
-        if (run.wait_quiet && run.wait_state == run.state && run.wait_values == values_version_ &&
-            run.entered) {
+        if (!same_bits(delta_time, nap_.delta) || !same_bits(speed, nap_.speed)) {
+            nap_.delta = delta_time;
+            nap_.speed = speed;
             const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
-            const double to = run.time + delta * run.wait_def->speed;
-            if (to / run.wait_def->length < run.wait_exit) {
-                run.fresh = false;
-                run.time = to;
-                return;
-            }
+            nap_.step = delta * run.wait_def->speed;
+        }
+        const double to = run.time + nap_.step;
+        if (to < nap_.limit) {
+            run.time = to;
+            return;
         }
     }
     evaluate(delta_time);
+    arm_nap(delta_time);
+}
+
+void AnimationController::arm_nap(float delta_time) {
+    nap_.armed = false;
+    if (layers_.size() != 1) return;
+    const LayerRun& run = layers_[0];
+    // Waiting as check_transitions() left it, past its start (the next window excludes it).
+    if (!run.entered || run.fresh || run.wait_state != run.state ||
+        run.wait_values != values_version_ || !run.wait_def)
+        return;
+    const StateDef& state = *run.wait_def;
+    double limit = exit_limit(run.wait_exit, state.length);
+    if (!state.events.empty()) limit = std::min(limit, next_event_after(state, run.time));
+    if (!(limit > run.time)) return;  // NaN included
+    const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
+    nap_ = {true, delta_time, speed, delta * state.speed, limit};
+}
+
+double AnimationController::exit_limit(double exit, double length) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (exit == kInfinity) return kInfinity;  // every finite time is below it
+    if (!(exit > -kInfinity) || !(length > 0)) return std::numeric_limits<double>::quiet_NaN();
+    // t / length grows with t, so the times below the limit are those whose quotient is below
+    // `exit`; the product is within an ulp or two of the least other one.
+    auto below = [&](double t) { return t / length < exit; };
+    double t = exit * length;
+    for (int i = 0; i < 64; ++i) {
+        if (below(t)) {
+            t = std::nextafter(t, kInfinity);
+        } else {
+            const double lower = std::nextafter(t, -kInfinity);
+            if (below(lower)) return t;
+            t = lower;
+        }
+    }
+    return std::numeric_limits<double>::quiet_NaN();
+}
+
+double AnimationController::next_event_after(const StateDef& state, double time) {
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    if (!state.loop) {
+        for (const ClipEventDef& e : state.events)  // sorted by time
+            if (e.time > time) return e.time;
+        return kInfinity;
+    }
+    // An event of pass k comes at k * length + its time, as fire_events() works it out. The
+    // passes before the one `time` falls in, less one, end before it; the two after the first
+    // pass with an event still to come hold the earliest one.
+    const double length = state.length;
+    const double n = time / length;
+    if (!(n >= 0 && n < 0x1p40)) return std::numeric_limits<double>::quiet_NaN();
+    const double first = std::max(0.0, std::floor(n) - 1);
+    double best = kInfinity;
+    for (int i = 0; i < 4; ++i) {
+        const double k = first + i;
+        for (const ClipEventDef& e : state.events)
+            if (const double at = k * length + e.time; at > time) best = std::min(best, at);
+    }
+    return best;
 }
 
 void AnimationController::evaluate(float delta_time) {
@@ -383,12 +445,26 @@ bool AnimationController::fire_events(int layer, double from, double to, bool in
 }
 
 void AnimationController::call_event(const StateDef& state, const ClipEventDef& event) {
-    // Operations may add components; call on the ones present when the event fired.
-    std::vector<Ref<Component>> targets;
-    for (Component* c : object().get_components<Component>())
-        targets.emplace_back(c);
+    // Operations may add components; call on the ones present when the event fired (kept on
+    // the stack for the usual handful).
+    constexpr std::size_t kFew = 16;
+    std::array<Ref<Component>, kFew> few;
+    std::vector<Ref<Component>> many;
+    std::size_t count = 0;
+    for (const auto& c : object().components())
+        if (!c->is_destroyed()) ++count;
+    if (count > kFew) many.reserve(count);
+    std::size_t n = 0;
+    for (const auto& c : object().components()) {
+        if (c->is_destroyed()) continue;
+        if (count > kFew)
+            many.emplace_back(c.get());
+        else
+            few[n++] = Ref<Component>(c.get());
+    }
+    const Ref<Component>* const first = count > kFew ? many.data() : few.data();
     bool offered = false;
-    for (const Ref<Component>& ref : targets) {
+    for (const Ref<Component>& ref : std::span(first, count)) {
         Component* c = ref.get();
         if (!c || !c->has_operation(event.operation)) continue;
         offered = true;
@@ -494,7 +570,6 @@ bool AnimationController::check_transitions(int layer, double from, double to, b
     layers_[layer].wait_values = values_version_;
     layers_[layer].wait_exit = wait;
     layers_[layer].wait_def = &state;
-    layers_[layer].wait_quiet = state.events.empty();
     return true;
 }
 
@@ -511,7 +586,7 @@ void AnimationController::take_transition(int layer, const TransitionDef& t) {
     run.time = 0;
     run.fresh = true;
     run.entered = false;
-    run.serial = ++serial_counter_;
+    run.serial = next_serial();
     if (owed_exit && !call_behaviours(layer, old, false)) return;
     layers_[layer].entered = true;
     if (!call_behaviours(layer, t.to_index, true)) return;

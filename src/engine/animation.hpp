@@ -17,6 +17,8 @@
 //   default state (entered at the next evaluation unless play() chooses another first) and every
 //   parameter to its default.
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -125,7 +127,18 @@ public:
     // state_time / clip length: 1 is the end of the first pass; keeps growing.
     float normalized_time(int layer = 0) const;
     // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
-    float pose_time(int layer = 0) const;
+    // Inline: every look asks it every frame.
+    float pose_time(int layer = 0) const {
+        const StateDef* s = state_def(layer);
+        if (!s) return 0;
+        double n = layers_[layer].time / s->length;
+        if (s->cycle_offset_index >= 0) {
+            const double offset = values_[s->cycle_offset_index].f;
+            if (std::isfinite(offset)) n = std::max(0.0, n + offset);
+        }
+        if (!s->loop) return static_cast<float>(std::min(n, 1.0));
+        return static_cast<float>(n - floor_of(n));
+    }
     // The look of the current state (empty when it declares none); sample it at pose_time().
     // A look with variants answers the first whose conditions hold now.
     const StateLook& current_look(int layer = 0) const;
@@ -134,7 +147,19 @@ public:
     // Multiplies the delta of every layer; negative counts as 0.
     float speed = 1;
 
-    void animate() override;
+    // Inline: every controller runs this every frame, and most of them are waiting.
+    void animate() override {
+        const float delta_time = scene().time.delta_time;
+        if (nap_.armed && same_bits(delta_time, nap_.delta) && same_bits(speed, nap_.speed)) {
+            LayerRun& run = layers_[0];
+            const double to = run.time + nap_.step;
+            if (to < nap_.limit) {
+                run.time = to;
+                return;
+            }
+        }
+        wake(delta_time);
+    }
     // One evaluation with the given scaled delta (animate() passes the scene's).
     void evaluate(float delta_time);
 
@@ -152,7 +177,18 @@ private:
         std::uint64_t wait_values = 0;
         double wait_exit = 0;
         const StateDef* wait_def = nullptr;  // wait_state's definition
-        bool wait_quiet = false;             // and it has no events
+    };
+    // A one-layer controller whose layer waits with nothing due but its time: each frame is the
+    // addition evaluate() would make, worked out once while the frame's delta, the speed, the
+    // layer's state (its serial) and the parameters stay as they were when it was armed.
+    // Disarmed by every change of a parameter and every move of the layer (its serial).
+    struct Nap {
+        bool armed = false;
+        float delta = 0, speed = 0;  // compared bit for bit
+        double step = 0;             // what one such frame adds to the layer's time
+        // The least time at which the frame has more to do: the next event comes, or the
+        // normalized time reaches the layer's wait_exit.
+        double limit = 0;
     };
     // The look variant that held, for the state and the parameters then.
     struct LookChoice {
@@ -179,6 +215,22 @@ private:
     const StateDef* no_such_layer(int layer) const;  // reports it; nullptr
     bool valid_layer(int layer, const char* what) const;
     void reset_runtime();
+    void wake(float delta_time);  // animate() when the nap does not hold
+    void arm_nap(float delta_time);
+    // The first event time of the layer's state after `time`, by the same arithmetic as
+    // fire_events(); NaN when it cannot be told.
+    static double next_event_after(const StateDef& state, double time);
+    // The least time t with !(t / length < exit); NaN when it cannot be told.
+    static double exit_limit(double exit, double length);
+    std::uint64_t next_serial() {
+        nap_.armed = false;
+        return ++serial_counter_;
+    }
+    // std::floor, exact, without a library call for the usual case.
+    static double floor_of(double n) {
+        return n > 0 && n < 0x1p52 ? static_cast<double>(static_cast<std::int64_t>(n))
+                                   : std::floor(n);
+    }
     void evaluate_layer(int layer, double delta);
     // Each returns false when a callback moved the layer elsewhere.
     bool fire_events(int layer, double from, double to, bool inclusive);
@@ -187,7 +239,10 @@ private:
     bool conditions_hold(const std::vector<ConditionDef>& conditions) const;
     bool exit_time_reached(const TransitionDef& t, const StateDef& state, double from, double to,
                            bool inclusive) const;
-    void values_changed() { ++values_version_; }
+    void values_changed() {
+        ++values_version_;
+        nap_.armed = false;
+    }
     void find_parameter(std::string_view name, NameKey& key) const;
     void find_state(std::string_view name, NameKey& key, int layer) const;
     // Bit for bit, so a sign of zero or a NaN written is a change.
@@ -198,6 +253,7 @@ private:
     std::shared_ptr<const ControllerDef> def_;
     std::vector<Value> values_;
     std::vector<LayerRun> layers_;
+    Nap nap_;
     std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
     std::uint64_t serial_counter_ = 0;
     // A new one, unique among all controllers, whenever def_ points elsewhere.

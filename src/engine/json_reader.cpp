@@ -143,6 +143,8 @@ private:
             ++p_;
             return true;
         }
+        // Most arrays of the content are short ([time, value] keys): one allocation holds them.
+        items.reserve(4);
         while (true) {
             items.emplace_back();
             if (!value(items.back(), depth)) return false;
@@ -490,14 +492,14 @@ std::string JsonProblems::indexed(const std::string& path, std::string_view key,
 // ---------------------------------------------------------------- typed reads
 
 bool JsonReader::only(const Json& obj, const std::string& path,
-                      std::initializer_list<const char*> keys) {
+                      std::initializer_list<std::string_view> keys) {
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         if (is_note(it.key())) continue;
-        if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return it.key() == k; }) !=
-            keys.end())
-            continue;
+        // Views of the literals: the lengths are known, most keys differ in them.
+        const std::string_view key = it.key();
+        if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
         std::string list;
-        for (const char* k : keys)
+        for (std::string_view k : keys)
             list += (list.empty() ? "" : ", ") + std::string(k);
         p_.note(JsonProblems::join(path, shown_key(it.key())),
                 "unknown field; expected one of " + list);

@@ -78,7 +78,8 @@ public:
 
     // Rejects fields the format does not know: a misspelt optional field would otherwise be
     // silently ignored. Note fields ('_...') pass.
-    bool only(const Json& obj, const std::string& path, std::initializer_list<const char*> keys);
+    bool only(const Json& obj, const std::string& path,
+              std::initializer_list<std::string_view> keys);
     bool object(const Json& v, const std::string& path);
     const Json* array(const Json& obj, const std::string& path, const char* key);
     bool string(const Json& obj, const std::string& path, const char* key, std::string& out,

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -455,6 +458,85 @@ TEST_F(AnimTest, AWaitingLayerWakesOnEveryChangeThatCanOpenATransition) {
     frame(0.02f);
     EXPECT_EQ(anim.current_state(), "Idle");
     EXPECT_FALSE(anim.get_trigger("go"));
+}
+
+// A controller left to the scene sleeps through the frames where only its time moves on; a
+// twin evaluated by hand every frame never does. Whatever reaches them, they must stay alike.
+TEST_F(AnimTest, ASleepingControllerKeepsStepWithOneEvaluatedEveryFrame) {
+    ControllerBuilder b;
+    b.trigger("go").floating("Speed").boolean("Rage");
+    b.state("Idle", 0.7f, true)
+        .event(0.1f, "A")
+        .event(0.7f, "B")
+        .behaviour("Tracker")
+        .transition("Walk")
+        .if_float("Speed", Compare::Greater, 0.5);
+    b.state("Walk", 0.4f, true).transition("Strike").if_trigger("go");
+    b.state("Strike", 0.5f).event(0.3f, "C").behaviour("Tracker").transition("Hold").exit_time(1);
+    b.state("Hold", 2).transition("Idle").exit_time(0.75f).if_bool("Rage", true);
+    b.state("Quiet", 1).event(0.5f, "End");
+    std::string error;
+    auto def = b.build(error);
+    ASSERT_TRUE(def) << error;
+    hero.add_component<Receiver>("Hero ");
+    auto& sleeper = hero.add_component<AnimationController>(def);
+    SceneObject& other = scene.create_object("Twin");
+    other.add_component<Receiver>("Twin ");
+    auto& twin = other.add_component<AnimationController>(def);
+    twin.set_enabled(false);  // the scene leaves it alone
+
+    using Act = std::function<void(AnimationController&)>;
+    struct Step {
+        int frames;
+        float dt;
+        Act act;  // on both, before the first of the frames
+        float time_scale = 1;
+    };
+    const Act none = [](AnimationController&) {};
+    const std::vector<Step> steps = {
+        {50, 1 / 60.0f, none},
+        {10, 1 / 60.0f, [](AnimationController& a) { a.set_float("Speed", 0.2f); }},
+        {10, 1 / 60.0f, none, 0.5f},
+        {3, 1 / 60.0f, none, 0},
+        {10, 1 / 60.0f, [](AnimationController& a) { a.speed = 2; }},
+        {5, 0.37f, [](AnimationController& a) { a.speed = 1; }},
+        {20, 1 / 60.0f, [](AnimationController& a) { a.set_float("Speed", 1); }},
+        // Steps that land exactly on the clip's end: the exit time is taken on that frame.
+        {8, 0.125f, [](AnimationController& a) { a.set_trigger("go"); }},
+        {20, 1 / 60.0f, none},
+        {80, 1 / 60.0f, [](AnimationController& a) { a.set_bool("Rage", true); }},
+        {100, 1 / 60.0f, [](AnimationController& a) { a.play("Quiet"); }},
+        {40, 1 / 60.0f, [](AnimationController& a) { a.play("Quiet", 0, 0.2f); }},
+        {40, 1 / 60.0f, [](AnimationController& a) { a.play("Idle", 0, 0.3f); }},
+        {30, 1 / 60.0f, [](AnimationController& a) { a.rebind(); }},
+        {30, 1 / 60.0f, [&](AnimationController& a) { a.set_definition(def); }},
+    };
+    auto bits = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    int frame_number = 0;
+    for (const Step& step : steps) {
+        step.act(sleeper);
+        step.act(twin);
+        scene.time.time_scale = step.time_scale;
+        for (int i = 0; i < step.frames; ++i, ++frame_number) {
+            SCOPED_TRACE("frame " + std::to_string(frame_number));
+            frame(step.dt);
+            twin.evaluate(scene.time.delta_time);
+            Strings mine, its;
+            for (const std::string& line : take()) {
+                const bool from_twin = line.rfind("Twin ", 0) == 0;
+                (from_twin ? its : mine).push_back(line.substr(5));
+            }
+            ASSERT_EQ(mine, its);
+            ASSERT_EQ(sleeper.current_state(), twin.current_state());
+            ASSERT_EQ(bits(sleeper.state_time()), bits(twin.state_time()));
+            ASSERT_EQ(bits(sleeper.pose_time()), bits(twin.pose_time()));
+        }
+    }
+    EXPECT_EQ(sleeper.current_state(), "Idle");
 }
 
 // A call site that names a parameter or a state every frame finds it once; a definition put in
