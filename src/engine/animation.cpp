@@ -74,6 +74,15 @@ void AnimationController::reset_runtime() {
     looks_.assign(layers_.size(), LookChoice{});
 }
 
+void AnimationController::tell_look_watchers() {
+    std::vector<LookWatch> told;
+    told.swap(look_watchers_);
+    for (const LookWatch& w : told)
+        if (w.owner.alive()) w.watcher->look_may_have_changed();
+    told.clear();
+    if (look_watchers_.empty()) look_watchers_.swap(told);  // keeps the room
+}
+
 void AnimationController::rebind() {
     reset_runtime();
 }
@@ -252,6 +261,7 @@ void AnimationController::play(std::string_view name, int layer, float normalize
     const int old = run.state;
     const bool owed_exit = run.entered;
     run.state = index;
+    looks_changed();
     run.time = start;
     run.fresh = true;
     run.entered = false;
@@ -508,6 +518,7 @@ void AnimationController::take_transition(int layer, const TransitionDef& t) {
     const int old = run.state;
     const bool owed_exit = run.entered;
     run.state = t.to_index;
+    looks_changed();
     run.time = 0;
     run.fresh = true;
     run.entered = false;

@@ -198,6 +198,7 @@ void Component::set_enabled(bool enabled) {
         s.component_enable_transition(*this);
     else if (!enabled_ && live_)
         s.component_disable_transition(*this);
+    on_enabled_changed();
 }
 
 void Component::sleep(std::uint8_t hooks) {

@@ -220,6 +220,9 @@ public:
     bool asleep(std::uint8_t hook) const { return (asleep_ & hook) != 0; }
 
     virtual void on_create() {}
+    // After every change of enabled(), live or not (on_enable/on_disable come only with a
+    // change of liveness).
+    virtual void on_enabled_changed() {}
     virtual void on_enable() {}
     virtual void on_disable() {}
     virtual void start() {}
