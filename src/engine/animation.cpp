@@ -218,6 +218,17 @@ float AnimationController::normalized_time(int layer) const {
     return s ? static_cast<float>(layers_[layer].time / s->length) : 0.0f;
 }
 
+bool AnimationController::pose_held(int layer) const {
+    const StateDef* s = state_def(layer);
+    if (!s || s->loop || !(s->speed >= 0)) return false;
+    double n = layers_[layer].time / s->length;
+    if (s->cycle_offset_index >= 0) {
+        const double offset = values_[s->cycle_offset_index].f;
+        if (std::isfinite(offset)) n = std::max(0.0, n + offset);
+    }
+    return n >= 1;
+}
+
 float AnimationController::pose_time(int layer) const {
     const StateDef* s = state_def(layer);
     if (!s) return 0;
@@ -254,6 +265,7 @@ void AnimationController::play(std::string_view name, int layer, float normalize
     if (run.state == index) {
         // Playing the current state moves it in time; it is not left and entered again.
         run.time = start;
+        looks_changed();
         run.fresh = true;
         run.serial = ++serial_counter_;
         return;

@@ -142,6 +142,9 @@ public:
     float normalized_time(int layer = 0) const;
     // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
     float pose_time(int layer = 0) const;
+    // Whether pose_time() stays at 1 until the state or its time is set again: a clip that
+    // does not loop, played to its end (time only takes it further).
+    bool pose_held(int layer = 0) const;
     // The look of the current state (empty when it declares none); sample it at pose_time().
     // A look with variants answers the first whose conditions hold now.
     const StateLook& current_look(int layer = 0) const;

@@ -393,8 +393,10 @@ void Scene::register_component(Component* c) {
 }
 
 void Scene::relist_slow(Component& c) {
+    // Started only before the passes begin: a component added during a pass is not in it.
     const std::uint8_t want =
-        c.live_ ? static_cast<std::uint8_t>(c.hooks_ & hook::kFrameHooks & ~c.asleep_) : 0;
+        c.live_ && c.started_ ? static_cast<std::uint8_t>(c.hooks_ & hook::kFrameHooks & ~c.asleep_)
+                              : 0;
     const std::uint8_t change = want ^ c.listed_;
     if (!change) return;
     c.listed_ = want;
@@ -430,15 +432,12 @@ void Scene::list_erase(FrameList& list, Component& c) {
 
 template <void (Component::*Hook)()>
 void Scene::run_list(FrameList& list) {
-    // Those added during the pass come after everyone that was there: they wait for the next.
-    const std::uint64_t limit = next_order_;
     running_ = &list;
     cursor_order_ = 0;
     for (next_ = 0; next_ < list.entries.size();) {
         const FrameEntry e = list.entries[next_++];
-        if (e.order >= limit) break;
         cursor_order_ = e.order;
-        if (e.component->started_) (e.component->*Hook)();
+        (e.component->*Hook)();
     }
     running_ = nullptr;
 }
@@ -530,6 +529,7 @@ void Scene::run_starts() {
             c->start_queued_ = false;
             if (c->dead_ || c->started_ || !c->live_) continue;
             c->started_ = true;
+            relist(*c);
             c->start();
         }
         start_batch_.clear();

@@ -472,8 +472,8 @@ private:
         double at;
     };
 
-    // A frame list: the live, awake components with one hook, in the order they were added.
-    // A pass over it visits those that were in the scene when the pass began.
+    // A frame list: the live, started, awake components with one hook, in the order they were
+    // added. Starts run before the passes, so a component added during a pass is not in it.
     struct FrameEntry {
         std::uint64_t order;
         Component* component;

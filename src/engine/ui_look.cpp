@@ -40,7 +40,7 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
                     UiGroup* g) {
     // A leader switched off tells nothing when its object comes and goes.
     if (leader && !leader->enabled()) return;
-    if (look && !seen_constant_) return;
+    if (look && !seen_constant_ && !anim->pose_held()) return;
     if (AnimationController* told = leader ? leader : anim; told && watched_ != told) {
         told->watch_look(*this, *this);
         watched_ = told;
@@ -81,6 +81,10 @@ void UiLook::late_update() {
         if (shown) return;
         quiet_ = false;
     }
+    refresh();
+}
+
+void UiLook::refresh() {
     // Each reference read once: this runs for every look every frame.
     AnimationController* const leader = source.value().get();
     AnimationController* anim = controller_.get();

@@ -28,10 +28,10 @@ private:
     T value_{};
 };
 
-// A look whose output cannot change until its controller does (at rest, or a look of constant
-// curves) goes quiet: its controller tells it when that may have changed. A quiet look that
-// writes nothing others may write (no group, colour or placement) leaves the frame; one that
-// does only checks each frame that what it wrote is still there.
+// A look whose output cannot change until its controller does (at rest, a look of constant
+// curves, or a clip held at its end) goes quiet: its controller tells it when that may have
+// changed. A quiet look that writes nothing others may write (no group, colour or placement) leaves
+// the frame; one that does only checks each frame that what it wrote is still there.
 class UiLook : public Component, public LookWatcher {
 public:
     // Empty: the controller on this object.
@@ -62,6 +62,8 @@ public:
     }
 
 private:
+    // The whole late update, out of line: the quiet check before it runs for most looks.
+    [[gnu::noinline]] void refresh();
     void apply(AnimationController* anim, const PartLook* look, UiGroup* g);
     // After a full late update: goes quiet if nothing but its controller can change the look.
     void settle(AnimationController* anim, AnimationController* leader, const PartLook* look,

@@ -115,7 +115,8 @@ TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
 // object is switched off mid-clip, its settings change and a variant's parameter moves.
 const char* kQuiet = R"({
   "parameters": [{"name": "go", "type": "trigger"}, {"name": "hold", "type": "trigger"},
-                 {"name": "stop", "type": "trigger"}, {"name": "red", "type": "bool"}],
+                 {"name": "stop", "type": "trigger"}, {"name": "red", "type": "bool"},
+                 {"name": "fade", "type": "trigger"}],
   "states": [
     {"name": "idle", "length": 1, "loop": true},
     {"name": "hold", "length": 1, "loop": true,
@@ -123,6 +124,8 @@ const char* kQuiet = R"({
               "parts": {"flash": {"alpha": [[0, 0.8]], "offset_x": [[0, 12]]}},
               "when": [{"conditions": [{"param": "red", "equals": true}],
                         "look": {"color": [[0, [1, 0, 0, 1]]], "parts": {"flash": {"alpha": [[0, 0.2]]}}}}]}},
+    {"name": "fade", "length": 0.5,
+     "look": {"alpha": [[0, 1], [1, 0.1]], "scale": [[0, 1], [1, 3]], "color": [[0, [1, 1, 1, 1]], [1, [0, 0, 0, 1]]]}},
     {"name": "go", "length": 1,
      "look": {"alpha": [[0, 1], [1, 0]], "offset_y": [[0, 0], [1, 20]],
               "parts": {"flash": {"alpha": [[0, 0], [1, 1]]}, "bare": {"scale": [[0, 2]]}}},
@@ -130,7 +133,8 @@ const char* kQuiet = R"({
   ],
   "any_state": [{"to": "go", "conditions": [{"param": "go"}]},
                 {"to": "hold", "conditions": [{"param": "hold"}]},
-                {"to": "idle", "conditions": [{"param": "stop"}]}]
+                {"to": "idle", "conditions": [{"param": "stop"}]},
+                {"to": "fade", "conditions": [{"param": "fade"}]}]
 })";
 
 // Writes what the looks write, as other game code does, in update or after them in late update.
@@ -188,6 +192,8 @@ struct QuietWorld {
         if (f % 37 == 5) anim->set_trigger("go");
         if (f % 53 == 20 || f % 53 == 44) anim->set_trigger("hold");
         if (f % 41 == 30) anim->set_trigger("stop");
+        if (f % 89 == 60) anim->set_trigger("fade");
+        if (f % 89 == 75 || f % 89 == 82) anim->play("fade", 0, f % 89 == 75 ? 0.4f : 0.9f);
         if (f % 19 == 2) anim->set_bool("red", !anim->get_bool("red"));
         if (f % 47 == 13) panel->set_active(false);
         if (f % 47 == 23) panel->set_active(true);
