@@ -1,16 +1,21 @@
 // The engine's systems one at a time: component look-up, the interface's pointer events with
-// no pointer and with a finger dragging, a physics step over still scenery, and the log of
-// played sounds. Each reports heap allocations per steady iteration.
+// no pointer and with a finger dragging, a physics step over still scenery, the log of played
+// sounds and a frame of resting looks beside a panel put away. Each reports heap allocations
+// per steady iteration.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "engine/animation.hpp"
 #include "engine/null_audio_output.hpp"
 #include "engine/physics.hpp"
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
+#include "engine/ui_look.hpp"
 
 #include "count_allocations.hpp"
 
@@ -227,6 +232,52 @@ void BM_PlayLoggedSound(benchmark::State& state) {
     state.counters["log_size"] = static_cast<double>(out.log().size());
 }
 BENCHMARK(BM_PlayLoggedSound);
+
+struct Busy : Component {
+    int n = 0;
+    void update() override { ++n; }
+    void late_update() override { ++n; }
+};
+
+// A frame of 120 looks at rest, half of them fading a group, with their controllers, beside a
+// panel of 400 busy components that is put away: what an idle interface frame costs.
+void BM_FrameOfRestingLooks(benchmark::State& state) {
+    std::string error;
+    auto def = parse_controller_def(nlohmann::json::parse(R"({
+      "parameters": [{"name": "pop", "type": "trigger"}],
+      "states": [{"name": "idle", "length": 1, "loop": true},
+                 {"name": "pop", "length": 0.2, "look": {"scale": [[0, 1], [1, 1.3]]},
+                  "transitions": [{"to": "idle", "exit_time": 1}]}],
+      "any_state": [{"to": "pop", "conditions": [{"param": "pop"}]}]})"),
+                                    "bench.json", error);
+    if (!def) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene scene;
+    for (int i = 0; i < 120; ++i) {
+        SceneObject& o = scene.create_object("Look" + std::to_string(i));
+        o.add_component<UiRect>();
+        if (i % 2 == 0) o.add_component<UiGroup>();
+        o.add_component<AnimationController>(def);
+        o.add_component<UiLook>();
+    }
+    SceneObject& panel = scene.create_object("Panel");
+    for (int i = 0; i < 400; ++i)
+        panel.create_child("Busy" + std::to_string(i)).add_component<Busy>();
+    panel.set_active(false);
+    for (int i = 0; i < 3; ++i) {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+    allocations_counter(state, before, state.iterations());
+}
+BENCHMARK(BM_FrameOfRestingLooks);
 
 }  // namespace
 

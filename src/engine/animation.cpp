@@ -86,6 +86,15 @@ void AnimationController::reset_runtime() {
     nap_ = Nap{};
 }
 
+void AnimationController::tell_look_watchers() {
+    std::vector<LookWatch> told;
+    told.swap(look_watchers_);
+    for (const LookWatch& w : told)
+        if (w.owner.alive()) w.watcher->look_may_have_changed();
+    told.clear();
+    if (look_watchers_.empty()) look_watchers_.swap(told);  // keeps the room
+}
+
 void AnimationController::rebind() {
     reset_runtime();
 }
@@ -221,6 +230,17 @@ float AnimationController::normalized_time(int layer) const {
     return s ? static_cast<float>(layers_[layer].time / s->length) : 0.0f;
 }
 
+bool AnimationController::pose_held(int layer) const {
+    const StateDef* s = state_def(layer);
+    if (!s || s->loop || !(s->speed >= 0)) return false;
+    double n = layers_[layer].time / s->length;
+    if (s->cycle_offset_index >= 0) {
+        const double offset = values_[s->cycle_offset_index].f;
+        if (std::isfinite(offset)) n = std::max(0.0, n + offset);
+    }
+    return n >= 1;
+}
+
 void AnimationController::play(std::string_view name, int layer, float normalized_time) {
     int index = -1;
     if (layer == -1 && def_) {
@@ -245,6 +265,7 @@ void AnimationController::play(std::string_view name, int layer, float normalize
     if (run.state == index) {
         // Playing the current state moves it in time; it is not left and entered again.
         run.time = start;
+        looks_changed();
         run.fresh = true;
         run.serial = next_serial();
         return;
@@ -252,6 +273,7 @@ void AnimationController::play(std::string_view name, int layer, float normalize
     const int old = run.state;
     const bool owed_exit = run.entered;
     run.state = index;
+    looks_changed();
     run.time = start;
     run.fresh = true;
     run.entered = false;
@@ -583,6 +605,7 @@ void AnimationController::take_transition(int layer, const TransitionDef& t) {
     const int old = run.state;
     const bool owed_exit = run.entered;
     run.state = t.to_index;
+    looks_changed();
     run.time = 0;
     run.fresh = true;
     run.entered = false;

@@ -52,6 +52,17 @@ using BehaviourFactory = std::function<std::unique_ptr<AnimationStateBehaviour>(
 
 // ---------------------------------------------------------------- controller
 
+// Hears once, after asking (AnimationController::watch_look), that what the controller's look
+// is chosen from may have changed: its definition, a layer's state or a parameter's value, or
+// whether it plays at all (switched on or off, destroyed).
+class LookWatcher {
+public:
+    virtual void look_may_have_changed() = 0;
+
+protected:
+    ~LookWatcher() = default;
+};
+
 class AnimationController : public Component {
 public:
     AnimationController() = default;
@@ -75,6 +86,11 @@ public:
         int state = -2;
         bool operator==(const LookKey&) const = default;
     };
+    // One call of `watcher` at the next such change; `owner` is the component it belongs to
+    // (passed by if destroyed meanwhile).
+    void watch_look(Component& owner, LookWatcher& watcher) {
+        look_watchers_.push_back({Ref<Component>(owner), &watcher});
+    }
     LookKey look_key(int layer = 0) const {
         const bool known = layer >= 0 && layer < layer_count();
         return {def_serial_, values_version_, known ? layers_[layer].state : -2};
@@ -139,6 +155,9 @@ public:
         if (!s->loop) return static_cast<float>(std::min(n, 1.0));
         return static_cast<float>(n - floor_of(n));
     }
+    // Whether pose_time() stays at 1 until the state or its time is set again: a clip that
+    // does not loop, played to its end (time only takes it further).
+    bool pose_held(int layer = 0) const;
     // The look of the current state (empty when it declares none); sample it at pose_time().
     // A look with variants answers the first whose conditions hold now.
     const StateLook& current_look(int layer = 0) const;
@@ -160,6 +179,10 @@ public:
         }
         wake(delta_time);
     }
+    void on_enable() override { looks_changed(); }
+    void on_disable() override { looks_changed(); }
+    void on_destroy() override { looks_changed(); }
+    void on_enabled_changed() override { looks_changed(); }
     // One evaluation with the given scaled delta (animate() passes the scene's).
     void evaluate(float delta_time);
 
@@ -242,7 +265,12 @@ private:
     void values_changed() {
         ++values_version_;
         nap_.armed = false;
+        looks_changed();
     }
+    void looks_changed() {
+        if (!look_watchers_.empty()) tell_look_watchers();
+    }
+    void tell_look_watchers();
     void find_parameter(std::string_view name, NameKey& key) const;
     void find_state(std::string_view name, NameKey& key, int layer) const;
     // Bit for bit, so a sign of zero or a NaN written is a change.
@@ -262,6 +290,11 @@ private:
     std::uint64_t values_version_ = 0;       // bumped whenever a parameter's value changes
     mutable std::vector<LookChoice> looks_;  // per layer
     mutable std::unordered_set<std::string> reported_;
+    struct LookWatch {
+        Ref<Component> owner;
+        LookWatcher* watcher;
+    };
+    std::vector<LookWatch> look_watchers_;
 };
 
 }  // namespace engine

@@ -182,7 +182,7 @@ void register_scene_components(ComponentRegistry& r) {
                                 {"bottom", TextAlign::Bottom},
                                 {"bottom_right", TextAlign::BottomRight}});
     // The look its object's controller states declare (a dot's pop when it is taken).
-    r.add<UiLook>("UiLook").field("rest_alpha", &UiLook::rest_alpha);
+    r.add<UiLook>("UiLook").setter("rest_alpha", &UiLook::set_rest_alpha);
     r.add<UiGroup>("UiGroup")
         .field("alpha", &UiGroup::alpha)
         .setter("blocks_raycasts", &UiGroup::set_blocks_raycasts);

@@ -198,6 +198,17 @@ void Component::set_enabled(bool enabled) {
         s.component_enable_transition(*this);
     else if (!enabled_ && live_)
         s.component_disable_transition(*this);
+    on_enabled_changed();
+}
+
+void Component::sleep(std::uint8_t hooks) {
+    asleep_ |= hooks & hook::kFrameHooks;
+    if (object_ && !dead_) scene().relist(*this);
+}
+
+void Component::wake(std::uint8_t hooks) {
+    asleep_ &= static_cast<std::uint8_t>(~hooks);
+    if (object_ && !dead_) scene().relist(*this);
 }
 
 void Component::start_sequence(Sequence sequence) {
@@ -314,7 +325,7 @@ std::string SceneObject::path() const {
 // ---------------------------------------------------------------- Scene
 
 Scene::Scene() {
-    update_list_.reserve(1024);
+    update_list_.entries.reserve(1024);
     sequences_.reserve(64);
 }
 
@@ -377,11 +388,58 @@ void Scene::end_build() {
 }
 
 void Scene::register_component(Component* c) {
-    if (c->hooks_ & hook::kUpdate) update_list_.push_back(c);
-    if (c->hooks_ & hook::kLateUpdate) late_list_.push_back(c);
-    if (c->hooks_ & hook::kFixedUpdate) fixed_list_.push_back(c);
-    if (c->hooks_ & hook::kAnimate) animate_list_.push_back(c);
+    c->order_ = next_order_++;
     if (c->hooks_ & hook::kRender) render_list_.push_back(c);
+}
+
+void Scene::relist_slow(Component& c) {
+    // Started only before the passes begin: a component added during a pass is not in it.
+    const std::uint8_t want =
+        c.live_ && c.started_ ? static_cast<std::uint8_t>(c.hooks_ & hook::kFrameHooks & ~c.asleep_)
+                              : 0;
+    const std::uint8_t change = want ^ c.listed_;
+    if (!change) return;
+    c.listed_ = want;
+    for (FrameList* list : {&update_list_, &late_list_, &fixed_list_, &animate_list_})
+        if (change & list->hook) {
+            if (want & list->hook)
+                list_insert(*list, c);
+            else
+                list_erase(*list, c);
+        }
+}
+
+static auto by_order = [](const auto& entry, std::uint64_t order) { return entry.order < order; };
+
+void Scene::list_insert(FrameList& list, Component& c) {
+    auto& v = list.entries;
+    // Most come live in the order they were added: at the end, without a search.
+    auto at = v.empty() || v.back().order < c.order_
+                  ? v.end()
+                  : std::lower_bound(v.begin(), v.end(), c.order_, by_order);
+    v.insert(at, FrameEntry{c.order_, &c});
+    // One the pass has gone by (or the one it is at, back again) waits for the next pass.
+    if (&list == running_ && c.order_ <= cursor_order_) ++next_;
+}
+
+void Scene::list_erase(FrameList& list, Component& c) {
+    auto& v = list.entries;
+    auto at = std::lower_bound(v.begin(), v.end(), c.order_, by_order);
+    const std::size_t index = static_cast<std::size_t>(at - v.begin());
+    v.erase(at);
+    if (&list == running_ && index < next_) --next_;
+}
+
+template <void (Component::*Hook)()>
+void Scene::run_list(FrameList& list) {
+    running_ = &list;
+    cursor_order_ = 0;
+    for (next_ = 0; next_ < list.entries.size();) {
+        const FrameEntry e = list.entries[next_++];
+        cursor_order_ = e.order;
+        (e.component->*Hook)();
+    }
+    running_ = nullptr;
 }
 
 void Scene::refresh_hierarchy(SceneObject& object) {
@@ -438,6 +496,8 @@ void Scene::set_hierarchy_state(SceneObject& object, bool active) {
 void Scene::component_enable_transition(Component& c) {
     if (c.live_) return;
     c.live_ = true;
+    c.asleep_ = 0;  // whatever it slept on may have changed while it was away
+    relist(c);
     structure_changed();
     c.object_->transform_.reshaped();
     c.on_enable();
@@ -447,6 +507,7 @@ void Scene::component_enable_transition(Component& c) {
 void Scene::component_disable_transition(Component& c) {
     if (!c.live_) return;
     c.live_ = false;
+    relist(c);
     structure_changed();
     c.object_->transform_.reshaped();
     // Sequences belong to an active object: they end when it goes inactive.
@@ -468,6 +529,7 @@ void Scene::run_starts() {
             c->start_queued_ = false;
             if (c->dead_ || c->started_ || !c->live_) continue;
             c->started_ = true;
+            relist(*c);
             c->start();
         }
         start_batch_.clear();
@@ -565,29 +627,17 @@ void Scene::tick(float unscaled_dt) {
         ++steps;
         time.in_fixed_step = true;
         time.delta_time = time.fixed_delta_time;
-        for (std::size_t i = 0, n = fixed_list_.size(); i < n; ++i) {
-            Component* c = fixed_list_[i];
-            if (c->live_ && c->started_) c->fixed_update();
-        }
+        run_list<&Component::fixed_update>(fixed_list_);
         if (fixed_system_) fixed_system_->step(*this, time.fixed_delta_time);
         time.in_fixed_step = false;
         time.delta_time = frame_dt;
     }
     if (steps == 8) fixed_accumulator_ = 0;
 
-    for (std::size_t i = 0, n = update_list_.size(); i < n; ++i) {
-        Component* c = update_list_[i];
-        if (c->live_ && c->started_) c->update();
-    }
+    run_list<&Component::update>(update_list_);
     if (!sequences_.empty()) run_sequences();
-    for (std::size_t i = 0, n = animate_list_.size(); i < n; ++i) {
-        Component* c = animate_list_[i];
-        if (c->live_ && c->started_) c->animate();
-    }
-    for (std::size_t i = 0, n = late_list_.size(); i < n; ++i) {
-        Component* c = late_list_[i];
-        if (c->live_ && c->started_) c->late_update();
-    }
+    run_list<&Component::animate>(animate_list_);
+    run_list<&Component::late_update>(late_list_);
 }
 
 // A camera's own components hook its picture alone (Camera::call_pre_render, run by the
@@ -683,12 +733,16 @@ void Scene::kill_component(Component& c, bool call_hooks) {
     c.object_->transform_.reshaped();
     if (call_hooks && c.live_) {
         c.live_ = false;
+        relist(c);
         c.on_disable();
     }
     c.live_ = false;
+    relist(c);
     cancel_sequences_of(c);
     if (call_hooks && c.created_) c.on_destroy();
     c.dead_ = true;
+    c.live_ = false;  // even if its destroy hook enabled it again
+    relist(c);
     needs_compact_ = true;
     dead_hooks_ |= c.hooks_;
     to_compact_.push_back(c.object_);
@@ -705,6 +759,7 @@ void Scene::destroy_now(SceneObject& object) {
         for (auto& c : o->components_)
             if (c->live_ && !c->dead_) {
                 c->live_ = false;
+                relist(*c);
                 cancel_sequences_of(*c);
                 c->on_disable();
             }
@@ -729,17 +784,11 @@ void Scene::destroy_now(SceneObject& object) {
 void Scene::compact() {
     structure_changed();
     auto dead_component = [](Component* c) { return c->dead_; };
-    // A frame list can hold a dead component only if one with its hook died: most deaths
-    // (images, rects, texts) touch none of the lists, which run to thousands.
-    const std::pair<std::uint8_t, std::vector<Component*>*> lists[] = {
-        {hook::kUpdate, &update_list_},
-        {hook::kLateUpdate, &late_list_},
-        {hook::kFixedUpdate, &fixed_list_},
-        {hook::kAnimate, &animate_list_},
-        {hook::kRender, &render_list_}};
-    for (const auto& [hook_bit, list] : lists)
-        if (dead_hooks_ & hook_bit)
-            list->erase(std::remove_if(list->begin(), list->end(), dead_component), list->end());
+    // The frame lists let go of a component as it stops being live; the render list holds
+    // the dead until here, and only if one with render hooks died.
+    if (dead_hooks_ & hook::kRender)
+        render_list_.erase(std::remove_if(render_list_.begin(), render_list_.end(), dead_component),
+                           render_list_.end());
     dead_hooks_ = 0;
     start_queue_.erase(std::remove_if(start_queue_.begin(), start_queue_.end(), dead_component),
                        start_queue_.end());

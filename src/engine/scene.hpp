@@ -209,7 +209,21 @@ public:
     // Calls the operation; returns false when this component offers none of that name.
     bool call_operation(std::string_view name, int argument = 0);
 
+    // Sleeping: a component with nothing to do in a frame hook until some input of its
+    // changes may leave that hook's frame list (sleep) and come back when the input changes
+    // (wake). A sleeping hook is not called; everything else goes on as usual. Becoming
+    // active and enabled again wakes every hook. Waking in the middle of a frame's pass over a
+    // hook's list works as enabling does: a component after the one running is called in that
+    // same pass (if it has started), one before it is not. Pass hook:: bits (update, late,
+    // fixed, animate).
+    void sleep(std::uint8_t hooks);
+    void wake(std::uint8_t hooks);
+    bool asleep(std::uint8_t hook) const { return (asleep_ & hook) != 0; }
+
     virtual void on_create() {}
+    // After every change of enabled(), live or not (on_enable/on_disable come only with a
+    // change of liveness).
+    virtual void on_enabled_changed() {}
     virtual void on_enable() {}
     virtual void on_disable() {}
     virtual void start() {}
@@ -234,6 +248,8 @@ private:
     SceneObject* object_ = nullptr;
     std::vector<Operation> operations_;
     std::uint8_t hooks_ = 0;
+    std::uint8_t asleep_ = 0;  // hooks put to sleep
+    std::uint8_t listed_ = 0;  // the frame lists that hold it now
     bool enabled_ = true;
     bool created_ = false;
     bool live_ = false;  // on_enable has run and on_disable has not
@@ -245,6 +261,7 @@ private:
     // compares type names).
     const std::type_info* class_ = nullptr;
     std::uint32_t class_index_ = 0;
+    std::uint64_t order_ = 0;  // when it was added: the frame lists keep this order
     template <class T>
     friend T* component_as(Component* c);
 };
@@ -252,7 +269,9 @@ private:
 namespace hook {
 inline constexpr std::uint8_t kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4, kAnimate = 8,
                               kRender = 16;
-}
+// The hooks the frame runs from lists of live components only.
+inline constexpr std::uint8_t kFrameHooks = kUpdate | kLateUpdate | kFixedUpdate | kAnimate;
+}  // namespace hook
 
 class SceneObject : public Handled {
 public:
@@ -454,6 +473,26 @@ private:
         double at;
     };
 
+    // A frame list: the live, started, awake components with one hook, in the order they were
+    // added. Starts run before the passes, so a component added during a pass is not in it.
+    struct FrameEntry {
+        std::uint64_t order;
+        Component* component;
+    };
+    struct FrameList {
+        std::vector<FrameEntry> entries;
+        std::uint8_t hook = 0;
+    };
+    template <void (Component::*Hook)()>
+    void run_list(FrameList& list);
+    // Puts the component into, or takes it out of, the frame lists its state asks for.
+    void relist(Component& c) {
+        if (c.hooks_ & hook::kFrameHooks) relist_slow(c);
+    }
+    void relist_slow(Component& c);
+    void list_insert(FrameList& list, Component& c);
+    void list_erase(FrameList& list, Component& c);
+
     void end_build();
     void register_component(Component* c);
     void refresh_hierarchy(SceneObject& object);
@@ -473,7 +512,15 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<SceneObject*> roots_;
-    std::vector<Component*> update_list_, late_list_, fixed_list_, animate_list_, render_list_;
+    FrameList update_list_{{}, hook::kUpdate}, late_list_{{}, hook::kLateUpdate},
+        fixed_list_{{}, hook::kFixedUpdate}, animate_list_{{}, hook::kAnimate};
+    // The pass under way: its list, the index of the next entry to visit, and the order of
+    // the component it is at (lists change under a pass as components go live or not).
+    FrameList* running_ = nullptr;
+    std::size_t next_ = 0;
+    std::uint64_t cursor_order_ = 0;
+    std::uint64_t next_order_ = 1;
+    std::vector<Component*> render_list_;  // every component with render hooks, live or not
     std::vector<Component*> start_queue_, start_batch_;
     std::vector<SequenceEntry> sequences_;
     std::vector<Ref<SceneObject>> destroy_queue_;

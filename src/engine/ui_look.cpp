@@ -1,6 +1,7 @@
 #include "engine/ui_look.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace engine {
 
@@ -10,8 +11,9 @@ void UiLook::start() {
 
 void UiLook::remember_rest() {
     rest_position_ = transform().local_position();
-    controller_ = source ? source : Ref<AnimationController>(get_component<AnimationController>());
-    if (!group) group = get_component<UiGroup>();
+    controller_ = source.value() ? source.value()
+                                 : Ref<AnimationController>(get_component<AnimationController>());
+    if (!group.value()) group = get_component<UiGroup>();
     graphic_ = get_component<UiGraphic>();
     rest_known_ = true;
 }
@@ -19,14 +21,72 @@ void UiLook::remember_rest() {
 void UiLook::find_part(const AnimationController& anim, AnimationController::LookKey key) {
     seen_controller_ = &anim;
     seen_key_ = key;
-    seen_part_ = part;
-    seen_look_ = anim.current_look().part(part);
+    seen_part_ = part.value();
+    seen_look_ = anim.current_look().part(part.value());
     if (seen_look_ && seen_look_->empty()) seen_look_ = nullptr;
+    // A curve of one key holds its value all through the clip.
+    const PartLook* l = seen_look_;
+    seen_constant_ = l && l->scale.keys.size() <= 1 && l->scale_x.keys.size() <= 1 &&
+                     l->offset_x.keys.size() <= 1 && l->offset_y.keys.size() <= 1 &&
+                     l->alpha.keys.size() <= 1 && l->color.keys.size() <= 1;
+}
+
+template <class T>
+static bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+void UiLook::settle(AnimationController* anim, AnimationController* leader, const PartLook* look,
+                    UiGroup* g) {
+    // A leader switched off tells nothing when its object comes and goes.
+    if (leader && !leader->enabled()) return;
+    if (look && !seen_constant_ && !anim->pose_held()) return;
+    if (AnimationController* told = leader ? leader : anim; told && watched_ != told) {
+        told->watch_look(*this, *this);
+        watched_ = told;
+    }
+    wrote_ = 0;
+    group_seen_ = g;
+    if (g) {
+        wrote_ |= fade_passes_pointer.value() ? kGroup | kBlocks : kGroup;
+        alpha_ = g->alpha;
+        blocks_ = g->blocks_raycasts();
+    }
+    const UiGraphic* graphic = look && !look->color.empty() ? graphic_.get() : nullptr;
+    graphic_seen_ = graphic;
+    if (graphic) {
+        wrote_ |= kColor;
+        color_ = graphic->color;
+    }
+    if (moved_) wrote_ |= kPlace;
+    place_stamp_ = transform().own_stamp();
+    quiet_ = true;
+    if (!wrote_) Component::sleep(hook::kLateUpdate);
 }
 
 void UiLook::late_update() {
+    if (quiet_) {
+        // Quiet: nothing to do while what it wrote still stands.
+        bool shown = true;
+        if (wrote_ & kGroup) {
+            const UiGroup* g = group.value().get();
+            shown = g == group_seen_ && same_bits(g->alpha, alpha_) &&
+                    (!(wrote_ & kBlocks) || g->blocks_raycasts() == blocks_);
+        }
+        if (shown && (wrote_ & kPlace)) shown = transform().own_stamp() == place_stamp_;
+        if (shown && (wrote_ & kColor)) {
+            const UiGraphic* graphic = graphic_.get();
+            shown = graphic == graphic_seen_ && same_bits(graphic->color, color_);
+        }
+        if (shown) return;
+        quiet_ = false;
+    }
+    refresh();
+}
+
+void UiLook::refresh() {
     // Each reference read once: this runs for every look every frame.
-    AnimationController* const leader = source.get();
+    AnimationController* const leader = source.value().get();
     AnimationController* anim = controller_.get();
     if (!rest_known_ || (leader && leader != anim)) {
         remember_rest();
@@ -40,11 +100,16 @@ void UiLook::late_update() {
     const PartLook* look = nullptr;
     if (anim) {
         const AnimationController::LookKey key = anim->look_key();
-        if (anim != seen_controller_ || !(key == seen_key_) || part != seen_part_)
+        if (anim != seen_controller_ || !(key == seen_key_) || part.value() != seen_part_)
             find_part(*anim, key);
         look = seen_look_;
     }
-    UiGroup* g = group.get();
+    UiGroup* g = group.value().get();
+    apply(anim, look, g);
+    settle(anim, leader, look, g);
+}
+
+void UiLook::apply(AnimationController* anim, const PartLook* look, UiGroup* g) {
     if (!look) {
         // At rest: put back what a look moved, once.
         if (moved_) {
@@ -53,8 +118,8 @@ void UiLook::late_update() {
             moved_ = false;
         }
         if (g) {
-            g->alpha = rest_alpha;
-            if (fade_passes_pointer) g->set_blocks_raycasts(rest_alpha > 0.01f);
+            g->alpha = rest_alpha.value();
+            if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
         }
         return;
     }
@@ -76,8 +141,8 @@ void UiLook::late_update() {
         moved_ = false;
     }
     if (g) {
-        g->alpha = look->alpha.empty() ? rest_alpha : look->alpha.at(t);
-        if (fade_passes_pointer) g->set_blocks_raycasts(g->alpha > 0.01f);
+        g->alpha = look->alpha.empty() ? rest_alpha.value() : look->alpha.at(t);
+        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha > 0.01f);
     }
     if (!look->color.empty())
         if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);

@@ -11,22 +11,64 @@
 
 namespace engine {
 
-class UiLook : public Component {
+class UiLook;
+
+// A setting of a look that wakes it when written (a quiet look reads it again then).
+template <class T>
+class LookSetting {
 public:
-    Ref<AnimationController> source;  // empty: the controller on this object
-    std::string part;                 // empty: the state's own look; else a named part
-    Ref<UiGroup> group;               // faded by alpha curves; empty: the group on this object
+    explicit LookSetting(UiLook& look, T value = {}) : look_(&look), value_(std::move(value)) {}
+    LookSetting(const LookSetting&) = delete;
+    LookSetting& operator=(T value);
+    const T& value() const { return value_; }
+    operator const T&() const { return value_; }
+
+private:
+    UiLook* look_;
+    T value_{};
+};
+
+// A look whose output cannot change until its controller does (at rest, a look of constant
+// curves, or a clip held at its end) goes quiet: its controller tells it when that may have
+// changed. A quiet look that writes nothing others may write (no group, colour or placement) leaves
+// the frame; one that does only checks each frame that what it wrote is still there.
+class UiLook : public Component, public LookWatcher {
+public:
+    // Empty: the controller on this object.
+    LookSetting<Ref<AnimationController>> source{*this};
+    // Empty: the state's own look; else a named part.
+    LookSetting<std::string> part{*this};
+    // Faded by alpha curves; empty: the group on this object.
+    LookSetting<Ref<UiGroup>> group{*this};
     // The alpha shown while the current state's look leaves alpha out (0: seen only when a
     // state shows it, as a flash is).
-    float rest_alpha = 1;
+    LookSetting<float> rest_alpha{*this, 1};
+    void set_rest_alpha(float alpha) { rest_alpha = alpha; }
     // A group faded out lets the pointer through.
-    bool fade_passes_pointer = true;
+    LookSetting<bool> fade_passes_pointer{*this, true};
 
     void start() override;
     // After the animation step, so a state entered in a frame shows in that frame.
     void late_update() override;
+    void on_disable() override { quiet_ = false; }
+    // Wakes a quiet look: it works out its look again in the next late update.
+    void wake() {
+        quiet_ = false;
+        Component::wake(hook::kLateUpdate);
+    }
+    void look_may_have_changed() override {
+        watched_ = nullptr;
+        wake();
+    }
 
 private:
+    // The whole late update, out of line: the quiet check before it runs for most looks.
+    [[gnu::noinline]] void refresh();
+    void apply(AnimationController* anim, const PartLook* look, UiGroup* g);
+    // After a full late update: goes quiet if nothing but its controller can change the look.
+    void settle(AnimationController* anim, AnimationController* leader, const PartLook* look,
+                UiGroup* g);
+
     void remember_rest();
     // The part of the controller's look this object shows (null when it shows none, or only
     // empty curves), and what it was found from.
@@ -35,11 +77,30 @@ private:
     AnimationController::LookKey seen_key_;
     std::string seen_part_;
     const PartLook* seen_look_ = nullptr;
+    bool seen_constant_ = false;           // every curve of it holds one value
     Ref<AnimationController> controller_;  // `source`, or the one on this object
     Ref<UiGraphic> graphic_;
     Vec3 rest_position_{};
     bool rest_known_ = false;
     bool moved_ = false;
+    // Quiet: what it wrote last, as the next full update would write it again.
+    bool quiet_ = false;
+    static constexpr std::uint8_t kGroup = 1, kBlocks = 2, kColor = 4, kPlace = 8;
+    std::uint8_t wrote_ = 0;
+    bool blocks_ = false;
+    float alpha_ = 0;
+    Color color_{};
+    std::uint64_t place_stamp_ = 0;
+    const UiGroup* group_seen_ = nullptr;
+    const UiGraphic* graphic_seen_ = nullptr;
+    const AnimationController* watched_ = nullptr;  // the controller asked to tell it
 };
+
+template <class T>
+LookSetting<T>& LookSetting<T>::operator=(T value) {
+    value_ = std::move(value);
+    look_->wake();
+    return *this;
+}
 
 }  // namespace engine

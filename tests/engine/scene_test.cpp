@@ -442,4 +442,172 @@ TEST(SceneSystemsTest, SystemsHearWhenTheirSceneGoesFirst) {
     EXPECT_TRUE(system.gone) << "a system may outlive its scene and must know";
 }
 
+// The frame lists hold only live, awake components; a pass over them must call exactly what a
+// pass over every component with the hook would, checking each as it comes, while the hooks
+// switch objects and components on and off, destroy them, add new ones and sleep and wake.
+// Two scenes run the same seeded script: one by its own frame lists, one by such full passes.
+struct ListWorld;
+class Actor : public Component {
+public:
+    ListWorld* world = nullptr;
+    int id = 0;
+    void update() override;
+    void animate() override;
+    void late_update() override;
+};
+
+struct ListWorld {
+    Scene scene;
+    bool full_passes = false;  // the reference: the test walks every actor itself
+    bool driving = false;      // in the reference, only the test's passes act
+    std::uint64_t seed = 12345;
+    std::vector<Ref<Actor>> actors;  // in the order they were added
+    std::vector<Ref<SceneObject>> objects;
+    std::vector<std::string> log;
+
+    std::uint32_t next() {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<std::uint32_t>(seed >> 33);
+    }
+    Actor& add_actor(SceneObject& o) {
+        Actor& a = o.add_component<Actor>();
+        a.world = this;
+        a.id = static_cast<int>(actors.size());
+        actors.emplace_back(a);
+        return a;
+    }
+    SceneObject& add_object(SceneObject* parent) {
+        SceneObject& o = scene.create_object("o" + std::to_string(objects.size()), parent);
+        objects.emplace_back(o);
+        return o;
+    }
+    ListWorld(bool reference) : full_passes(reference) {
+        for (int i = 0; i < 16; ++i) {
+            SceneObject* parent =
+                i >= 4 ? objects[static_cast<std::size_t>(i / 4 - 1)].get() : nullptr;
+            SceneObject& o = add_object(parent);
+            add_actor(o);
+            if (i % 3 == 0) add_actor(o);
+        }
+    }
+    Actor* actor(std::uint32_t r) { return actors[r % actors.size()].get(); }
+    SceneObject* object(std::uint32_t r) { return objects[r % objects.size()].get(); }
+
+    void act(Actor& self, const char* hook, std::uint8_t bit) {
+        if (full_passes && !driving) return;
+        log.push_back(std::to_string(scene.time.frame_count) + hook + std::to_string(self.id));
+        const std::uint32_t what = next() % 24, r = next();
+        const auto hooks = static_cast<std::uint8_t>(1 + next() % 15);
+        switch (what) {
+            case 0:
+            case 1:
+                if (SceneObject* o = object(r)) o->set_active(!o->active_self());
+                break;
+            case 2:
+            case 3:
+                if (Actor* a = actor(r)) a->set_enabled(!a->enabled());
+                break;
+            case 4:
+                if (SceneObject* o = object(r); o && r % 5 == 0) scene.destroy(*o);
+                break;
+            case 5:
+                if (SceneObject* o = object(r)) add_actor(*o);
+                break;
+            case 6:
+                self.sleep(bit);
+                break;
+            case 7:
+            case 8:
+                if (Actor* a = actor(r)) a->wake(hooks);
+                break;
+            case 9:
+                if (Actor* a = actor(r)) a->sleep(hooks);
+                break;
+            case 10:
+                if (Actor* a = actor(r); a && r % 3 == 0) scene.destroy(*a);
+                break;
+            case 11:
+                if (SceneObject* o = object(r)) add_actor(add_object(o));
+                break;
+            default:
+                break;
+        }
+    }
+    template <void (Component::*Hook)()>
+    void full_pass(std::uint8_t bit) {
+        const std::size_t n = actors.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            Actor* a = actors[i].get();
+            if (a && a->is_active_and_enabled() && a->is_started() && !a->asleep(bit)) (a->*Hook)();
+        }
+    }
+    void frame() {
+        // From outside the passes, something comes back each frame, so the scene stays busy.
+        const std::uint32_t r = next();
+        if (Actor* a = actor(r)) a->wake(hook::kFrameHooks), a->set_enabled(true);
+        if (SceneObject* o = object(r >> 8)) o->set_active(true);
+        driving = !full_passes;
+        scene.tick(1.0f / 60.0f);
+        if (full_passes) {
+            driving = true;
+            full_pass<&Component::update>(hook::kUpdate);
+            full_pass<&Component::animate>(hook::kAnimate);
+            full_pass<&Component::late_update>(hook::kLateUpdate);
+            driving = false;
+        }
+        scene.end_frame();
+    }
+};
+
+void Actor::update() {
+    world->act(*this, "u", hook::kUpdate);
+}
+void Actor::animate() {
+    world->act(*this, "a", hook::kAnimate);
+}
+void Actor::late_update() {
+    world->act(*this, "l", hook::kLateUpdate);
+}
+
+TEST(FrameListTest, PassesOverLiveListsCallWhatPassesOverEveryComponentWould) {
+    for (std::uint64_t seed : {1ull, 7ull, 99ull, 2024ull}) {
+        ListWorld lists(false), full(true);
+        lists.seed = full.seed = seed;
+        for (int f = 0; f < 200; ++f) {
+            lists.frame();
+            full.frame();
+        }
+        ASSERT_GT(full.log.size(), 1000u) << "the script must keep the scene busy";
+        for (std::size_t i = 0; i < full.log.size() && i < lists.log.size(); ++i)
+            ASSERT_EQ(lists.log[i], full.log[i]) << "seed " << seed << ", call " << i;
+        ASSERT_EQ(lists.log.size(), full.log.size()) << "seed " << seed;
+    }
+}
+
+TEST(FrameListTest, SleepingLeavesOneHookAndActivationWakesAll) {
+    Scene scene;
+    scene.time.fixed_delta_time = 0;
+    std::vector<std::string> trace;
+    g_trace = &trace;
+    SceneObject& o = scene.create_object("o");
+    Recorder& r = o.add_component<Recorder>();
+    scene.tick(0.01f);
+    r.sleep(hook::kUpdate);
+    trace.clear();
+    scene.tick(0.01f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"o.late"}));
+    r.wake(hook::kUpdate);
+    trace.clear();
+    scene.tick(0.01f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"o.update", "o.late"}));
+    r.sleep(hook::kUpdate | hook::kLateUpdate);
+    o.set_active(false);
+    o.set_active(true);
+    trace.clear();
+    scene.tick(0.01f);
+    EXPECT_EQ(trace, (std::vector<std::string>{"o.update", "o.late"}))
+        << "back in play, it is awake again";
+    g_trace = nullptr;
+}
+
 }  // namespace

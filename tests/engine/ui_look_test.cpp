@@ -109,4 +109,144 @@ TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
     EXPECT_EQ(l.part(""), &l.own);
 }
 
+// A look at rest, or showing curves of one key, goes quiet until its controller changes; it must
+// still show, frame by frame and bit for bit, what a look working everything out each frame
+// shows, while others write its group, colour and placement, its leader comes and goes, its
+// object is switched off mid-clip, its settings change and a variant's parameter moves.
+const char* kQuiet = R"({
+  "parameters": [{"name": "go", "type": "trigger"}, {"name": "hold", "type": "trigger"},
+                 {"name": "stop", "type": "trigger"}, {"name": "red", "type": "bool"},
+                 {"name": "fade", "type": "trigger"}],
+  "states": [
+    {"name": "idle", "length": 1, "loop": true},
+    {"name": "hold", "length": 1, "loop": true,
+     "look": {"scale": [[0, 1.5]], "alpha": [[0, 0.5]], "color": [[0, [0, 1, 0, 1]]],
+              "parts": {"flash": {"alpha": [[0, 0.8]], "offset_x": [[0, 12]]}},
+              "when": [{"conditions": [{"param": "red", "equals": true}],
+                        "look": {"color": [[0, [1, 0, 0, 1]]], "parts": {"flash": {"alpha": [[0, 0.2]]}}}}]}},
+    {"name": "fade", "length": 0.5,
+     "look": {"alpha": [[0, 1], [1, 0.1]], "scale": [[0, 1], [1, 3]], "color": [[0, [1, 1, 1, 1]], [1, [0, 0, 0, 1]]]}},
+    {"name": "go", "length": 1,
+     "look": {"alpha": [[0, 1], [1, 0]], "offset_y": [[0, 0], [1, 20]],
+              "parts": {"flash": {"alpha": [[0, 0], [1, 1]]}, "bare": {"scale": [[0, 2]]}}},
+     "transitions": [{"to": "idle", "exit_time": 1}]}
+  ],
+  "any_state": [{"to": "go", "conditions": [{"param": "go"}]},
+                {"to": "hold", "conditions": [{"param": "hold"}]},
+                {"to": "idle", "conditions": [{"param": "stop"}]},
+                {"to": "fade", "conditions": [{"param": "fade"}]}]
+})";
+
+// Writes what the looks write, as other game code does, in update or after them in late update.
+struct Meddler : Component {
+    std::function<void(bool late)> act;
+    void update() override { act(false); }
+    void late_update() override { act(true); }
+};
+
+struct QuietWorld {
+    Scene scene;
+    FrameLoop loop{scene};
+    AnimationController *anim = nullptr, *other = nullptr;
+    UiLook *own = nullptr, *flash = nullptr, *bare = nullptr;
+    UiGroup *panel_group = nullptr, *flash_group = nullptr;
+    UiImage* panel_image = nullptr;
+    SceneObject *panel = nullptr, *flash_object = nullptr, *bare_object = nullptr;
+    int frame = 0;
+    bool slept = false;
+
+    explicit QuietWorld(const std::shared_ptr<const ControllerDef>& def) {
+        panel = &scene.create_object("Panel");
+        panel->add_component<UiRect>();
+        panel_image = &panel->add_component<UiImage>();
+        panel_group = &panel->add_component<UiGroup>();
+        anim = &panel->add_component<AnimationController>(def);
+        own = &panel->add_component<UiLook>();
+        SceneObject& spare = scene.create_object("Spare");
+        other = &spare.add_component<AnimationController>(def);
+        flash_object = &scene.create_object("Flash");
+        flash_object->add_component<UiRect>();
+        flash_object->add_component<UiImage>();
+        flash_group = &flash_object->add_component<UiGroup>();
+        flash = &flash_object->add_component<UiLook>();
+        flash->source = anim;
+        flash->part = "flash";
+        flash->rest_alpha = 0;
+        bare_object = &scene.create_object("Bare");
+        bare_object->add_component<UiRect>();
+        bare = &bare_object->add_component<UiLook>();
+        bare->source = anim;
+        bare->part = "bare";
+        SceneObject& meddler = scene.create_object("Meddler");
+        meddler.add_component<Meddler>().act = [this](bool late) { meddle(late); };
+    }
+    void meddle(bool late) {
+        const int f = frame;
+        if (f % 29 == 11 && late == (f % 2 == 0)) flash_group->alpha = 0.3f;
+        if (f % 31 == 7 && late) panel_image->color = Color{0, 0, 1, 1};
+        if (f % 43 == 3 && !late) panel->transform().set_local_position({5, 6, 0});
+        if (f % 37 == 9 && late) panel_group->set_blocks_raycasts(!panel_group->blocks_raycasts());
+    }
+    void step() {
+        const int f = ++frame;
+        if (f % 37 == 5) anim->set_trigger("go");
+        if (f % 53 == 20 || f % 53 == 44) anim->set_trigger("hold");
+        if (f % 41 == 30) anim->set_trigger("stop");
+        if (f % 89 == 60) anim->set_trigger("fade");
+        if (f % 89 == 75 || f % 89 == 82) anim->play("fade", 0, f % 89 == 75 ? 0.4f : 0.9f);
+        if (f % 19 == 2) anim->set_bool("red", !anim->get_bool("red"));
+        if (f % 47 == 13) panel->set_active(false);
+        if (f % 47 == 23) panel->set_active(true);
+        if (f % 59 == 17) flash_object->set_active(false);
+        if (f % 59 == 19) flash_object->set_active(true);
+        if (f % 61 == 40) anim->set_enabled(false);
+        if (f % 61 == 50) anim->set_enabled(true);
+        if (f % 67 == 33) flash->part = "elsewhere";
+        if (f % 67 == 45) flash->part = "flash";
+        if (f % 23 == 14) flash->rest_alpha = flash->rest_alpha == 0 ? 0.25f : 0.0f;
+        if (f % 83 == 41) flash->fade_passes_pointer = !flash->fade_passes_pointer;
+        if (f % 73 == 10) bare->source = other;
+        if (f % 73 == 30) bare->source = anim;
+        if (f % 79 == 70) other->set_trigger("go");
+        loop.step(0.1f);
+        slept = slept || bare->asleep(hook::kLateUpdate);
+    }
+    std::string shown() const {
+        std::string out;
+        auto bits = [&](const void* p, std::size_t n) {
+            const auto* b = static_cast<const unsigned char*>(p);
+            for (std::size_t i = 0; i < n; ++i)
+                out += "0123456789abcdef"[b[i] >> 4], out += "0123456789abcdef"[b[i] & 15];
+            out += ' ';
+        };
+        for (const SceneObject* o : {panel, flash_object, bare_object}) {
+            const Vec3 p = o->transform().local_position(), k = o->transform().local_scale();
+            bits(&p, sizeof p);
+            bits(&k, sizeof k);
+        }
+        for (const UiGroup* g : {panel_group, flash_group}) {
+            bits(&g->alpha, sizeof g->alpha);
+            out += g->blocks_raycasts() ? "B " : "- ";
+        }
+        bits(&panel_image->color, sizeof panel_image->color);
+        return out;
+    }
+};
+
+TEST(UiLookTest, QuietLooksShowWhatLooksWorkingEveryFrameShow) {
+    std::string error;
+    auto def = parse_controller_def(nlohmann::json::parse(kQuiet), "quiet.json", error);
+    ASSERT_TRUE(def) << error;
+    QuietWorld quiet(def), busy(def);
+    for (int f = 0; f < 600; ++f) {
+        // The reference works its looks out in full every frame.
+        for (UiLook* look : {busy.own, busy.flash, busy.bare})
+            look->wake();
+        busy.step();
+        quiet.step();
+        ASSERT_EQ(quiet.shown(), busy.shown()) << "frame " << quiet.frame;
+    }
+    EXPECT_TRUE(quiet.slept) << "a look that writes nothing others write leaves the frame";
+}
+
 }  // namespace
