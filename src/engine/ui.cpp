@@ -412,8 +412,7 @@ bool Canvas::HitRect::catches(Vec2 p) const {
     return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
 }
 
-void Canvas::place_hit(HitRect& h) const {
-    const UiRect* r = h.graphic->rect();
+void Canvas::place_matrix(HitRect& h) const {
     const Mat4 m = canvas_matrix(*h.transform);
     const Vec3 o = m.transform_point({0, 0, 0});
     const Vec3 ex = m.transform_vector({1, 0, 0});
@@ -422,8 +421,10 @@ void Canvas::place_hit(HitRect& h) const {
     h.ex = xy(ex);
     h.ey = xy(ey);
     h.det = ex.x * ey.y - ex.y * ey.x;
-    r->local_bounds(h.lo, h.hi);
     h.can_hit = !(std::fabs(h.det) < 1e-12f);
+}
+
+void Canvas::place_box(HitRect& h) {
     // A box around the rect rejects most points with four compares. It is kept only where
     // rounding cannot make it disagree with the exact test: finite, and not so sheared that
     // the solve above magnifies rounding beyond the box's margin.
@@ -450,6 +451,25 @@ void Canvas::place_hit(HitRect& h) const {
     }
 }
 
+void Canvas::settle(HitRect& h) const {
+    if (h.moved) place_matrix(h);
+    if (h.resized) {
+        Vec2 lo, hi;
+        h.rect->local_bounds(lo, hi);
+        // Bit for bit: the same bounds on an unmoved rect leave its box as it is.
+        const bool same =
+            std::memcmp(&lo, &h.lo, sizeof lo) == 0 && std::memcmp(&hi, &h.hi, sizeof hi) == 0;
+        h.lo = lo;
+        h.hi = hi;
+        if (same && !h.moved) {
+            h.resized = false;
+            return;
+        }
+    }
+    place_box(h);
+    h.moved = h.resized = false;
+}
+
 namespace {
 
 // What a component is to the hit list, asked once per class: a walk of every object's
@@ -474,7 +494,7 @@ std::uint8_t hit_kind(Component& c) {
 }  // namespace
 
 void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
-                      std::uint64_t since) const {
+                      std::size_t old_first, std::uint64_t since) const {
     const SceneObject& o = t.object();
     if (o.is_destroyed() || !o.active_in_hierarchy()) return;
     // What groups_block_raycasts() says, carried down the walk; a nested canvas is left to
@@ -489,70 +509,68 @@ void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
         graphics = graphics || (kind & kGraphic);
     }
     const std::size_t node = hit_nodes_.size();
-    const auto first = static_cast<std::uint32_t>(hit_rects_.size());
-    hit_nodes_.push_back({&t, 0, first, 0, blocks});
+    const std::size_t first = hit_rects_.size();
+    hit_nodes_.push_back({&t, 0, 0, 0, blocks});
     if (blocks && graphics)
         for (const auto& up : o.components()) {
             if (!(hit_kind(*up) & kGraphic) || !up->is_active_and_enabled()) continue;
             auto& g = static_cast<UiGraphic&>(*up);
-            if (!g.raycast_target() || !g.rect()) continue;
+            const UiRect* r = g.raycast_target() ? g.rect() : nullptr;
+            if (!r) continue;
+            // Placed when a hit test first reaches it.
             HitRect& h = hit_rects_.emplace_back();
             h.graphic = &g;
+            h.rect = r;
             h.transform = &t;
-            place_hit(h);
         }
+    const auto own = static_cast<std::uint32_t>(hit_rects_.size() - first);
     // Below a node that changed shape, the subtrees that did not are taken from the old list
     // as they were; their blocking is this node's, so it must not have changed either.
     if (old >= 0 && old_nodes_[static_cast<std::size_t>(old)].blocks != blocks) old = -1;
-    const std::size_t old_end = old >= 0 ? old_nodes_[static_cast<std::size_t>(old)].end : 0;
-    std::size_t cursor = old >= 0 ? static_cast<std::size_t>(old) + 1 : 0;
-    for (const Transform* c : t.children()) {
-        if (old < 0) {
-            add_hits(*c, blocks, -1, since);
-            continue;
-        }
-        // The child's old node, if it had one: children that did not change keep their order.
-        const bool same = !c->reshaped_below_since(since);
-        std::int64_t found = -1;
-        for (std::size_t k = same ? cursor : static_cast<std::size_t>(old) + 1; k < old_end;
-             k = old_nodes_[k].end)
-            if (old_nodes_[k].transform == c) {
-                found = static_cast<std::int64_t>(k);
-                break;
+    if (old < 0) {
+        for (const Transform* c : t.children())
+            add_hits(*c, blocks, -1, 0, since);
+    } else {
+        const auto at = static_cast<std::size_t>(old);
+        const std::size_t old_end = at + old_nodes_[at].size;
+        const std::size_t children_first = old_first + old_nodes_[at].own;
+        std::size_t cursor = at + 1, cursor_rect = children_first;
+        for (const Transform* c : t.children()) {
+            // The child's old node, if it had one: children that did not change keep their
+            // order, so the search for one goes on from the last found.
+            const bool same = !c->reshaped_below_since(since);
+            std::size_t k = same ? cursor : at + 1, k_rect = same ? cursor_rect : children_first;
+            for (; k < old_end && old_nodes_[k].transform != c; k += old_nodes_[k].size)
+                k_rect += old_nodes_[k].rects;
+            const bool found = k < old_end;
+            if (!same) {
+                // An object new here (made, or moved in, since) has nothing to take: its old
+                // node, if the address matches one, was another object's.
+                const bool take = found && !(c->own_reshape() > since);
+                add_hits(*c, blocks, take ? static_cast<std::int64_t>(k) : -1, k_rect, since);
+                continue;
             }
-        if (!same) {
-            // An object new here (made, or moved in, since) has nothing to take: its old node,
-            // if the address matches one, was another object's.
-            add_hits(*c, blocks, c->own_reshape() > since ? -1 : found, since);
-            continue;
+            if (!found) continue;  // switched off (or a canvas of its own), and still so
+            // Nodes count their subtree and its rects rather than pointing into the list, so
+            // an unchanged subtree is copied as it stands.
+            const HitNode& from = old_nodes_[k];
+            hit_nodes_.insert(hit_nodes_.end(), old_nodes_.begin() + static_cast<long>(k),
+                              old_nodes_.begin() + static_cast<long>(k + from.size));
+            hit_rects_.insert(hit_rects_.end(), old_rects_.begin() + static_cast<long>(k_rect),
+                              old_rects_.begin() + static_cast<long>(k_rect + from.rects));
+            cursor = k + from.size;
+            cursor_rect = k_rect + from.rects;
         }
-        if (found < 0) continue;  // nothing below it caught the pointer, and still nothing does
-        const HitNode& from = old_nodes_[static_cast<std::size_t>(found)];
-        cursor = from.end;
-        const auto node_shift = static_cast<std::int64_t>(hit_nodes_.size()) - found;
-        const auto rect_shift =
-            static_cast<std::int64_t>(hit_rects_.size()) - static_cast<std::int64_t>(from.first);
-        const std::uint32_t rects_end = from.last;
-        for (std::size_t k = static_cast<std::size_t>(found); k < from.end; ++k) {
-            HitNode n = old_nodes_[k];
-            n.end = static_cast<std::uint32_t>(n.end + node_shift);
-            n.first = static_cast<std::uint32_t>(n.first + rect_shift);
-            n.last = static_cast<std::uint32_t>(n.last + rect_shift);
-            hit_nodes_.push_back(n);
-        }
-        hit_rects_.insert(hit_rects_.end(), old_rects_.begin() + from.first,
-                          old_rects_.begin() + rects_end);
     }
-    // Nothing below catches the pointer: the node need not be watched.
-    if (hit_rects_.size() == first) {
-        hit_nodes_.resize(node);
-        return;
-    }
-    hit_nodes_[node].end = static_cast<std::uint32_t>(hit_nodes_.size());
-    hit_nodes_[node].last = static_cast<std::uint32_t>(hit_rects_.size());
+    // Nodes holding nothing that catches the pointer are kept too: when something below them
+    // changes shape, what did not change is copied rather than walked again.
+    HitNode& n = hit_nodes_[node];
+    n.size = static_cast<std::uint32_t>(hit_nodes_.size() - node);
+    n.rects = static_cast<std::uint32_t>(hit_rects_.size() - first);
+    n.own = own;
 }
 
-const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
+std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     const Scene& s = scene();
     const Transform& root = transform();
     // The tree below changed shape, or the objects above did (their groups count): the list
@@ -572,7 +590,7 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
         hit_nodes_.clear();
         const SceneObject* above = object().parent();
         const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
-        add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, since);
+        add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, 0, since);
         hit_scene_ = &s;
         if (!keep) {
             hit_sizes_ = UiRect::size_epoch_;
@@ -580,13 +598,12 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
         }
         refresh_hits(since);
     }
-    // A size or a pivot changed somewhere: every rect is placed again, the list stays.
+    // A size or a pivot changed somewhere: every rect's bounds are asked again, and those
+    // that changed get a new box.
     if (hit_sizes_ != UiRect::size_epoch_) {
-        hit_stamp_ = Transform::read_stamp();
         for (HitRect& h : hit_rects_)
-            place_hit(h);
+            h.resized = true;
         hit_sizes_ = UiRect::size_epoch_;
-        return hit_rects_;
     }
     if (!root.changed_below_since(hit_stamp_)) return hit_rects_;
     hit_stamp_ = Transform::read_stamp();
@@ -595,37 +612,46 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
 }
 
 void Canvas::refresh_hits(std::uint64_t since) const {
-    // Only placements moved: the rects below each moved transform are placed again. The
-    // root's own placement does not count, as hits are worked out in its space.
+    // Only placements moved: the rects below each moved transform are to be placed again.
+    // The root's own placement does not count, as hits are worked out in its space.
     const Transform& root = transform();
-    std::size_t i = 0;
+    std::size_t i = 0, r = 0;
     while (i < hit_nodes_.size()) {
         const HitNode& n = hit_nodes_[i];
-        if (!n.transform->changed_below_since(since)) {
-            i = n.end;
+        if (n.rects == 0 || !n.transform->changed_below_since(since)) {
+            i += n.size;
+            r += n.rects;
         } else if (n.transform != &root && n.transform->own_stamp() > since) {
-            for (std::uint32_t k = n.first; k < n.last; ++k)
-                place_hit(hit_rects_[k]);
-            i = n.end;
+            for (std::size_t k = r; k < r + n.rects; ++k)
+                hit_rects_[k].moved = true;
+            i += n.size;
+            r += n.rects;
         } else {
             ++i;
+            r += n.own;
         }
     }
 }
 
 UiGraphic* Canvas::hit_at_local(Vec2 p) const {
-    const std::vector<HitRect>& hits = hit_rects();
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+    std::vector<HitRect>& hits = hit_rects();
+    // Topmost first; a rect moved since the last test is placed as the walk reaches it, so
+    // the rects below the one hit wait until a test needs them.
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+        if (it->moved || it->resized) settle(*it);
         if (it->catches(p)) return it->graphic;
+    }
     return nullptr;
 }
 
 std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
     std::vector<UiGraphic*> hits;
     const Vec2 p = canvas_to_local(canvas_point);
-    const std::vector<HitRect>& all = hit_rects();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
+    std::vector<HitRect>& all = hit_rects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (it->moved || it->resized) settle(*it);
         if (it->catches(p)) hits.push_back(it->graphic);
+    }
     return hits;
 }
 

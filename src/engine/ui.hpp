@@ -27,6 +27,7 @@ namespace engine {
 
 class Canvas;
 class UiGraphic;
+class UiRect;
 
 // Where the canvas sits in the world: `origin` is the world point of the canvas centre, `right`
 // and `up` the world directions of canvas +x and +y, `units_per_pixel` the world size of one
@@ -149,11 +150,12 @@ public:
 private:
     // What catches the pointer, kept between hit tests: the rects of the graphics that can,
     // in draw order, each with the mapping of canvas-local points into its own space. Made
-    // again when the canvas's tree (or what lies above it) changed shape or a flag changed;
-    // every rect is placed again when a size changed; when only placements changed, just the
-    // rects below a moved transform are.
+    // again where the canvas's tree (or what lies above it) changed shape or a flag changed;
+    // a rect below a moved transform is placed again, and one whose size may have changed
+    // asks for its bounds again, when a hit test next reaches it.
     struct HitRect {
         UiGraphic* graphic = nullptr;
+        const UiRect* rect = nullptr;
         const Transform* transform = nullptr;
         Vec2 origin, ex, ey;  // the rect's local axes in canvas-local space
         float det = 0;
@@ -161,22 +163,28 @@ private:
         Vec2 box_lo, box_hi;  // canvas-local bounds, a little wider; unused unless `boxed`
         bool can_hit = false;
         bool boxed = false;
+        bool moved = true;    // the mapping is to be worked out again
+        bool resized = true;  // the bounds are to be asked again
         bool catches(Vec2 p) const;
     };
-    // The transforms on the way to those rects, depth first: `end` is the index past the
-    // node's subtree, [first, last) the rects of its subtree.
+    // The transforms on the way to those rects and beside them, depth first: `size` nodes
+    // make up the node's subtree, holding `rects` rects, `own` of them on the node itself
+    // (before its children's).
     struct HitNode {
         const Transform* transform = nullptr;
-        std::uint32_t end = 0, first = 0, last = 0;
+        std::uint32_t size = 0, rects = 0, own = 0;
         bool blocks = true;  // whether the groups down to here let rects catch the pointer
     };
-    const std::vector<HitRect>& hit_rects() const;
-    // Adds t's subtree; `old`: t's node in the old list, whose unchanged subtrees are copied
-    // (-1: none, walk it all).
-    void add_hits(const Transform& t, bool blocks_above, std::int64_t old,
+    // The list as of now; rects marked moved or resized are settled before they are read.
+    std::vector<HitRect>& hit_rects() const;
+    // Adds t's subtree; `old`: t's node in the old list and `old_first` the index of its first
+    // rect there, whose unchanged subtrees are copied (-1: none, walk it all).
+    void add_hits(const Transform& t, bool blocks_above, std::int64_t old, std::size_t old_first,
                   std::uint64_t since) const;
     void refresh_hits(std::uint64_t since) const;
-    void place_hit(HitRect& h) const;
+    void place_matrix(HitRect& h) const;
+    static void place_box(HitRect& h);
+    void settle(HitRect& h) const;
     mutable std::vector<HitRect> hit_rects_;
     mutable std::vector<HitNode> hit_nodes_;
     mutable std::vector<HitRect> old_rects_;  // the list before it is made again

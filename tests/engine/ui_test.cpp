@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -779,6 +780,16 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
              holder.transform().set_local_position({0, -500, 0});
          },
          "Under"},
+        {"its parent given a rect it stretches over",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             SceneObject& holder = f.scene.create_object("Holder", &f.root());
+             o.transform().set_parent(&holder.transform(), false);
+             o.rect()->set_anchors({0, 0}, {1, 1});
+             o.rect()->set_size_delta({-50, -50});  // nothing in a parent of no size
+             f.move({2, 0});
+             holder.add_component<UiRect>();  // 100 x 100: the image grows to 50 x 50
+         },
+         "Over"},
         {"no longer a raycast target",
          [](UiFixture&, UiImage&, UiImage& o) { o.set_raycast_target(false); }, "Under"},
         {"a group lets the pointer through",
@@ -875,6 +886,135 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
         move({0, 800});
         take();
     }
+}
+
+// What catches the pointer, worked out afresh from the tree: every graphic in draw order,
+// topmost first, that is a raycast target under groups that all block and holds the point.
+std::vector<UiGraphic*> fresh_raycast(const Canvas& canvas, Vec2 point) {
+    std::vector<UiGraphic*> out;
+    const std::vector<UiGraphic*> all = canvas.graphics_in_draw_order();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        UiGraphic* g = *it;
+        if (g->raycast_target() && g->rect() && groups_block_raycasts(g->object()) &&
+            g->rect()->contains_canvas_point(point))
+            out.push_back(g);
+    }
+    return out;
+}
+
+// The canvas keeps what catches the pointer between hit tests and places rects again only
+// when a test reaches them: after every run of random changes, of every kind that reaches
+// the list by a different path, its answers are those of a fresh walk.
+TEST_F(UiEventTest, AKeptHitListAnswersAsAFreshWalkThroughRandomChanges) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto coord = [&](float range) { return static_cast<float>(pick(2001) - 1000) * range / 1000; };
+    std::vector<SceneObject*> panels, images;
+    int made = 0;
+    auto add_image = [&](SceneObject& parent) {
+        UiRect& r =
+            rect(parent, "Image" + std::to_string(made++), {200, 150}, {coord(400), coord(600)});
+        r.object().add_component<UiImage>();
+        images.push_back(&r.object());
+    };
+    for (int p = 0; p < 4; ++p) {
+        UiRect& panel = rect(root(), "Panel" + std::to_string(p), {900, 1400});
+        panels.push_back(&panel.object());
+        for (int i = 0; i < 4; ++i)
+            add_image(panel.object());
+    }
+    add_image(*images[1]);  // an image inside an image
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            images[pick(images.size())]->get_component<UiRect>()->set_anchored_position(
+                {coord(400), coord(600)});
+        },
+        [&] {
+            images[pick(images.size())]->transform().set_local_scale(
+                {0.5f + coord(1.5f), 1 + coord(0.5f), 1});
+        },
+        [&] {
+            panels[pick(panels.size())]->transform().set_local_euler_angles({0, 0, coord(90)});
+        },
+        [&] {
+            images[pick(images.size())]->get_component<UiRect>()->set_size(
+                {100 + coord(100), 100 + coord(100)});
+        },
+        [&] {
+            panels[pick(panels.size())]->get_component<UiRect>()->set_pivot(
+                {0.5f + coord(0.5f), 0.5f + coord(0.5f)});
+        },
+        [&] {
+            images[pick(images.size())]->get_component<UiRect>()->set_anchors(
+                {0, 0}, {0.2f + coord(0.2f), 0.3f});
+        },
+        [&] {
+            SceneObject& o = *(pick(2) ? images[pick(images.size())] : panels[pick(panels.size())]);
+            o.set_active(pick(4) != 0);  // on more often than off: most points hit
+        },
+        [&] {
+            UiImage& g = *images[pick(images.size())]->get_component<UiImage>();
+            g.set_enabled(pick(4) != 0);
+        },
+        [&] {
+            UiImage& g = *images[pick(images.size())]->get_component<UiImage>();
+            g.set_raycast_target(pick(4) != 0);
+        },
+        [&] {
+            SceneObject& o = *panels[pick(panels.size())];
+            UiGroup* g = o.get_component<UiGroup>();
+            if (!g) g = &o.add_component<UiGroup>();
+            g->set_blocks_raycasts(pick(4) != 0);
+        },
+        [&] {
+            SceneObject& o = *images[pick(images.size())];
+            if (UiGroup* g = o.get_component<UiGroup>())
+                g->set_enabled(!g->enabled());
+            else
+                o.add_component<UiGroup>().set_blocks_raycasts(false);
+        },
+        [&] {
+            SceneObject& o = *images[pick(images.size())];
+            SceneObject& to =
+                *(pick(3) ? panels[pick(panels.size())] : images[pick(images.size())]);
+            if (&to != &o && !to.transform().is_child_of(o.transform()))
+                o.transform().set_parent(&to.transform(), pick(2) == 0);
+        },
+        [&] { images[pick(images.size())]->transform().set_as_first_sibling(); },
+        [&] { panels[pick(panels.size())]->transform().set_as_last_sibling(); },
+        [&] { add_image(*panels[pick(panels.size())]); },
+        [&] {
+            if (images.size() < 8) return;
+            const std::size_t i = static_cast<std::size_t>(pick(images.size()));
+            SceneObject* gone = images[i];
+            // Its children go with it.
+            std::erase_if(images, [&](SceneObject* o) {
+                return o == gone || o->transform().is_child_of(gone->transform());
+            });
+            scene.destroy(*gone);
+            frame();
+        },
+    };
+    int compared = 0;
+    for (int step = 0; step < 600; ++step) {
+        for (int n = pick(3) + 1; n > 0; --n)
+            changes[static_cast<std::size_t>(pick(static_cast<int>(changes.size())))]();
+        if (pick(4) == 0) frame();
+        for (int q = 0; q < 4; ++q) {
+            const Vec2 point{540 + coord(450), 960 + coord(700)};
+            const std::vector<UiGraphic*> want = fresh_raycast(canvas, point);
+            // The first answer stops at the topmost hit, leaving the rects below unplaced
+            // for the next.
+            if (pick(2)) {
+                UiGraphic* top = canvas.raycast_top(canvas.canvas_to_screen(point));
+                ASSERT_EQ(top, want.empty() ? nullptr : want.front()) << "step " << step;
+            } else {
+                ASSERT_EQ(canvas.raycast_canvas(point), want) << "step " << step;
+            }
+            compared += !want.empty();
+        }
+    }
+    EXPECT_GT(compared, 150) << "too few points fell on something to tell";
 }
 
 TEST_F(UiEventTest, HigherSortOrderCanvasIsOnTop) {
