@@ -570,6 +570,103 @@ void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
     n.own = own;
 }
 
+namespace {
+
+// Puts `from` in place of the `count` elements of `v` at `at`.
+template <class T>
+void splice(std::vector<T>& v, std::size_t at, std::size_t count, const std::vector<T>& from) {
+    const auto pos = v.begin() + static_cast<long>(at);
+    const std::size_t common = std::min(count, from.size());
+    std::copy(from.begin(), from.begin() + static_cast<long>(common), pos);
+    if (count > from.size())
+        v.erase(pos + static_cast<long>(common), pos + static_cast<long>(count));
+    else
+        v.insert(pos + static_cast<long>(common), from.begin() + static_cast<long>(common),
+                 from.end());
+}
+
+}  // namespace
+
+Canvas::Span Canvas::rebuild(std::size_t i, std::size_t r, Span was, const Transform& t,
+                             bool blocks_above, bool reuse, std::uint64_t since) const {
+    old_nodes_.assign(hit_nodes_.begin() + static_cast<long>(i),
+                      hit_nodes_.begin() + static_cast<long>(i + was.nodes));
+    old_rects_.assign(hit_rects_.begin() + static_cast<long>(r),
+                      hit_rects_.begin() + static_cast<long>(r + was.rects));
+    // add_hits() writes to the list: it gets an empty one while the whole is put aside.
+    hit_nodes_.swap(spare_nodes_);
+    hit_rects_.swap(spare_rects_);
+    hit_nodes_.clear();
+    hit_rects_.clear();
+    add_hits(t, blocks_above, reuse && was.nodes > 0 ? 0 : -1, 0, since);
+    hit_nodes_.swap(spare_nodes_);
+    hit_rects_.swap(spare_rects_);
+    splice(hit_nodes_, i, was.nodes, spare_nodes_);
+    splice(hit_rects_, r, was.rects, spare_rects_);
+    return {spare_nodes_.size(), spare_rects_.size()};
+}
+
+Canvas::Span Canvas::reshape_below(std::size_t i, std::size_t r, bool blocks_above,
+                                   std::uint64_t since) const {
+    const Transform& t = *hit_nodes_[i].transform;
+    const bool blocks = hit_nodes_[i].blocks;
+    const Span was{hit_nodes_[i].size, hit_nodes_[i].rects};
+    std::size_t end = i + was.nodes;
+    // The children must still stand in their nodes' order: a child without a node where it
+    // stands (switched off, or new) must have none further on either, or children were
+    // reordered and the subtree is made again, taking what it can. Nodes of children that
+    // went away are left at the end, or come before a child that still has its node, which
+    // counts as a reorder; they are only compared, never followed, as their objects may be
+    // gone too.
+    {
+        std::size_t ci = i + 1;
+        for (const Transform* c : t.children()) {
+            if (ci < end && hit_nodes_[ci].transform == c) {
+                ci += hit_nodes_[ci].size;
+                continue;
+            }
+            for (std::size_t k = ci; k < end; k += hit_nodes_[k].size)
+                if (hit_nodes_[k].transform == c)
+                    return rebuild(i, r, was, t, blocks_above, true, since);
+        }
+    }
+    std::size_t ci = i + 1, cr = r + hit_nodes_[i].own;
+    std::size_t rects_end = r + was.rects;
+    for (const Transform* c : t.children()) {
+        const bool has_node = ci < end && hit_nodes_[ci].transform == c;
+        if (!c->reshaped_below_since(since)) {
+            if (has_node) {
+                cr += hit_nodes_[ci].rects;
+                ci += hit_nodes_[ci].size;
+            }
+            continue;  // without a node: switched off (or a canvas of its own), and still so
+        }
+        const Span before = has_node ? Span{hit_nodes_[ci].size, hit_nodes_[ci].rects} : Span{};
+        // An object that changed shape itself is walked afresh (it may be another object at
+        // the same address); one changed only below keeps what did not change.
+        const Span now = has_node && !(c->own_reshape() > since)
+                             ? reshape_below(ci, cr, blocks, since)
+                             : rebuild(ci, cr, before, *c, blocks, false, since);
+        end = end + now.nodes - before.nodes;
+        rects_end = rects_end + now.rects - before.rects;
+        ci += now.nodes;
+        cr += now.rects;
+    }
+    // What is left belonged to children that went away.
+    if (ci < end) {
+        hit_nodes_.erase(hit_nodes_.begin() + static_cast<long>(ci),
+                         hit_nodes_.begin() + static_cast<long>(end));
+        hit_rects_.erase(hit_rects_.begin() + static_cast<long>(cr),
+                         hit_rects_.begin() + static_cast<long>(rects_end));
+        end = ci;
+        rects_end = cr;
+    }
+    HitNode& n = hit_nodes_[i];
+    n.size = static_cast<std::uint32_t>(end - i);
+    n.rects = static_cast<std::uint32_t>(rects_end - r);
+    return {n.size, n.rects};
+}
+
 std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     const Scene& s = scene();
     const Transform& root = transform();
@@ -581,21 +678,21 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
         anew = up->own_reshape() > since;
     if (anew || root.reshaped_below_since(since)) {
         // Only the subtrees that changed shape are walked again (all of them when the objects
-        // above changed); what the others hold is copied, and placed again below if it moved
+        // above changed), in place; the rest stays, and is placed again below if it moved
         // meanwhile.
         hit_stamp_ = Transform::read_stamp();
-        old_rects_.swap(hit_rects_);
-        old_nodes_.swap(hit_nodes_);
-        hit_rects_.clear();
-        hit_nodes_.clear();
-        const SceneObject* above = object().parent();
-        const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
-        add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, 0, since);
-        hit_scene_ = &s;
-        if (!keep) {
-            hit_sizes_ = UiRect::size_epoch_;
-            return hit_rects_;
+        const bool have = !hit_nodes_.empty() && hit_nodes_[0].transform == &root;
+        if (anew) {
+            const SceneObject* above = object().parent();
+            root_blocks_above_ = !above || groups_block_raycasts(*above);
         }
+        if (!anew && have && !(root.own_reshape() > since)) {
+            reshape_below(0, 0, root_blocks_above_, since);
+        } else {
+            const Span all{hit_nodes_.size(), hit_rects_.size()};
+            rebuild(0, 0, all, root, root_blocks_above_, !anew && have, since);
+        }
+        hit_scene_ = &s;
         refresh_hits(since);
     }
     // A size or a pivot changed somewhere: every rect's bounds are asked again, and those

@@ -181,14 +181,28 @@ private:
     // rect there, whose unchanged subtrees are copied (-1: none, walk it all).
     void add_hits(const Transform& t, bool blocks_above, std::int64_t old, std::size_t old_first,
                   std::uint64_t since) const;
+    // How many nodes and rects a subtree holds in the list.
+    struct Span {
+        std::size_t nodes = 0, rects = 0;
+    };
+    // Brings the subtree of node i (rects from r), whose own object did not change shape, up
+    // to date where it changed below, in place; returns its new span.
+    Span reshape_below(std::size_t i, std::size_t r, bool blocks_above, std::uint64_t since) const;
+    // Makes t's subtree, which spans `was` from node i and rect r, again and puts it there;
+    // `reuse`: take what did not change from what is there now.
+    Span rebuild(std::size_t i, std::size_t r, Span was, const Transform& t, bool blocks_above,
+                 bool reuse, std::uint64_t since) const;
     void refresh_hits(std::uint64_t since) const;
     void place_matrix(HitRect& h) const;
     static void place_box(HitRect& h);
     void settle(HitRect& h) const;
     mutable std::vector<HitRect> hit_rects_;
     mutable std::vector<HitNode> hit_nodes_;
-    mutable std::vector<HitRect> old_rects_;  // the list before it is made again
+    mutable std::vector<HitRect> old_rects_;  // a subtree's part before it is made again
     mutable std::vector<HitNode> old_nodes_;
+    mutable std::vector<HitRect> spare_rects_;  // the list while a part is made again
+    mutable std::vector<HitNode> spare_nodes_;
+    mutable bool root_blocks_above_ = true;  // whether the groups above the canvas block
     mutable std::uint64_t hit_sizes_ = 0, hit_stamp_ = 0;
     mutable const Scene* hit_scene_ = nullptr;
 
