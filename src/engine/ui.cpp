@@ -1134,12 +1134,14 @@ void send(const Ref<SceneObject>& target, Member member, const PointerEvent& eve
             more.emplace_back(g);
         ++count;
     });
+    bool ran = false;  // until a handler runs, nothing can change what was checked above
     for (std::size_t i = 0; i < count; ++i) {
         UiGraphic* g = (i < kFew ? few[i] : more[i - kFew]).get();
         SceneObject* owner = target.get();
-        if (!g || !owner || !receives(*owner) || !g->is_active_and_enabled()) continue;
+        if (!g || !owner || (ran && !receives(*owner)) || !g->is_active_and_enabled()) continue;
         if (!(g->*member)) continue;
         PointerHandler fn = g->*member;
+        ran = true;
         fn(event);
     }
 }
