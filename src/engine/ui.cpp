@@ -822,11 +822,29 @@ void UiRect::set_in_safe_area(bool on) {
 
 Vec2 UiRect::rect_size() const {
     const std::uint64_t structure = scene().structure_version();
-    if (size_structure_ != structure || size_at_epoch_ != size_epoch_) {
-        size_ = mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
-        size_structure_ = structure;
-        size_at_epoch_ = size_epoch_;
+    if (size_known_ && size_structure_ == structure && size_at_epoch_ == size_epoch_) return size_;
+    // Some size or the tree changed somewhere since: this size stands unless its own inputs,
+    // its parent rect or that rect's size changed. A rect in the safe area hangs on its
+    // canvas as well and is worked out again.
+    const UiRect* p = parent_rect();
+    std::uint64_t parent_version = 0;
+    if (p) {
+        p->rect_size();
+        parent_version = p->size_version_;
     }
+    if (!size_known_ || in_safe_area_ || p != size_parent_ ||
+        parent_version != size_parent_version_) {
+        const Vec2 size = mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
+        // Bit for bit: only a new value moves the version the rects below compare.
+        if (!size_known_ || std::memcmp(&size, &size_, sizeof size) != 0)
+            size_version_ = ++size_versions_;
+        size_ = size;
+        size_known_ = true;
+        size_parent_ = p;
+        size_parent_version_ = parent_version;
+    }
+    size_structure_ = structure;
+    size_at_epoch_ = size_epoch_;
     return size_;
 }
 

@@ -335,10 +335,19 @@ private:
     // The size and parent rect as last worked out. A size depends on every rect above it, so
     // any size-changing setter anywhere moves one shared count; the tree's shape moves the
     // scene's structure version.
-    void sizes_changed() { ++size_epoch_; }
+    void sizes_changed() {
+        ++size_epoch_;
+        size_known_ = false;
+    }
     inline static std::uint64_t size_epoch_ = 1;
     mutable Vec2 size_{};
     mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
+    // When the shared count moved, the size is worked out again only if the parent rect or
+    // its size changed: each size carries a version that moves when its value does.
+    mutable bool size_known_ = false;
+    mutable std::uint64_t size_version_ = 0, size_parent_version_ = 0;
+    mutable const UiRect* size_parent_ = nullptr;
+    inline static std::uint64_t size_versions_ = 0;
     mutable UiRect* parent_{};
     mutable Canvas* canvas_{};
     mutable std::uint64_t canvas_structure_ = 0;

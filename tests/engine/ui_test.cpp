@@ -292,6 +292,127 @@ TEST_F(UiLayoutTest, CanvasCornersFollowEveryChangeBetweenAsks) {
     }
 }
 
+// A rect's size worked out afresh up its chain of parent rects, the same sums in the same
+// order as a layout's.
+Vec2 fresh_size(const UiRect& r) {
+    const SceneObject* parent = r.object().parent();
+    const UiRect* above = parent ? parent->get_component<UiRect>() : nullptr;
+    Vec2 frame{};
+    if (above) {
+        frame = fresh_size(*above);
+        if (r.in_safe_area())
+            if (const Canvas* c = r.canvas()) {
+                const SafeInsets in = c->safe_insets();
+                frame = frame - Vec2{in.left + in.right, in.top + in.bottom};
+            }
+    }
+    const Vec2 span = r.anchor_max() - r.anchor_min();
+    return Vec2{span.x * frame.x, span.y * frame.y} + r.size_delta();
+}
+
+// Sizes are kept by each rect and worked out again only when something they hang on
+// changed: through random changes of every kind, asked in random order, each is what a
+// fresh sum up its parents gives, bit for bit.
+TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
+    std::mt19937 rng(11);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto unit = [&] { return static_cast<float>(rng() % 1001) / 1000; };
+    std::vector<SceneObject*> objects{&root()};
+    int made = 0;
+    auto add = [&](bool with_rect) {
+        SceneObject& parent = *objects[pick(objects.size())];
+        SceneObject& o = scene.create_object("R" + std::to_string(made++), &parent);
+        if (with_rect)
+            o.add_component<UiRect>().set_anchors({unit() * 0.5f, unit() * 0.5f},
+                                                  {0.5f + unit() * 0.5f, 1});
+        objects.push_back(&o);
+    };
+    for (int i = 0; i < 24; ++i)
+        add(i % 6 != 5);  // now and then a plain object between rects
+    auto any_rect = [&]() -> UiRect* {
+        UiRect* r = objects[pick(objects.size())]->get_component<UiRect>();
+        return r && &r->object() != &root() ? r : nullptr;
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            if (UiRect* r = any_rect()) r->set_anchors({unit(), unit()}, {unit(), 1});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_anchor_min({unit(), unit()});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_anchor_max({unit(), unit()});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_size_delta({unit() * 300 - 100, unit() * 200});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_size({unit() * 500, unit() * 500});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_pivot({unit(), unit()});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_offsets({unit() * 50, 0}, {unit() * -50, -10});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->stretch_to_parent();
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_in_safe_area(pick(2) == 0);
+        },
+        [&] {
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            SceneObject& to = *objects[pick(objects.size())];
+            if (&to != &o && !to.transform().is_child_of(o.transform()))
+                o.transform().set_parent(&to.transform(), pick(2) == 0);
+        },
+        [&] { add(true); },
+        [&] {
+            // A rect taken away or given to a plain object: the rects below change parent
+            // rect without moving.
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            if (UiRect* r = o.get_component<UiRect>()) {
+                scene.destroy(*r);
+                frame();
+            } else {
+                o.add_component<UiRect>().set_size_delta({unit() * 400, unit() * 400});
+            }
+        },
+        [&] {
+            if (objects.size() < 12) return;
+            SceneObject* gone = objects[1 + pick(objects.size() - 1)];
+            if (gone->transform().child_count() > 0) return;  // leaves only: the tree stays big
+            std::erase(objects, gone);
+            scene.destroy(*gone);
+            frame();
+        },
+        [&] {
+            canvas.set_screen_size({900 + unit() * 600, 1920});
+        },
+        [&] {
+            canvas.set_safe_insets({unit() * 80, unit() * 30, unit() * 60, unit() * 30});
+        },
+    };
+    for (int step = 0; step < 800; ++step) {
+        for (std::size_t n = pick(3) + 1; n > 0; --n)
+            changes[pick(changes.size())]();
+        if (pick(3) == 0) frame();
+        // Asked in a random order: a rect may be asked before or after its parents.
+        std::vector<SceneObject*> order = objects;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (SceneObject* o : order)
+            if (const UiRect* r = o->get_component<UiRect>()) {
+                const Vec2 want = fresh_size(*r);
+                const Vec2 got = r->rect_size();
+                ASSERT_EQ(got.x, want.x) << o->name() << " at step " << step;
+                ASSERT_EQ(got.y, want.y) << o->name() << " at step " << step;
+            }
+    }
+}
+
 TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
     UiRect& panel = rect(root(), "Panel", {300, 300});
     UiRect& point = rect(panel.object(), "Point", {100, 100});
