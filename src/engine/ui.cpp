@@ -782,11 +782,15 @@ Canvas* UiRect::canvas() const {
 }
 
 UiRect* UiRect::parent_rect() const {
-    const std::uint64_t structure = scene().structure_version();
-    if (parent_structure_ != structure) {
-        SceneObject* p = object().parent();
-        parent_ = p ? p->get_component<UiRect>() : nullptr;
-        parent_structure_ = structure;
+    // Which rect the parent object holds changes only with a change of shape here (a move to
+    // another parent) or on the parent (a component added, removed or switched).
+    const Transform& t = transform();
+    const Transform* up = t.parent();
+    const ParentKey key{up, t.own_reshape(), up ? up->own_reshape() : 0};
+    if (!parent_known_ || !(key == parent_key_)) {
+        parent_ = up ? up->object().get_component<UiRect>() : nullptr;
+        parent_key_ = key;
+        parent_known_ = true;
     }
     return parent_;
 }

@@ -341,7 +341,14 @@ private:
     }
     inline static std::uint64_t size_epoch_ = 1;
     mutable Vec2 size_{};
-    mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
+    mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0;
+    struct ParentKey {
+        const Transform* parent = nullptr;
+        std::uint64_t own_reshape = 0, parent_reshape = 0;
+        bool operator==(const ParentKey&) const = default;
+    };
+    mutable ParentKey parent_key_{};
+    mutable bool parent_known_ = false;
     // When the shared count moved, the size is worked out again only if the parent rect or
     // its size changed: each size carries a version that moves when its value does.
     mutable bool size_known_ = false;
