@@ -801,8 +801,9 @@ void UiRect::parent_frame(Vec2& min, Vec2& size) const {
         min = size = {};
         return;
     }
-    min = p->local_min();
+    // local_min() from the one size asked for.
     size = p->rect_size();
+    min = mul(size, p->pivot_) * -1.0f;
     if (!in_safe_area_) return;
     if (const Canvas* c = canvas()) {
         const SafeInsets in = c->safe_insets();
@@ -904,8 +905,19 @@ bool UiRect::layout_holds() const {
     return true;
 }
 
+bool UiRect::holds_canvas() const {
+    // Components come and go only with a change of shape of the object.
+    const std::uint64_t shape = transform().own_reshape();
+    if (!holds_canvas_known_ || holds_canvas_shape_ != shape) {
+        holds_canvas_ = get_component<Canvas>() != nullptr;
+        holds_canvas_shape_ = shape;
+        holds_canvas_known_ = true;
+    }
+    return holds_canvas_;
+}
+
 void UiRect::apply_layout() {
-    if (!get_component<Canvas>()) {
+    if (!holds_canvas()) {
         Vec2 ref = reference_point();
         Vec2 pos = ref + anchored_position_;
         Transform& t = transform();

@@ -413,6 +413,20 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
     }
 }
 
+// A canvas places its own root rect: layout leaves that object where it is while the canvas
+// is on it, and places it again once the canvas is gone.
+TEST_F(UiLayoutTest, ARectIsLaidOutAsACanvasRootOnlyWhileItHoldsACanvas) {
+    UiRect& r = rect(root(), "Inner", {100, 100}, {100, 0});
+    EXPECT_FLOAT_EQ(r.transform().local_position().x, 100);
+    Canvas& c = r.object().add_component<Canvas>();
+    r.set_anchored_position({200, 0});
+    EXPECT_FLOAT_EQ(r.transform().local_position().x, 100) << "a canvas root";
+    scene.destroy(c);
+    frame();
+    r.set_anchored_position({300, 0});
+    EXPECT_FLOAT_EQ(r.transform().local_position().x, 300) << "a rect again";
+}
+
 TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
     UiRect& panel = rect(root(), "Panel", {300, 300});
     UiRect& point = rect(panel.object(), "Point", {100, 100});
