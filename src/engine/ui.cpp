@@ -1154,20 +1154,25 @@ SceneObject* handler_for(SceneObject* from, Member member) {
 // through Refs and each handler is called from a copy.
 void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
     SceneObject* o = target.get();
-    if (!o || !receives(*o)) return;
+    if (!o) return;
     // An object holds a graphic or two: they are listed on the stack, so a drag frame
     // allocates nothing unless a handler is called (it is called from a copy).
     constexpr std::size_t kFew = 4;
     std::array<Ref<UiGraphic>, kFew> few;
     std::vector<Ref<UiGraphic>> more;
     std::size_t count = 0;
+    bool handled = false;
     o->each_component<UiGraphic>([&](UiGraphic& g) {
         if (count < kFew)
             few[count] = Ref<UiGraphic>(g);
         else
             more.emplace_back(g);
         ++count;
+        handled = handled || static_cast<bool>(g.*member);
     });
+    // With no handler to call (most objects on a hover chain), whether the object takes
+    // events need not be asked: nothing would be sent either way.
+    if (!handled || !receives(*o)) return;
     bool ran = false;  // until a handler runs, nothing can change what was checked above
     for (std::size_t i = 0; i < count; ++i) {
         UiGraphic* g = (i < kFew ? few[i] : more[i - kFew]).get();
