@@ -55,7 +55,7 @@ void CursorQVD::update() {
             a->set_bool("Click", false);
     }
 
-    if (engine::AnimationController* p_anim = parent.get()) {
+    if (engine::AnimationController* p_anim = in.any_key_down() ? parent.get() : nullptr) {
         if (in.key_down("Z")) {
             p_anim->reset_trigger("show");
             p_anim->set_trigger("hide");
