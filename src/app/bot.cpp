@@ -43,11 +43,16 @@ std::string skill_help() {
            "wrong (0-1), hesitate (0-1), rub (per s, 0.2-30); e.g. average:speed=5,wrong=0.1";
 }
 
-// A screen element's centre in canvas pixels, or nullopt when it is not showing.
-// Whether shown_at() has a place for it, without working the place out.
-bool shown(const engine::SceneObject* o) {
+// Whether shown_at() has a place for it, without working the place out. `rect`: the object's
+// rect as found before, which spares the search while it lives (it lives on that object).
+bool shown(const engine::Ref<engine::SceneObject>& object,
+           const engine::Ref<engine::UiRect>& rect) {
+    if (const engine::UiRect* r = rect.get()) return r->object().active_in_hierarchy();
+    const engine::SceneObject* o = object.get();
     return o && o->active_in_hierarchy() && o->get_component<engine::UiRect>();
 }
+
+// A screen element's centre in canvas pixels, or nullopt when it is not showing.
 
 std::optional<engine::Vec2> shown_at(const engine::SceneObject* o) {
     if (!o || !o->active_in_hierarchy()) return std::nullopt;
@@ -156,6 +161,20 @@ void Bot::open_eyes() {
     for (int g = 0; g < 3; ++g)
         eyes_.grids[g] =
             find(fight + "/" + names::kPatternPanel + "/Grid_" + std::to_string(g + 1));
+    auto rect_of = [](const engine::Ref<engine::SceneObject>& o) {
+        return engine::Ref<engine::UiRect>(o ? o->get_component<engine::UiRect>() : nullptr);
+    };
+    auto pattern_of = [](const engine::Ref<engine::SceneObject>& o) {
+        return engine::Ref<DrawPattern>(o ? o->get_component<DrawPattern>() : nullptr);
+    };
+    eyes_.next_rect = rect_of(eyes_.next);
+    eyes_.retry_rect = rect_of(eyes_.retry);
+    eyes_.duel_pad_rect = rect_of(eyes_.duel_pad);
+    eyes_.menu_area_rect = rect_of(eyes_.menu_area);
+    eyes_.fight_area_rect = rect_of(eyes_.fight_area);
+    eyes_.menu_pattern = pattern_of(eyes_.menu_grid);
+    for (int g = 0; g < 3; ++g)
+        eyes_.patterns[g] = pattern_of(eyes_.grids[g]);
     for (int i = 0; i < 9; ++i) {
         const std::string dot = "/Dot_" + std::to_string(i + 1);
         eyes_.menu_dots[i] = find(menu + "/" + names::kMenuDrawArea + dot);
@@ -166,24 +185,30 @@ void Bot::open_eyes() {
 // What the screen shows now, and for a trace, the code to trace: the menu's unlock grid, or
 // the prompt's live grid (drawn, lit, not yet done).
 Bot::Screen Bot::look(std::string& code) const {
-    if (shown(eyes_.next.get())) return Screen::Won;
-    if (shown(eyes_.retry.get())) return Screen::Lost;
-    if (shown(eyes_.duel_pad.get())) return Screen::Duel;
-    auto drawn = [](const engine::SceneObject* grid) -> const DrawPattern* {
-        const auto* d = grid ? grid->get_component<DrawPattern>() : nullptr;
-        if (!d || !grid->active_in_hierarchy() || !d->currentTrail) return nullptr;
+    if (shown(eyes_.next, eyes_.next_rect)) return Screen::Won;
+    if (shown(eyes_.retry, eyes_.retry_rect)) return Screen::Lost;
+    if (shown(eyes_.duel_pad, eyes_.duel_pad_rect)) return Screen::Duel;
+    auto drawn = [](const engine::Ref<engine::SceneObject>& grid_ref,
+                    const engine::Ref<DrawPattern>& pattern) -> const DrawPattern* {
+        const DrawPattern* d = pattern.get();
+        if (!d) {
+            const engine::SceneObject* grid = grid_ref.get();
+            d = grid ? grid->get_component<DrawPattern>() : nullptr;
+        }
+        // Either way the pattern is on the grid.
+        if (!d || !d->object().active_in_hierarchy() || !d->currentTrail) return nullptr;
         if (d->canvasGroup && d->canvasGroup->alpha < 0.9f) return nullptr;
         return d;
     };
-    if (shown(eyes_.menu_area.get())) {
-        const DrawPattern* d = drawn(eyes_.menu_grid.get());
+    if (shown(eyes_.menu_area, eyes_.menu_area_rect)) {
+        const DrawPattern* d = drawn(eyes_.menu_grid, eyes_.menu_pattern);
         if (!d) return Screen::Other;
         code = d->pattern;
         return Screen::Menu;
     }
-    if (shown(eyes_.fight_area.get())) {
-        for (const auto& grid : eyes_.grids) {
-            const DrawPattern* d = drawn(grid.get());
+    if (shown(eyes_.fight_area, eyes_.fight_area_rect)) {
+        for (int g = 0; g < 3; ++g) {
+            const DrawPattern* d = drawn(eyes_.grids[g], eyes_.patterns[g]);
             if (!d) continue;
             if (d->DonePanel && d->DonePanel->active_self()) continue;
             code = d->pattern;

@@ -14,9 +14,12 @@
 #include "engine/math.hpp"
 #include "engine/random.hpp"
 
+class DrawPattern;
+
 namespace engine {
 class SceneObject;
-}
+class UiRect;
+}  // namespace engine
 
 namespace app {
 
@@ -69,6 +72,12 @@ private:
             fight_area, timer, times_up;
         engine::Ref<engine::SceneObject> grids[3];
         engine::Ref<engine::SceneObject> menu_dots[9], fight_dots[9];
+        // What it looks at every frame, found with the objects: whether a screen shows asks
+        // for the object's rect, and a grid's code for its pattern.
+        engine::Ref<engine::UiRect> next_rect, retry_rect, duel_pad_rect, menu_area_rect,
+            fight_area_rect;
+        engine::Ref<DrawPattern> menu_pattern;
+        engine::Ref<DrawPattern> patterns[3];
     };
     void open_eyes();
 

@@ -61,6 +61,8 @@ public:
     const Touch& touch(int i) const { return touches_[static_cast<std::size_t>(i)]; }
     const std::vector<Touch>& touches() const { return touches_; }
     bool key_down(std::string_view name) const;
+    // Whether any key went down in this frame: readers of a few keys skip asking for each.
+    bool any_key_down() const { return !keys_down_.empty(); }
     bool key_held(std::string_view name) const;
     bool key_up(std::string_view name) const;
     bool quit_requested() const { return quit_; }

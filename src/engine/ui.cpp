@@ -412,8 +412,7 @@ bool Canvas::HitRect::catches(Vec2 p) const {
     return local.x >= lo.x && local.x <= hi.x && local.y >= lo.y && local.y <= hi.y;
 }
 
-void Canvas::place_hit(HitRect& h) const {
-    const UiRect* r = h.graphic->rect();
+void Canvas::place_matrix(HitRect& h) const {
     const Mat4 m = canvas_matrix(*h.transform);
     const Vec3 o = m.transform_point({0, 0, 0});
     const Vec3 ex = m.transform_vector({1, 0, 0});
@@ -422,8 +421,10 @@ void Canvas::place_hit(HitRect& h) const {
     h.ex = xy(ex);
     h.ey = xy(ey);
     h.det = ex.x * ey.y - ex.y * ey.x;
-    r->local_bounds(h.lo, h.hi);
     h.can_hit = !(std::fabs(h.det) < 1e-12f);
+}
+
+void Canvas::place_box(HitRect& h) {
     // A box around the rect rejects most points with four compares. It is kept only where
     // rounding cannot make it disagree with the exact test: finite, and not so sheared that
     // the solve above magnifies rounding beyond the box's margin.
@@ -450,6 +451,25 @@ void Canvas::place_hit(HitRect& h) const {
     }
 }
 
+void Canvas::settle(HitRect& h) const {
+    if (h.moved) place_matrix(h);
+    if (h.resized) {
+        Vec2 lo, hi;
+        h.rect->local_bounds(lo, hi);
+        // Bit for bit: the same bounds on an unmoved rect leave its box as it is.
+        const bool same =
+            std::memcmp(&lo, &h.lo, sizeof lo) == 0 && std::memcmp(&hi, &h.hi, sizeof hi) == 0;
+        h.lo = lo;
+        h.hi = hi;
+        if (same && !h.moved) {
+            h.resized = false;
+            return;
+        }
+    }
+    place_box(h);
+    h.moved = h.resized = false;
+}
+
 namespace {
 
 // What a component is to the hit list, asked once per class: a walk of every object's
@@ -474,7 +494,7 @@ std::uint8_t hit_kind(Component& c) {
 }  // namespace
 
 void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
-                      std::uint64_t since) const {
+                      std::size_t old_first, std::uint64_t since) const {
     const SceneObject& o = t.object();
     if (o.is_destroyed() || !o.active_in_hierarchy()) return;
     // What groups_block_raycasts() says, carried down the walk; a nested canvas is left to
@@ -489,70 +509,165 @@ void Canvas::add_hits(const Transform& t, bool blocks_above, std::int64_t old,
         graphics = graphics || (kind & kGraphic);
     }
     const std::size_t node = hit_nodes_.size();
-    const auto first = static_cast<std::uint32_t>(hit_rects_.size());
-    hit_nodes_.push_back({&t, 0, first, 0, blocks});
+    const std::size_t first = hit_rects_.size();
+    hit_nodes_.push_back({&t, 0, 0, 0, blocks});
     if (blocks && graphics)
         for (const auto& up : o.components()) {
             if (!(hit_kind(*up) & kGraphic) || !up->is_active_and_enabled()) continue;
             auto& g = static_cast<UiGraphic&>(*up);
-            if (!g.raycast_target() || !g.rect()) continue;
+            const UiRect* r = g.raycast_target() ? g.rect() : nullptr;
+            if (!r) continue;
+            // Placed when a hit test first reaches it.
             HitRect& h = hit_rects_.emplace_back();
             h.graphic = &g;
+            h.rect = r;
             h.transform = &t;
-            place_hit(h);
         }
+    const auto own = static_cast<std::uint32_t>(hit_rects_.size() - first);
     // Below a node that changed shape, the subtrees that did not are taken from the old list
     // as they were; their blocking is this node's, so it must not have changed either.
     if (old >= 0 && old_nodes_[static_cast<std::size_t>(old)].blocks != blocks) old = -1;
-    const std::size_t old_end = old >= 0 ? old_nodes_[static_cast<std::size_t>(old)].end : 0;
-    std::size_t cursor = old >= 0 ? static_cast<std::size_t>(old) + 1 : 0;
-    for (const Transform* c : t.children()) {
-        if (old < 0) {
-            add_hits(*c, blocks, -1, since);
-            continue;
-        }
-        // The child's old node, if it had one: children that did not change keep their order.
-        const bool same = !c->reshaped_below_since(since);
-        std::int64_t found = -1;
-        for (std::size_t k = same ? cursor : static_cast<std::size_t>(old) + 1; k < old_end;
-             k = old_nodes_[k].end)
-            if (old_nodes_[k].transform == c) {
-                found = static_cast<std::int64_t>(k);
-                break;
+    if (old < 0) {
+        for (const Transform* c : t.children())
+            add_hits(*c, blocks, -1, 0, since);
+    } else {
+        const auto at = static_cast<std::size_t>(old);
+        const std::size_t old_end = at + old_nodes_[at].size;
+        const std::size_t children_first = old_first + old_nodes_[at].own;
+        std::size_t cursor = at + 1, cursor_rect = children_first;
+        for (const Transform* c : t.children()) {
+            // The child's old node, if it had one: children that did not change keep their
+            // order, so the search for one goes on from the last found.
+            const bool same = !c->reshaped_below_since(since);
+            std::size_t k = same ? cursor : at + 1, k_rect = same ? cursor_rect : children_first;
+            for (; k < old_end && old_nodes_[k].transform != c; k += old_nodes_[k].size)
+                k_rect += old_nodes_[k].rects;
+            const bool found = k < old_end;
+            if (!same) {
+                // An object new here (made, or moved in, since) has nothing to take: its old
+                // node, if the address matches one, was another object's.
+                const bool take = found && !(c->own_reshape() > since);
+                add_hits(*c, blocks, take ? static_cast<std::int64_t>(k) : -1, k_rect, since);
+                continue;
             }
-        if (!same) {
-            // An object new here (made, or moved in, since) has nothing to take: its old node,
-            // if the address matches one, was another object's.
-            add_hits(*c, blocks, c->own_reshape() > since ? -1 : found, since);
-            continue;
+            if (!found) continue;  // switched off (or a canvas of its own), and still so
+            // Nodes count their subtree and its rects rather than pointing into the list, so
+            // an unchanged subtree is copied as it stands.
+            const HitNode& from = old_nodes_[k];
+            hit_nodes_.insert(hit_nodes_.end(), old_nodes_.begin() + static_cast<long>(k),
+                              old_nodes_.begin() + static_cast<long>(k + from.size));
+            hit_rects_.insert(hit_rects_.end(), old_rects_.begin() + static_cast<long>(k_rect),
+                              old_rects_.begin() + static_cast<long>(k_rect + from.rects));
+            cursor = k + from.size;
+            cursor_rect = k_rect + from.rects;
         }
-        if (found < 0) continue;  // nothing below it caught the pointer, and still nothing does
-        const HitNode& from = old_nodes_[static_cast<std::size_t>(found)];
-        cursor = from.end;
-        const auto node_shift = static_cast<std::int64_t>(hit_nodes_.size()) - found;
-        const auto rect_shift =
-            static_cast<std::int64_t>(hit_rects_.size()) - static_cast<std::int64_t>(from.first);
-        const std::uint32_t rects_end = from.last;
-        for (std::size_t k = static_cast<std::size_t>(found); k < from.end; ++k) {
-            HitNode n = old_nodes_[k];
-            n.end = static_cast<std::uint32_t>(n.end + node_shift);
-            n.first = static_cast<std::uint32_t>(n.first + rect_shift);
-            n.last = static_cast<std::uint32_t>(n.last + rect_shift);
-            hit_nodes_.push_back(n);
-        }
-        hit_rects_.insert(hit_rects_.end(), old_rects_.begin() + from.first,
-                          old_rects_.begin() + rects_end);
     }
-    // Nothing below catches the pointer: the node need not be watched.
-    if (hit_rects_.size() == first) {
-        hit_nodes_.resize(node);
-        return;
-    }
-    hit_nodes_[node].end = static_cast<std::uint32_t>(hit_nodes_.size());
-    hit_nodes_[node].last = static_cast<std::uint32_t>(hit_rects_.size());
+    // Nodes holding nothing that catches the pointer are kept too: when something below them
+    // changes shape, what did not change is copied rather than walked again.
+    HitNode& n = hit_nodes_[node];
+    n.size = static_cast<std::uint32_t>(hit_nodes_.size() - node);
+    n.rects = static_cast<std::uint32_t>(hit_rects_.size() - first);
+    n.own = own;
 }
 
-const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
+namespace {
+
+// Puts `from` in place of the `count` elements of `v` at `at`.
+template <class T>
+void splice(std::vector<T>& v, std::size_t at, std::size_t count, const std::vector<T>& from) {
+    const auto pos = v.begin() + static_cast<long>(at);
+    const std::size_t common = std::min(count, from.size());
+    std::copy(from.begin(), from.begin() + static_cast<long>(common), pos);
+    if (count > from.size())
+        v.erase(pos + static_cast<long>(common), pos + static_cast<long>(count));
+    else
+        v.insert(pos + static_cast<long>(common), from.begin() + static_cast<long>(common),
+                 from.end());
+}
+
+}  // namespace
+
+Canvas::Span Canvas::rebuild(std::size_t i, std::size_t r, Span was, const Transform& t,
+                             bool blocks_above, bool reuse, std::uint64_t since) const {
+    old_nodes_.assign(hit_nodes_.begin() + static_cast<long>(i),
+                      hit_nodes_.begin() + static_cast<long>(i + was.nodes));
+    old_rects_.assign(hit_rects_.begin() + static_cast<long>(r),
+                      hit_rects_.begin() + static_cast<long>(r + was.rects));
+    // add_hits() writes to the list: it gets an empty one while the whole is put aside.
+    hit_nodes_.swap(spare_nodes_);
+    hit_rects_.swap(spare_rects_);
+    hit_nodes_.clear();
+    hit_rects_.clear();
+    add_hits(t, blocks_above, reuse && was.nodes > 0 ? 0 : -1, 0, since);
+    hit_nodes_.swap(spare_nodes_);
+    hit_rects_.swap(spare_rects_);
+    splice(hit_nodes_, i, was.nodes, spare_nodes_);
+    splice(hit_rects_, r, was.rects, spare_rects_);
+    return {spare_nodes_.size(), spare_rects_.size()};
+}
+
+Canvas::Span Canvas::reshape_below(std::size_t i, std::size_t r, bool blocks_above,
+                                   std::uint64_t since) const {
+    const Transform& t = *hit_nodes_[i].transform;
+    const bool blocks = hit_nodes_[i].blocks;
+    const Span was{hit_nodes_[i].size, hit_nodes_[i].rects};
+    std::size_t end = i + was.nodes;
+    // The children must still stand in their nodes' order: a child without a node where it
+    // stands (switched off, or new) must have none further on either, or children were
+    // reordered and the subtree is made again, taking what it can. Nodes of children that
+    // went away are left at the end, or come before a child that still has its node, which
+    // counts as a reorder; they are only compared, never followed, as their objects may be
+    // gone too.
+    {
+        std::size_t ci = i + 1;
+        for (const Transform* c : t.children()) {
+            if (ci < end && hit_nodes_[ci].transform == c) {
+                ci += hit_nodes_[ci].size;
+                continue;
+            }
+            for (std::size_t k = ci; k < end; k += hit_nodes_[k].size)
+                if (hit_nodes_[k].transform == c)
+                    return rebuild(i, r, was, t, blocks_above, true, since);
+        }
+    }
+    std::size_t ci = i + 1, cr = r + hit_nodes_[i].own;
+    std::size_t rects_end = r + was.rects;
+    for (const Transform* c : t.children()) {
+        const bool has_node = ci < end && hit_nodes_[ci].transform == c;
+        if (!c->reshaped_below_since(since)) {
+            if (has_node) {
+                cr += hit_nodes_[ci].rects;
+                ci += hit_nodes_[ci].size;
+            }
+            continue;  // without a node: switched off (or a canvas of its own), and still so
+        }
+        const Span before = has_node ? Span{hit_nodes_[ci].size, hit_nodes_[ci].rects} : Span{};
+        // An object that changed shape itself is walked afresh (it may be another object at
+        // the same address); one changed only below keeps what did not change.
+        const Span now = has_node && !(c->own_reshape() > since)
+                             ? reshape_below(ci, cr, blocks, since)
+                             : rebuild(ci, cr, before, *c, blocks, false, since);
+        end = end + now.nodes - before.nodes;
+        rects_end = rects_end + now.rects - before.rects;
+        ci += now.nodes;
+        cr += now.rects;
+    }
+    // What is left belonged to children that went away.
+    if (ci < end) {
+        hit_nodes_.erase(hit_nodes_.begin() + static_cast<long>(ci),
+                         hit_nodes_.begin() + static_cast<long>(end));
+        hit_rects_.erase(hit_rects_.begin() + static_cast<long>(cr),
+                         hit_rects_.begin() + static_cast<long>(rects_end));
+        end = ci;
+        rects_end = cr;
+    }
+    HitNode& n = hit_nodes_[i];
+    n.size = static_cast<std::uint32_t>(end - i);
+    n.rects = static_cast<std::uint32_t>(rects_end - r);
+    return {n.size, n.rects};
+}
+
+std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     const Scene& s = scene();
     const Transform& root = transform();
     // The tree below changed shape, or the objects above did (their groups count): the list
@@ -563,30 +678,29 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
         anew = up->own_reshape() > since;
     if (anew || root.reshaped_below_since(since)) {
         // Only the subtrees that changed shape are walked again (all of them when the objects
-        // above changed); what the others hold is copied, and placed again below if it moved
+        // above changed), in place; the rest stays, and is placed again below if it moved
         // meanwhile.
         hit_stamp_ = Transform::read_stamp();
-        old_rects_.swap(hit_rects_);
-        old_nodes_.swap(hit_nodes_);
-        hit_rects_.clear();
-        hit_nodes_.clear();
-        const SceneObject* above = object().parent();
-        const bool keep = !anew && !old_nodes_.empty() && old_nodes_[0].transform == &root;
-        add_hits(root, !above || groups_block_raycasts(*above), keep ? 0 : -1, since);
-        hit_scene_ = &s;
-        if (!keep) {
-            hit_sizes_ = UiRect::size_epoch_;
-            return hit_rects_;
+        const bool have = !hit_nodes_.empty() && hit_nodes_[0].transform == &root;
+        if (anew) {
+            const SceneObject* above = object().parent();
+            root_blocks_above_ = !above || groups_block_raycasts(*above);
         }
+        if (!anew && have && !(root.own_reshape() > since)) {
+            reshape_below(0, 0, root_blocks_above_, since);
+        } else {
+            const Span all{hit_nodes_.size(), hit_rects_.size()};
+            rebuild(0, 0, all, root, root_blocks_above_, !anew && have, since);
+        }
+        hit_scene_ = &s;
         refresh_hits(since);
     }
-    // A size or a pivot changed somewhere: every rect is placed again, the list stays.
+    // A size or a pivot changed somewhere: every rect's bounds are asked again, and those
+    // that changed get a new box.
     if (hit_sizes_ != UiRect::size_epoch_) {
-        hit_stamp_ = Transform::read_stamp();
         for (HitRect& h : hit_rects_)
-            place_hit(h);
+            h.resized = true;
         hit_sizes_ = UiRect::size_epoch_;
-        return hit_rects_;
     }
     if (!root.changed_below_since(hit_stamp_)) return hit_rects_;
     hit_stamp_ = Transform::read_stamp();
@@ -595,37 +709,46 @@ const std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
 }
 
 void Canvas::refresh_hits(std::uint64_t since) const {
-    // Only placements moved: the rects below each moved transform are placed again. The
-    // root's own placement does not count, as hits are worked out in its space.
+    // Only placements moved: the rects below each moved transform are to be placed again.
+    // The root's own placement does not count, as hits are worked out in its space.
     const Transform& root = transform();
-    std::size_t i = 0;
+    std::size_t i = 0, r = 0;
     while (i < hit_nodes_.size()) {
         const HitNode& n = hit_nodes_[i];
-        if (!n.transform->changed_below_since(since)) {
-            i = n.end;
+        if (n.rects == 0 || !n.transform->changed_below_since(since)) {
+            i += n.size;
+            r += n.rects;
         } else if (n.transform != &root && n.transform->own_stamp() > since) {
-            for (std::uint32_t k = n.first; k < n.last; ++k)
-                place_hit(hit_rects_[k]);
-            i = n.end;
+            for (std::size_t k = r; k < r + n.rects; ++k)
+                hit_rects_[k].moved = true;
+            i += n.size;
+            r += n.rects;
         } else {
             ++i;
+            r += n.own;
         }
     }
 }
 
 UiGraphic* Canvas::hit_at_local(Vec2 p) const {
-    const std::vector<HitRect>& hits = hit_rects();
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+    std::vector<HitRect>& hits = hit_rects();
+    // Topmost first; a rect moved since the last test is placed as the walk reaches it, so
+    // the rects below the one hit wait until a test needs them.
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+        if (it->moved || it->resized) settle(*it);
         if (it->catches(p)) return it->graphic;
+    }
     return nullptr;
 }
 
 std::vector<UiGraphic*> Canvas::raycast_canvas(Vec2 canvas_point) const {
     std::vector<UiGraphic*> hits;
     const Vec2 p = canvas_to_local(canvas_point);
-    const std::vector<HitRect>& all = hit_rects();
-    for (auto it = all.rbegin(); it != all.rend(); ++it)
+    std::vector<HitRect>& all = hit_rects();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        if (it->moved || it->resized) settle(*it);
         if (it->catches(p)) hits.push_back(it->graphic);
+    }
     return hits;
 }
 
@@ -659,11 +782,15 @@ Canvas* UiRect::canvas() const {
 }
 
 UiRect* UiRect::parent_rect() const {
-    const std::uint64_t structure = scene().structure_version();
-    if (parent_structure_ != structure) {
-        SceneObject* p = object().parent();
-        parent_ = p ? p->get_component<UiRect>() : nullptr;
-        parent_structure_ = structure;
+    // Which rect the parent object holds changes only with a change of shape here (a move to
+    // another parent) or on the parent (a component added, removed or switched).
+    const Transform& t = transform();
+    const Transform* up = t.parent();
+    const ParentKey key{up, t.own_reshape(), up ? up->own_reshape() : 0};
+    if (!parent_known_ || !(key == parent_key_)) {
+        parent_ = up ? up->object().get_component<UiRect>() : nullptr;
+        parent_key_ = key;
+        parent_known_ = true;
     }
     return parent_;
 }
@@ -674,8 +801,9 @@ void UiRect::parent_frame(Vec2& min, Vec2& size) const {
         min = size = {};
         return;
     }
-    min = p->local_min();
+    // local_min() from the one size asked for.
     size = p->rect_size();
+    min = mul(size, p->pivot_) * -1.0f;
     if (!in_safe_area_) return;
     if (const Canvas* c = canvas()) {
         const SafeInsets in = c->safe_insets();
@@ -699,11 +827,29 @@ void UiRect::set_in_safe_area(bool on) {
 
 Vec2 UiRect::rect_size() const {
     const std::uint64_t structure = scene().structure_version();
-    if (size_structure_ != structure || size_at_epoch_ != size_epoch_) {
-        size_ = mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
-        size_structure_ = structure;
-        size_at_epoch_ = size_epoch_;
+    if (size_known_ && size_structure_ == structure && size_at_epoch_ == size_epoch_) return size_;
+    // Some size or the tree changed somewhere since: this size stands unless its own inputs,
+    // its parent rect or that rect's size changed. A rect in the safe area hangs on its
+    // canvas as well and is worked out again.
+    const UiRect* p = parent_rect();
+    std::uint64_t parent_version = 0;
+    if (p) {
+        p->rect_size();
+        parent_version = p->size_version_;
     }
+    if (!size_known_ || in_safe_area_ || p != size_parent_ ||
+        parent_version != size_parent_version_) {
+        const Vec2 size = mul(anchor_max_ - anchor_min_, parent_size()) + size_delta_;
+        // Bit for bit: only a new value moves the version the rects below compare.
+        if (!size_known_ || std::memcmp(&size, &size_, sizeof size) != 0)
+            size_version_ = ++size_versions_;
+        size_ = size;
+        size_known_ = true;
+        size_parent_ = p;
+        size_parent_version_ = parent_version;
+    }
+    size_structure_ = structure;
+    size_at_epoch_ = size_epoch_;
     return size_;
 }
 
@@ -759,8 +905,19 @@ bool UiRect::layout_holds() const {
     return true;
 }
 
+bool UiRect::holds_canvas() const {
+    // Components come and go only with a change of shape of the object.
+    const std::uint64_t shape = transform().own_reshape();
+    if (!holds_canvas_known_ || holds_canvas_shape_ != shape) {
+        holds_canvas_ = get_component<Canvas>() != nullptr;
+        holds_canvas_shape_ = shape;
+        holds_canvas_known_ = true;
+    }
+    return holds_canvas_;
+}
+
 void UiRect::apply_layout() {
-    if (!get_component<Canvas>()) {
+    if (!holds_canvas()) {
         Vec2 ref = reference_point();
         Vec2 pos = ref + anchored_position_;
         Transform& t = transform();
@@ -997,26 +1154,33 @@ SceneObject* handler_for(SceneObject* from, Member member) {
 // through Refs and each handler is called from a copy.
 void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
     SceneObject* o = target.get();
-    if (!o || !receives(*o)) return;
+    if (!o) return;
     // An object holds a graphic or two: they are listed on the stack, so a drag frame
     // allocates nothing unless a handler is called (it is called from a copy).
     constexpr std::size_t kFew = 4;
     std::array<Ref<UiGraphic>, kFew> few;
     std::vector<Ref<UiGraphic>> more;
     std::size_t count = 0;
+    bool handled = false;
     o->each_component<UiGraphic>([&](UiGraphic& g) {
         if (count < kFew)
             few[count] = Ref<UiGraphic>(g);
         else
             more.emplace_back(g);
         ++count;
+        handled = handled || static_cast<bool>(g.*member);
     });
+    // With no handler to call (most objects on a hover chain), whether the object takes
+    // events need not be asked: nothing would be sent either way.
+    if (!handled || !receives(*o)) return;
+    bool ran = false;  // until a handler runs, nothing can change what was checked above
     for (std::size_t i = 0; i < count; ++i) {
         UiGraphic* g = (i < kFew ? few[i] : more[i - kFew]).get();
         SceneObject* owner = target.get();
-        if (!g || !owner || !receives(*owner) || !g->is_active_and_enabled()) continue;
+        if (!g || !owner || (ran && !receives(*owner)) || !g->is_active_and_enabled()) continue;
         if (!(g->*member)) continue;
         PointerHandler fn = g->*member;
+        ran = true;
         fn(event);
     }
 }

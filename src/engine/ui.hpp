@@ -27,6 +27,7 @@ namespace engine {
 
 class Canvas;
 class UiGraphic;
+class UiRect;
 
 // Where the canvas sits in the world: `origin` is the world point of the canvas centre, `right`
 // and `up` the world directions of canvas +x and +y, `units_per_pixel` the world size of one
@@ -149,11 +150,12 @@ public:
 private:
     // What catches the pointer, kept between hit tests: the rects of the graphics that can,
     // in draw order, each with the mapping of canvas-local points into its own space. Made
-    // again when the canvas's tree (or what lies above it) changed shape or a flag changed;
-    // every rect is placed again when a size changed; when only placements changed, just the
-    // rects below a moved transform are.
+    // again where the canvas's tree (or what lies above it) changed shape or a flag changed;
+    // a rect below a moved transform is placed again, and one whose size may have changed
+    // asks for its bounds again, when a hit test next reaches it.
     struct HitRect {
         UiGraphic* graphic = nullptr;
+        const UiRect* rect = nullptr;
         const Transform* transform = nullptr;
         Vec2 origin, ex, ey;  // the rect's local axes in canvas-local space
         float det = 0;
@@ -161,26 +163,46 @@ private:
         Vec2 box_lo, box_hi;  // canvas-local bounds, a little wider; unused unless `boxed`
         bool can_hit = false;
         bool boxed = false;
+        bool moved = true;    // the mapping is to be worked out again
+        bool resized = true;  // the bounds are to be asked again
         bool catches(Vec2 p) const;
     };
-    // The transforms on the way to those rects, depth first: `end` is the index past the
-    // node's subtree, [first, last) the rects of its subtree.
+    // The transforms on the way to those rects and beside them, depth first: `size` nodes
+    // make up the node's subtree, holding `rects` rects, `own` of them on the node itself
+    // (before its children's).
     struct HitNode {
         const Transform* transform = nullptr;
-        std::uint32_t end = 0, first = 0, last = 0;
+        std::uint32_t size = 0, rects = 0, own = 0;
         bool blocks = true;  // whether the groups down to here let rects catch the pointer
     };
-    const std::vector<HitRect>& hit_rects() const;
-    // Adds t's subtree; `old`: t's node in the old list, whose unchanged subtrees are copied
-    // (-1: none, walk it all).
-    void add_hits(const Transform& t, bool blocks_above, std::int64_t old,
+    // The list as of now; rects marked moved or resized are settled before they are read.
+    std::vector<HitRect>& hit_rects() const;
+    // Adds t's subtree; `old`: t's node in the old list and `old_first` the index of its first
+    // rect there, whose unchanged subtrees are copied (-1: none, walk it all).
+    void add_hits(const Transform& t, bool blocks_above, std::int64_t old, std::size_t old_first,
                   std::uint64_t since) const;
+    // How many nodes and rects a subtree holds in the list.
+    struct Span {
+        std::size_t nodes = 0, rects = 0;
+    };
+    // Brings the subtree of node i (rects from r), whose own object did not change shape, up
+    // to date where it changed below, in place; returns its new span.
+    Span reshape_below(std::size_t i, std::size_t r, bool blocks_above, std::uint64_t since) const;
+    // Makes t's subtree, which spans `was` from node i and rect r, again and puts it there;
+    // `reuse`: take what did not change from what is there now.
+    Span rebuild(std::size_t i, std::size_t r, Span was, const Transform& t, bool blocks_above,
+                 bool reuse, std::uint64_t since) const;
     void refresh_hits(std::uint64_t since) const;
-    void place_hit(HitRect& h) const;
+    void place_matrix(HitRect& h) const;
+    static void place_box(HitRect& h);
+    void settle(HitRect& h) const;
     mutable std::vector<HitRect> hit_rects_;
     mutable std::vector<HitNode> hit_nodes_;
-    mutable std::vector<HitRect> old_rects_;  // the list before it is made again
+    mutable std::vector<HitRect> old_rects_;  // a subtree's part before it is made again
     mutable std::vector<HitNode> old_nodes_;
+    mutable std::vector<HitRect> spare_rects_;  // the list while a part is made again
+    mutable std::vector<HitNode> spare_nodes_;
+    mutable bool root_blocks_above_ = true;  // whether the groups above the canvas block
     mutable std::uint64_t hit_sizes_ = 0, hit_stamp_ = 0;
     mutable const Scene* hit_scene_ = nullptr;
 
@@ -295,6 +317,10 @@ private:
     inline static std::uint64_t rects_removed_ = 1;
     void adopt_transform();
     void apply_layout();
+    // Whether the object holds a canvas, which places the root rect itself.
+    bool holds_canvas() const;
+    mutable bool holds_canvas_ = false, holds_canvas_known_ = false;
+    mutable std::uint64_t holds_canvas_shape_ = 0;
     Vec2 reference_point() const;
     // The part of the parent rect this rect lays out in: its lower-left corner in the parent's
     // local space and its size.
@@ -313,10 +339,26 @@ private:
     // The size and parent rect as last worked out. A size depends on every rect above it, so
     // any size-changing setter anywhere moves one shared count; the tree's shape moves the
     // scene's structure version.
-    void sizes_changed() { ++size_epoch_; }
+    void sizes_changed() {
+        ++size_epoch_;
+        size_known_ = false;
+    }
     inline static std::uint64_t size_epoch_ = 1;
     mutable Vec2 size_{};
-    mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0, parent_structure_ = 0;
+    mutable std::uint64_t size_structure_ = 0, size_at_epoch_ = 0;
+    struct ParentKey {
+        const Transform* parent = nullptr;
+        std::uint64_t own_reshape = 0, parent_reshape = 0;
+        bool operator==(const ParentKey&) const = default;
+    };
+    mutable ParentKey parent_key_{};
+    mutable bool parent_known_ = false;
+    // When the shared count moved, the size is worked out again only if the parent rect or
+    // its size changed: each size carries a version that moves when its value does.
+    mutable bool size_known_ = false;
+    mutable std::uint64_t size_version_ = 0, size_parent_version_ = 0;
+    mutable const UiRect* size_parent_ = nullptr;
+    inline static std::uint64_t size_versions_ = 0;
     mutable UiRect* parent_{};
     mutable Canvas* canvas_{};
     mutable std::uint64_t canvas_structure_ = 0;

@@ -1,5 +1,7 @@
 #include "presentation/CursorQVD.hpp"
 
+#include <cstring>
+
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
 
@@ -22,12 +24,27 @@ void CursorQVD::update() {
         canvas_ = object().get_component_in_parent<engine::Canvas>();
         canvas_structure_ = structure;
     }
-    if (const engine::Canvas* canvas = canvas_) {
-        const engine::Vec2 local = canvas->screen_to_canvas_local(p);
-        transform().set_position(
-            canvas->transform().world_matrix().transform_point({local.x, local.y, 0}));
-    } else {
-        transform().set_position({p.x, p.y, 0});
+    // The marker's place follows from the pointer, the canvas's fit and where the canvas and
+    // the marker's parents sit: with none of them changed since it was written, it stands.
+    const engine::Canvas* canvas = canvas_;
+    Placed now{p, {}, {}, canvas, 0, 0};
+    if (canvas) {
+        now.viewport = canvas->screen_viewport();
+        now.canvas_size = canvas->size();
+        now.canvas_chain = canvas->transform().chain_stamp();
+    }
+    now.own_chain = transform().chain_stamp();
+    if (!placed_known_ || std::memcmp(&now, &placed_, sizeof now) != 0) {
+        if (canvas) {
+            const engine::Vec2 local = canvas->screen_to_canvas_local(p);
+            transform().set_position(
+                canvas->transform().world_matrix().transform_point({local.x, local.y, 0}));
+        } else {
+            transform().set_position({p.x, p.y, 0});
+        }
+        now.own_chain = transform().chain_stamp();
+        placed_ = now;
+        placed_known_ = true;
     }
 
     if (engine::AnimationController* a = anim.get()) {
@@ -38,7 +55,7 @@ void CursorQVD::update() {
             a->set_bool("Click", false);
     }
 
-    if (engine::AnimationController* p_anim = parent.get()) {
+    if (engine::AnimationController* p_anim = in.any_key_down() ? parent.get() : nullptr) {
         if (in.key_down("Z")) {
             p_anim->reset_trigger("show");
             p_anim->set_trigger("hide");

@@ -23,4 +23,16 @@ private:
     engine::Ref<engine::AnimationController> anim;  // the marker's own
     const engine::Canvas* canvas_ = nullptr;
     std::uint64_t canvas_structure_ = 0;  // the structure version canvas_ was found at
+    // What the marker's place was last worked out from (compared bit for bit).
+    struct Placed {
+        engine::Vec2 pointer;
+        engine::PixelRect viewport;
+        engine::Vec2 canvas_size;
+        const engine::Canvas* canvas;
+        std::uint64_t canvas_chain, own_chain;  // chain stamps, the marker's after the write
+    };
+    static_assert(sizeof(Placed) == 8 * sizeof(float) + sizeof(void*) + 2 * sizeof(std::uint64_t),
+                  "no padding: compared as bytes");
+    Placed placed_{};
+    bool placed_known_ = false;
 };

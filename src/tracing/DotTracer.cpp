@@ -1,6 +1,7 @@
 #include "tracing/DotTracer.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "core/haptics.hpp"
 #include "core/pattern_code.hpp"
@@ -173,7 +174,8 @@ bool DotTracer::Precheck(int pos) const {
 
 void DotTracer::Highlight_Dot(int pos) {
     clear_hint();
-    engine::log_line("pos :", pos);
+    // The same line log_line writes, without a string stream for each hint.
+    engine::log("pos :" + std::to_string(pos));
     if (pos >= 0 && pos < static_cast<int>(currentpattern.size())) {
         const int k = currentpattern[static_cast<std::size_t>(pos)] - '0';
         if (!core::is_dot_index(k) || !Dots_Child[k]) return;
@@ -238,7 +240,8 @@ Vec3 DotTracer::finger_world_point(const Vec3& depth_of) const {
 }
 
 Vec3 DotTracer::on_area(const Vec3& world) const {
-    return transform().world_matrix().inverse_affine().transform_point(world);
+    // The transform keeps the inverse of its world matrix while nothing on its way moves.
+    return transform().inverse_transform_point(world);
 }
 
 Vec3 DotTracer::finger_on_area(const Vec3& depth_of) const {

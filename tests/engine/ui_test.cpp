@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,141 @@ TEST_F(UiLayoutTest, CanvasCornersFollowEveryChangeBetweenAsks) {
             scene.destroy(t->object());
         frame();
     }
+}
+
+// A rect's size worked out afresh up its chain of parent rects, the same sums in the same
+// order as a layout's.
+Vec2 fresh_size(const UiRect& r) {
+    const SceneObject* parent = r.object().parent();
+    const UiRect* above = parent ? parent->get_component<UiRect>() : nullptr;
+    Vec2 frame{};
+    if (above) {
+        frame = fresh_size(*above);
+        if (r.in_safe_area())
+            if (const Canvas* c = r.canvas()) {
+                const SafeInsets in = c->safe_insets();
+                frame = frame - Vec2{in.left + in.right, in.top + in.bottom};
+            }
+    }
+    const Vec2 span = r.anchor_max() - r.anchor_min();
+    return Vec2{span.x * frame.x, span.y * frame.y} + r.size_delta();
+}
+
+// Sizes are kept by each rect and worked out again only when something they hang on
+// changed: through random changes of every kind, asked in random order, each is what a
+// fresh sum up its parents gives, bit for bit.
+TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
+    std::mt19937 rng(11);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+    auto unit = [&] { return static_cast<float>(rng() % 1001) / 1000; };
+    std::vector<SceneObject*> objects{&root()};
+    int made = 0;
+    auto add = [&](bool with_rect) {
+        SceneObject& parent = *objects[pick(objects.size())];
+        SceneObject& o = scene.create_object("R" + std::to_string(made++), &parent);
+        if (with_rect)
+            o.add_component<UiRect>().set_anchors({unit() * 0.5f, unit() * 0.5f},
+                                                  {0.5f + unit() * 0.5f, 1});
+        objects.push_back(&o);
+    };
+    for (int i = 0; i < 24; ++i)
+        add(i % 6 != 5);  // now and then a plain object between rects
+    auto any_rect = [&]() -> UiRect* {
+        UiRect* r = objects[pick(objects.size())]->get_component<UiRect>();
+        return r && &r->object() != &root() ? r : nullptr;
+    };
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            if (UiRect* r = any_rect()) r->set_anchors({unit(), unit()}, {unit(), 1});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_anchor_min({unit(), unit()});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_anchor_max({unit(), unit()});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_size_delta({unit() * 300 - 100, unit() * 200});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_size({unit() * 500, unit() * 500});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_pivot({unit(), unit()});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_offsets({unit() * 50, 0}, {unit() * -50, -10});
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->stretch_to_parent();
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_in_safe_area(pick(2) == 0);
+        },
+        [&] {
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            SceneObject& to = *objects[pick(objects.size())];
+            if (&to != &o && !to.transform().is_child_of(o.transform()))
+                o.transform().set_parent(&to.transform(), pick(2) == 0);
+        },
+        [&] { add(true); },
+        [&] {
+            // A rect taken away or given to a plain object: the rects below change parent
+            // rect without moving.
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            if (UiRect* r = o.get_component<UiRect>()) {
+                scene.destroy(*r);
+                frame();
+            } else {
+                o.add_component<UiRect>().set_size_delta({unit() * 400, unit() * 400});
+            }
+        },
+        [&] {
+            if (objects.size() < 12) return;
+            SceneObject* gone = objects[1 + pick(objects.size() - 1)];
+            if (gone->transform().child_count() > 0) return;  // leaves only: the tree stays big
+            std::erase(objects, gone);
+            scene.destroy(*gone);
+            frame();
+        },
+        [&] {
+            canvas.set_screen_size({900 + unit() * 600, 1920});
+        },
+        [&] {
+            canvas.set_safe_insets({unit() * 80, unit() * 30, unit() * 60, unit() * 30});
+        },
+    };
+    for (int step = 0; step < 800; ++step) {
+        for (std::size_t n = pick(3) + 1; n > 0; --n)
+            changes[pick(changes.size())]();
+        if (pick(3) == 0) frame();
+        // Asked in a random order: a rect may be asked before or after its parents.
+        std::vector<SceneObject*> order = objects;
+        std::shuffle(order.begin(), order.end(), rng);
+        for (SceneObject* o : order)
+            if (const UiRect* r = o->get_component<UiRect>()) {
+                const Vec2 want = fresh_size(*r);
+                const Vec2 got = r->rect_size();
+                ASSERT_EQ(got.x, want.x) << o->name() << " at step " << step;
+                ASSERT_EQ(got.y, want.y) << o->name() << " at step " << step;
+            }
+    }
+}
+
+// A canvas places its own root rect: layout leaves that object where it is while the canvas
+// is on it, and places it again once the canvas is gone.
+TEST_F(UiLayoutTest, ARectIsLaidOutAsACanvasRootOnlyWhileItHoldsACanvas) {
+    UiRect& r = rect(root(), "Inner", {100, 100}, {100, 0});
+    EXPECT_FLOAT_EQ(r.transform().local_position().x, 100);
+    Canvas& c = r.object().add_component<Canvas>();
+    r.set_anchored_position({200, 0});
+    EXPECT_FLOAT_EQ(r.transform().local_position().x, 100) << "a canvas root";
+    scene.destroy(c);
+    frame();
+    r.set_anchored_position({300, 0});
+    EXPECT_FLOAT_EQ(r.transform().local_position().x, 300) << "a rect again";
 }
 
 TEST_F(UiLayoutTest, SetSizeGivesThatSizeUnderAnyAnchors) {
@@ -779,6 +915,16 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
              holder.transform().set_local_position({0, -500, 0});
          },
          "Under"},
+        {"its parent given a rect it stretches over",
+         [](UiFixture& f, UiImage&, UiImage& o) {
+             SceneObject& holder = f.scene.create_object("Holder", &f.root());
+             o.transform().set_parent(&holder.transform(), false);
+             o.rect()->set_anchors({0, 0}, {1, 1});
+             o.rect()->set_size_delta({-50, -50});  // nothing in a parent of no size
+             f.move({2, 0});
+             holder.add_component<UiRect>();  // 100 x 100: the image grows to 50 x 50
+         },
+         "Over"},
         {"no longer a raycast target",
          [](UiFixture&, UiImage&, UiImage& o) { o.set_raycast_target(false); }, "Under"},
         {"a group lets the pointer through",
@@ -875,6 +1021,135 @@ TEST_F(UiEventTest, TheHitFollowsEveryChangeToTheTreeBetweenFrames) {
         move({0, 800});
         take();
     }
+}
+
+// What catches the pointer, worked out afresh from the tree: every graphic in draw order,
+// topmost first, that is a raycast target under groups that all block and holds the point.
+std::vector<UiGraphic*> fresh_raycast(const Canvas& canvas, Vec2 point) {
+    std::vector<UiGraphic*> out;
+    const std::vector<UiGraphic*> all = canvas.graphics_in_draw_order();
+    for (auto it = all.rbegin(); it != all.rend(); ++it) {
+        UiGraphic* g = *it;
+        if (g->raycast_target() && g->rect() && groups_block_raycasts(g->object()) &&
+            g->rect()->contains_canvas_point(point))
+            out.push_back(g);
+    }
+    return out;
+}
+
+// The canvas keeps what catches the pointer between hit tests and places rects again only
+// when a test reaches them: after every run of random changes, of every kind that reaches
+// the list by a different path, its answers are those of a fresh walk.
+TEST_F(UiEventTest, AKeptHitListAnswersAsAFreshWalkThroughRandomChanges) {
+    std::mt19937 rng(7);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto coord = [&](float range) { return static_cast<float>(pick(2001) - 1000) * range / 1000; };
+    std::vector<SceneObject*> panels, images;
+    int made = 0;
+    auto add_image = [&](SceneObject& parent) {
+        UiRect& r =
+            rect(parent, "Image" + std::to_string(made++), {200, 150}, {coord(400), coord(600)});
+        r.object().add_component<UiImage>();
+        images.push_back(&r.object());
+    };
+    for (int p = 0; p < 4; ++p) {
+        UiRect& panel = rect(root(), "Panel" + std::to_string(p), {900, 1400});
+        panels.push_back(&panel.object());
+        for (int i = 0; i < 4; ++i)
+            add_image(panel.object());
+    }
+    add_image(*images[1]);  // an image inside an image
+    const std::vector<std::function<void()>> changes = {
+        [&] {
+            images[pick(images.size())]->get_component<UiRect>()->set_anchored_position(
+                {coord(400), coord(600)});
+        },
+        [&] {
+            images[pick(images.size())]->transform().set_local_scale(
+                {0.5f + coord(1.5f), 1 + coord(0.5f), 1});
+        },
+        [&] {
+            panels[pick(panels.size())]->transform().set_local_euler_angles({0, 0, coord(90)});
+        },
+        [&] {
+            images[pick(images.size())]->get_component<UiRect>()->set_size(
+                {100 + coord(100), 100 + coord(100)});
+        },
+        [&] {
+            panels[pick(panels.size())]->get_component<UiRect>()->set_pivot(
+                {0.5f + coord(0.5f), 0.5f + coord(0.5f)});
+        },
+        [&] {
+            images[pick(images.size())]->get_component<UiRect>()->set_anchors(
+                {0, 0}, {0.2f + coord(0.2f), 0.3f});
+        },
+        [&] {
+            SceneObject& o = *(pick(2) ? images[pick(images.size())] : panels[pick(panels.size())]);
+            o.set_active(pick(4) != 0);  // on more often than off: most points hit
+        },
+        [&] {
+            UiImage& g = *images[pick(images.size())]->get_component<UiImage>();
+            g.set_enabled(pick(4) != 0);
+        },
+        [&] {
+            UiImage& g = *images[pick(images.size())]->get_component<UiImage>();
+            g.set_raycast_target(pick(4) != 0);
+        },
+        [&] {
+            SceneObject& o = *panels[pick(panels.size())];
+            UiGroup* g = o.get_component<UiGroup>();
+            if (!g) g = &o.add_component<UiGroup>();
+            g->set_blocks_raycasts(pick(4) != 0);
+        },
+        [&] {
+            SceneObject& o = *images[pick(images.size())];
+            if (UiGroup* g = o.get_component<UiGroup>())
+                g->set_enabled(!g->enabled());
+            else
+                o.add_component<UiGroup>().set_blocks_raycasts(false);
+        },
+        [&] {
+            SceneObject& o = *images[pick(images.size())];
+            SceneObject& to =
+                *(pick(3) ? panels[pick(panels.size())] : images[pick(images.size())]);
+            if (&to != &o && !to.transform().is_child_of(o.transform()))
+                o.transform().set_parent(&to.transform(), pick(2) == 0);
+        },
+        [&] { images[pick(images.size())]->transform().set_as_first_sibling(); },
+        [&] { panels[pick(panels.size())]->transform().set_as_last_sibling(); },
+        [&] { add_image(*panels[pick(panels.size())]); },
+        [&] {
+            if (images.size() < 8) return;
+            const std::size_t i = static_cast<std::size_t>(pick(images.size()));
+            SceneObject* gone = images[i];
+            // Its children go with it.
+            std::erase_if(images, [&](SceneObject* o) {
+                return o == gone || o->transform().is_child_of(gone->transform());
+            });
+            scene.destroy(*gone);
+            frame();
+        },
+    };
+    int compared = 0;
+    for (int step = 0; step < 600; ++step) {
+        for (int n = pick(3) + 1; n > 0; --n)
+            changes[static_cast<std::size_t>(pick(static_cast<int>(changes.size())))]();
+        if (pick(4) == 0) frame();
+        for (int q = 0; q < 4; ++q) {
+            const Vec2 point{540 + coord(450), 960 + coord(700)};
+            const std::vector<UiGraphic*> want = fresh_raycast(canvas, point);
+            // The first answer stops at the topmost hit, leaving the rects below unplaced
+            // for the next.
+            if (pick(2)) {
+                UiGraphic* top = canvas.raycast_top(canvas.canvas_to_screen(point));
+                ASSERT_EQ(top, want.empty() ? nullptr : want.front()) << "step " << step;
+            } else {
+                ASSERT_EQ(canvas.raycast_canvas(point), want) << "step " << step;
+            }
+            compared += !want.empty();
+        }
+    }
+    EXPECT_GT(compared, 150) << "too few points fell on something to tell";
 }
 
 TEST_F(UiEventTest, HigherSortOrderCanvasIsOnTop) {

@@ -2,6 +2,8 @@
 // scenes, and where the game places them, in the game world itself.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <set>
 #include <string>
@@ -248,6 +250,61 @@ TEST(CursorQVDTest, SitsUnderThePointerAndHoldsClickWhilePressed) {
     in.pointer_up_at({320, 750});
     s.loop.step();
     EXPECT_FALSE(s.marker->get_bool("Click")) << "in the frame of the release";
+}
+
+// The marker writes its place only when something it is worked out from changed: with the
+// pointer still, each kind of change between frames must still bring it under the pointer.
+TEST(CursorQVDTest, AStillPointerKeepsTheMarkerUnderItThroughEveryChange) {
+    struct Change {
+        const char* what;
+        std::function<void(MarkerScene&)> change;
+    };
+    const Change cases[] = {
+        {"nothing", [](MarkerScene&) {}},
+        {"the canvas moved",
+         [](MarkerScene& s) {
+             s.cursor->parent()->transform().set_position({30, -40, 5});
+         }},
+        {"the canvas scaled",
+         [](MarkerScene& s) {
+             s.cursor->parent()->transform().set_local_scale({2, 2, 1});
+         }},
+        {"the screen changed shape",
+         [](MarkerScene& s) {
+             s.scene.input.set_screen_size({600, 960});
+         }},
+        {"the marker moved by something else",
+         [](MarkerScene& s) {
+             s.cursor->transform().set_local_position({300, 300, 0});
+         }},
+        {"the marker under a moved holder",
+         [](MarkerScene& s) {
+             SceneObject& holder = s.cursor->parent()->create_child("Holder");
+             s.cursor->transform().set_parent(&holder.transform());
+             s.loop.step();
+             holder.transform().set_local_position({-120, 80, 0});
+         }},
+    };
+    for (const Change& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkerScene s;
+        const engine::Vec2 pointer{100, 150};
+        s.scene.input.pointer_move_to(pointer);
+        s.loop.step();
+        s.loop.step();
+        c.change(s);
+        // A new screen shape reaches the canvas at the end of the frame: the marker follows
+        // in the next.
+        s.loop.step();
+        s.loop.step();
+        const auto& canvas = *s.cursor->get_component_in_parent<engine::Canvas>();
+        const engine::Vec2 local = canvas.screen_to_canvas_local(pointer);
+        const Vec3 want = canvas.transform().world_matrix().transform_point({local.x, local.y, 0});
+        const Vec3 at = s.cursor->transform().position();
+        EXPECT_NEAR(at.x, want.x, 1e-3f);
+        EXPECT_NEAR(at.y, want.y, 1e-3f);
+        EXPECT_NEAR(at.z, want.z, 1e-3f);
+    }
 }
 
 TEST(CursorQVDTest, ZHidesXShowsAndXWinsTheSameFrame) {
