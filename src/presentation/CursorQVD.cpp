@@ -27,7 +27,7 @@ void CursorQVD::update() {
     // The marker's place follows from the pointer, the canvas's fit and where the canvas and
     // the marker's parents sit: with none of them changed since it was written, it stands.
     const engine::Canvas* canvas = canvas_;
-    Placed now{p, {}, {}, canvas, 0, 0};
+    Placed now{p, {}, {}, reinterpret_cast<std::uintptr_t>(canvas), 0, 0};
     if (canvas) {
         now.viewport = canvas->screen_viewport();
         now.canvas_size = canvas->size();

@@ -28,10 +28,10 @@ private:
         engine::Vec2 pointer;
         engine::PixelRect viewport;
         engine::Vec2 canvas_size;
-        const engine::Canvas* canvas;
+        std::uint64_t canvas;  // its address, as wide on every target so nothing pads
         std::uint64_t canvas_chain, own_chain;  // chain stamps, the marker's after the write
     };
-    static_assert(sizeof(Placed) == 8 * sizeof(float) + sizeof(void*) + 2 * sizeof(std::uint64_t),
+    static_assert(sizeof(Placed) == 8 * sizeof(float) + 3 * sizeof(std::uint64_t),
                   "no padding: compared as bytes");
     Placed placed_{};
     bool placed_known_ = false;
