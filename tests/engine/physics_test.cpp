@@ -961,7 +961,7 @@ TEST_F(PhysicsTest, EveryDisturbanceWakesASleeperAsIfItHadNeverSlept) {
          }},
         {"the ground moved away",
          [](RestScene& s) {
-             s.ground->transform().set_position({0, -3, 0});
+             s.ground->transform().set_position({0, -100, 0});
          }},
         {"the ground moved into it",
          [](RestScene& s) {
