@@ -15,6 +15,10 @@
 //   body sits on an ancestor, to that body's object too.
 // - A pair whose collider is destroyed, deactivated, disabled or newly ignored is forgotten: the
 //   next overlap is a new enter.
+// - A dynamic body that stays still for half a second, on nothing that moves, sleeps: it holds
+//   its place exactly (a resting body would otherwise sink and be pushed back by rounding every
+//   step) until a field or setter of its body, its transforms, its colliders, its tree, the
+//   world's gravity or what it rests on changes, or an awake body runs into it.
 // Events are collected during the step and sent after it, so a handler may destroy or
 // deactivate anything.
 
