@@ -479,7 +479,8 @@ bool RigidBody::rest_holds(Vec3 gravity) const {
     if (!same_bits(r.velocity, velocity) || !same_bits(r.gravity, gravity) ||
         !same_bits(r.mass, mass) || !same_bits(r.drag, drag) || r.use_gravity != use_gravity ||
         r.is_kinematic != is_kinematic || r.can_sleep != can_sleep ||
-        r.constraints != constraints || pending_position_ || r.edits != Collider::edits_)
+        r.constraints != constraints || pending_position_ || r.edits != Collider::edits_ ||
+        r.layer != object().layer())
         return false;
     // Moved, reparented, or a collider or object added, removed or switched in its tree or on
     // the way up.
@@ -488,9 +489,11 @@ bool RigidBody::rest_holds(Vec3 gravity) const {
     for (const Transform* p = &t; p; p = p->parent())
         if (p->own_stamp() > r.stamp || p->own_reshape() > r.stamp) return false;
     // What it rests on moved, went away or stopped taking part.
-    for (const Ref<Collider>& on : resting_on_) {
+    for (const auto& [on, layer] : resting_on_) {
         const Collider* c = on.get();
-        if (!c || !c->in_simulation() || c->transform().chain_stamp() > r.stamp) return false;
+        if (!c || !c->in_simulation() || c->object().layer() != layer ||
+            c->transform().chain_stamp() > r.stamp)
+            return false;
     }
     return true;
 }
@@ -554,6 +557,10 @@ void PhysicsWorld::forget_layer_pair(int a, int b) {
         if (!drop) {
             int la = ca->object().layer(), lb = cb->object().layer();
             drop = (la == a && lb == b) || (la == b && lb == a);
+            // A body resting on the other side falls from the next step.
+            if (drop)
+                for (Collider* c : {ca, cb})
+                    if (RigidBody* body = c->attached_rigid_body()) body->wake_up();
         }
         it = drop ? contacts_.erase(it) : std::next(it);
     }
@@ -1107,11 +1114,14 @@ void PhysicsWorld::fall_asleep(Scene& scene, float dt) {
             Collider* a = contact.a.get();
             Collider* o = contact.b.get();
             if (!a || !o || contact.trigger) continue;
-            if (a->attached_rigid_body() == b) b->resting_on_.emplace_back(*o);
-            if (o->attached_rigid_body() == b) b->resting_on_.emplace_back(*a);
+            if (a->attached_rigid_body() == b)
+                b->resting_on_.emplace_back(Ref<Collider>(*o), o->object().layer());
+            if (o->attached_rigid_body() == b)
+                b->resting_on_.emplace_back(Ref<Collider>(*a), a->object().layer());
         }
-        b->rest_ = {b->velocity,     gravity,      b->mass,        b->drag, b->use_gravity,
-                    b->is_kinematic, b->can_sleep, b->constraints, stamp,   Collider::edits_};
+        b->rest_ = {b->velocity,        gravity,      b->mass,        b->drag, b->use_gravity,
+                    b->is_kinematic,    b->can_sleep, b->constraints, stamp,   Collider::edits_,
+                    b->object().layer()};
     }
 }
 

@@ -216,6 +216,7 @@ private:
         std::uint8_t constraints = 0;
         std::uint64_t stamp = 0;  // a Transform::read_stamp() value taken as it fell asleep
         std::uint64_t edits = 0;  // Collider::edits_ then: a reshaped collider wakes it
+        int layer = 0;
     };
     bool rest_holds(Vec3 gravity) const;
     bool sleeping_ = false;
@@ -223,7 +224,8 @@ private:
     Vec3 step_from_{};             // its position as the step began
     std::uint64_t disturbed_ = 0;  // the last step it touched something that moved it
     Rest rest_;
-    std::vector<Ref<Collider>> resting_on_;  // what it touched as it fell asleep
+    // What it touched as it fell asleep, with that object's layer then.
+    std::vector<std::pair<Ref<Collider>, int>> resting_on_;
 };
 
 // Passed to on_collision_enter of the components on one side; "other" is the far side.

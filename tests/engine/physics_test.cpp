@@ -967,6 +967,17 @@ TEST_F(PhysicsTest, EveryDisturbanceWakesASleeperAsIfItHadNeverSlept) {
          [](RestScene& s) {
              s.ground->transform().set_position({0, -0.3f, 0});
          }},
+        {"the ground's layer ignored", [](RestScene& s) { s.world.ignore_layer_collision(0, 0); }},
+        {"moved to a layer the ground's ignores",
+         [](RestScene& s) {
+             s.world.ignore_layer_collision(0, 7);
+             s.crate->set_layer(7);
+         }},
+        {"the ground moved to a layer the crate's ignores",
+         [](RestScene& s) {
+             s.world.ignore_layer_collision(0, 7);
+             s.ground->set_layer(7);
+         }},
         {"the ground destroyed",
          [](RestScene& s) {
              s.scene.destroy(*s.ground);
