@@ -15,6 +15,12 @@ constexpr float kContactSkin = 0.01f;
 // Impacts slower than this do not bounce: keeps resting bodies from jittering.
 constexpr float kBounceThreshold = 1.0f;
 constexpr int kResolveIterations = 4;
+// A dynamic body slower than kSleepSpeed that moved no more than kSleepDrift would carry it in
+// a step, for kSleepTime, while nothing it touches moved, falls asleep. (A resting stack keeps
+// a little of each step's fall in its velocity, which the contacts take back again.)
+constexpr float kSleepSpeed = 0.05f;
+constexpr float kSleepDrift = 0.001f;
+constexpr float kSleepTime = 0.5f;
 
 Vec3 abs3(Vec3 v) {
     return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
@@ -267,7 +273,7 @@ RigidBody* live_body(const Collider& c) {
 }
 
 float inverse_mass(const RigidBody* b) {
-    return b && b->is_dynamic() ? 1.0f / b->mass : 0.0f;
+    return b && b->is_dynamic() && !b->is_sleeping() ? 1.0f / b->mass : 0.0f;
 }
 
 Vec3 body_velocity(const RigidBody* b) {
@@ -465,9 +471,35 @@ RigidBody::~RigidBody() {
 
 void RigidBody::move_position(Vec3 world) {
     pending_position_ = world;
+    wake_up();
+}
+
+bool RigidBody::rest_holds(Vec3 gravity) const {
+    const Rest& r = rest_;
+    if (!same_bits(r.velocity, velocity) || !same_bits(r.gravity, gravity) ||
+        !same_bits(r.mass, mass) || !same_bits(r.drag, drag) || r.use_gravity != use_gravity ||
+        r.is_kinematic != is_kinematic || r.can_sleep != can_sleep ||
+        r.constraints != constraints || pending_position_ || r.edits != Collider::edits_ ||
+        r.layer != object().layer())
+        return false;
+    // Moved, reparented, or a collider or object added, removed or switched in its tree or on
+    // the way up.
+    const Transform& t = transform();
+    if (t.reshaped_below_since(r.stamp)) return false;
+    for (const Transform* p = &t; p; p = p->parent())
+        if (p->own_stamp() > r.stamp || p->own_reshape() > r.stamp) return false;
+    // What it rests on moved, went away or stopped taking part.
+    for (const auto& [on, layer] : resting_on_) {
+        const Collider* c = on.get();
+        if (!c || !c->in_simulation() || c->object().layer() != layer ||
+            c->transform().chain_stamp() > r.stamp)
+            return false;
+    }
+    return true;
 }
 
 void RigidBody::add_force(Vec3 force, ForceMode mode) {
+    wake_up();
     float inv = mass > 0 ? 1.0f / mass : 0.0f;
     switch (mode) {
         case ForceMode::Force:
@@ -525,6 +557,10 @@ void PhysicsWorld::forget_layer_pair(int a, int b) {
         if (!drop) {
             int la = ca->object().layer(), lb = cb->object().layer();
             drop = (la == a && lb == b) || (la == b && lb == a);
+            // A body resting on the other side falls from the next step.
+            if (drop)
+                for (Collider* c : {ca, cb})
+                    if (RigidBody* body = c->attached_rigid_body()) body->wake_up();
         }
         it = drop ? contacts_.erase(it) : std::next(it);
     }
@@ -596,6 +632,8 @@ struct PhysicsWorld::Scratch {
     // The last pairs and what was found of them, while the new ones are gathered.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> old_pairs;
     std::vector<std::uint8_t> old_states;
+    // Pairs of dynamic bodies touching this step.
+    std::vector<std::pair<RigidBody*, RigidBody*>> linked;
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -618,7 +656,12 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     // 1. Move the bodies.
     for (RigidBody* b : RigidBody::registry()) {
         if (!b->is_active_and_enabled() || &b->scene() != &scene) continue;
+        if (b->sleeping_) {
+            if (b->rest_holds(gravity)) continue;
+            b->wake_up();
+        }
         Transform& t = b->transform();
+        b->step_from_ = t.position();
         if (b->pending_position_) {
             t.set_position(*b->pending_position_);
             b->pending_position_.reset();
@@ -751,9 +794,11 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                                  : ColliderShapeCache::still(c, e.shape_serial))
                     continue;
             }
-            e.shape = ColliderShapeCache::get(c);
+            // Worked out again to the same bits (a body put back where it was), it did not move.
+            const Shape shape = ColliderShapeCache::get(c);
+            if (e.shape_serial == 0 || !same_bits(shape, e.shape)) e.shaped = step_count_;
+            e.shape = shape;
             e.shape_serial = ColliderShapeCache::serial(c);
-            e.shaped = step_count_;
             const float low = e.shape.center.x - e.shape.bounds_half.x;
             // A shape at no number meets nothing; first in the order, it is never swept into.
             const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
@@ -844,9 +889,14 @@ void PhysicsWorld::step(Scene& scene, float dt) {
 
     // A side is still when its shape was not worked out again this step and it has no
     // dynamic body: a pair of two still sides finds what it found last time.
+    // A sleeping body is as still as scenery: nothing moved it since it fell asleep, or it
+    // would have woken; its shape is worked out again once after the push it fell asleep with.
     auto still = [&](const Entry& e) {
+        if (e.body && e.body->sleeping_) return true;
         return e.shaped != step_count_ && !(e.body && e.body->is_dynamic());
     };
+    std::vector<std::pair<RigidBody*, RigidBody*>>& linked = scratch_->linked;
+    linked.clear();
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const auto [i, j] = pairs[p];
         std::uint8_t& state = pair_states_[p];
@@ -884,7 +934,27 @@ void PhysicsWorld::step(Scene& scene, float dt) {
 
             Contact c = contact(ea.shape, eb.shape);
             float threshold = (!trigger && was_touching) ? -kContactSkin : 0.0f;
-            if (!(c.depth > threshold)) {
+            const bool touching = c.depth > threshold;
+            if (!trigger) {
+                // Something moved against a sleeping body, or away from under it.
+                if ((touching && !(still(ea) && still(eb))) || (was_touching && !touching)) {
+                    for (RigidBody* b : {ea.body, eb.body})
+                        if (b && b->sleeping_) wake_in_step(*b);
+                }
+                // What a body rests on decides whether it may sleep: a moved side keeps it
+                // awake, a dynamic one sleeps with it.
+                if (touching) {
+                    const bool da = ea.body && ea.body->is_dynamic();
+                    const bool db = eb.body && eb.body->is_dynamic();
+                    if (da && db)
+                        linked.emplace_back(ea.body, eb.body);
+                    else if (da && eb.shaped == step_count_)
+                        ea.body->disturbed_ = step_count_;
+                    else if (db && ea.shaped == step_count_)
+                        eb.body->disturbed_ = step_count_;
+                }
+            }
+            if (!touching) {
                 state = kApart;
                 continue;
             }
@@ -906,8 +976,15 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                                   ~0u});
         }
     }
-    // Pairs no longer touching, or whose collider went away, are forgotten here.
-    std::erase_if(contacts_, [&](const auto& kv) { return kv.second.step != step_count_; });
+    // Pairs no longer touching, or whose collider went away, are forgotten here; a body that
+    // slept on one wakes.
+    std::erase_if(contacts_, [&](const auto& kv) {
+        if (kv.second.step == step_count_) return false;
+        for (const Ref<Collider>& side : {kv.second.a, kv.second.b})
+            if (Collider* c = side.get())
+                if (RigidBody* b = c->attached_rigid_body(); b && b->sleeping_) wake_in_step(*b);
+        return true;
+    });
     scratch_->contact_edits = contact_edits_;
 
     // 3. Push dynamic bodies out of what they hit.
@@ -955,7 +1032,10 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         if (!moved) break;
     }
 
-    // 4. Tell both sides. Handlers may destroy or deactivate anything, so every target is looked
+    // 4. Bodies still for long enough fall asleep, each group in touch at once.
+    fall_asleep(scene, dt);
+
+    // 5. Tell both sides. Handlers may destroy or deactivate anything, so every target is looked
     // up again through its handle.
     for (const Event& e : events) {
         // A contact whose collider an earlier handler switched off is dropped; once under way,
@@ -989,6 +1069,59 @@ void PhysicsWorld::step(Scene& scene, float dt) {
                 });
             }
         }
+    }
+}
+
+void PhysicsWorld::wake_in_step(RigidBody& b) const {
+    b.wake_up();
+    b.disturbed_ = step_count_;  // it skipped this step's moving: still counts from the next
+}
+
+void PhysicsWorld::fall_asleep(Scene& scene, float dt) {
+    constexpr float kSleepSpeed2 = kSleepSpeed * kSleepSpeed;
+    const float reach = kSleepDrift * dt;
+    const float reach2 = reach * reach;
+    for (RigidBody* b : RigidBody::registry()) {
+        if (b->sleeping_ || !b->is_active_and_enabled() || &b->scene() != &scene ||
+            !b->is_dynamic())
+            continue;
+        const bool calm = b->can_sleep && b->disturbed_ != step_count_ &&
+                          b->velocity.sqr_length() < kSleepSpeed2 &&
+                          (b->position() - b->step_from_).sqr_length() < reach2;
+        b->calm_time_ = calm ? b->calm_time_ + dt : 0.0f;
+    }
+    // Bodies in touch sleep together, when the least calm of them is ready: one alone would be
+    // woken again by the others' rounding.
+    std::vector<std::pair<RigidBody*, RigidBody*>>& linked = scratch_->linked;
+    for (std::size_t pass = 0, changed = 1; changed && pass <= linked.size(); ++pass) {
+        changed = 0;
+        for (auto [a, b] : linked) {
+            if (a->calm_time_ == b->calm_time_) continue;
+            a->calm_time_ = b->calm_time_ = std::min(a->calm_time_, b->calm_time_);
+            changed = 1;
+        }
+    }
+    std::uint64_t stamp = 0;
+    for (RigidBody* b : RigidBody::registry()) {
+        if (b->sleeping_ || b->calm_time_ < kSleepTime || !b->is_active_and_enabled() ||
+            &b->scene() != &scene || !b->is_dynamic())
+            continue;
+        if (stamp == 0) stamp = Transform::read_stamp();
+        b->sleeping_ = true;
+        // The colliders it touches, to wake it as soon as one moves or goes.
+        b->resting_on_.clear();
+        for (const auto& [key, contact] : contacts_) {
+            Collider* a = contact.a.get();
+            Collider* o = contact.b.get();
+            if (!a || !o || contact.trigger) continue;
+            if (a->attached_rigid_body() == b)
+                b->resting_on_.emplace_back(Ref<Collider>(*o), o->object().layer());
+            if (o->attached_rigid_body() == b)
+                b->resting_on_.emplace_back(Ref<Collider>(*a), a->object().layer());
+        }
+        b->rest_ = {b->velocity,        gravity,      b->mass,        b->drag, b->use_gravity,
+                    b->is_kinematic,    b->can_sleep, b->constraints, stamp,   Collider::edits_,
+                    b->object().layer()};
     }
 }
 

@@ -15,6 +15,10 @@
 //   body sits on an ancestor, to that body's object too.
 // - A pair whose collider is destroyed, deactivated, disabled or newly ignored is forgotten: the
 //   next overlap is a new enter.
+// - A dynamic body that stays still for half a second, on nothing that moves, sleeps: it holds
+//   its place exactly (a resting body would otherwise sink and be pushed back by rounding every
+//   step) until a field or setter of its body, its transforms, its colliders, its tree, the
+//   world's gravity or what it rests on changes, or an awake body runs into it.
 // Events are collected during the step and sent after it, so a handler may destroy or
 // deactivate anything.
 
@@ -110,6 +114,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend struct ColliderShapeCache;
+    friend class RigidBody;
     static std::vector<Collider*>& registry();
     // Bumped whenever a collider is made or destroyed, so a kept list of them is known good.
     inline static std::uint64_t registry_changes_ = 0;
@@ -174,6 +179,9 @@ public:
     float drag = 0;             // linear damping per second
     Vec3 velocity{};
     std::uint8_t constraints = kFreezeNone;
+    // A dynamic body that stays still for a while sleeps: the step leaves it where it is until
+    // something that could move it changes (see PhysicsWorld::step).
+    bool can_sleep = true;
 
     // Moves the body to a world position at the next physics step (kinematic bodies are moved
     // this way; dynamic ones are teleported).
@@ -182,6 +190,12 @@ public:
     void add_impulse(Vec3 impulse) { add_force(impulse, ForceMode::Impulse); }
     Vec3 position() const { return transform().position(); }
     bool is_dynamic() const { return !is_kinematic && mass > 0; }
+    bool is_sleeping() const { return sleeping_; }
+    // Steps the body again from the next step on, as if it had never slept.
+    void wake_up() {
+        sleeping_ = false;
+        calm_time_ = 0;
+    }
 
     RigidBody();
     ~RigidBody() override;
@@ -192,6 +206,26 @@ private:
     Vec3 accumulated_force_{};  // Force / Acceleration, as acceleration, for the next step
     Vec3 accumulated_dv_{};     // Impulse / VelocityChange, as velocity change
     std::optional<Vec3> pending_position_;
+    // Sleeping: what the body was put to sleep with. While every field, the world's gravity,
+    // its transforms and its tree stand as they were, stepping it would change nothing but
+    // the rounding of its rest.
+    struct Rest {
+        Vec3 velocity, gravity;
+        float mass = 0, drag = 0;
+        bool use_gravity = false, is_kinematic = false, can_sleep = false;
+        std::uint8_t constraints = 0;
+        std::uint64_t stamp = 0;  // a Transform::read_stamp() value taken as it fell asleep
+        std::uint64_t edits = 0;  // Collider::edits_ then: a reshaped collider wakes it
+        int layer = 0;
+    };
+    bool rest_holds(Vec3 gravity) const;
+    bool sleeping_ = false;
+    float calm_time_ = 0;          // how long it has stayed still, awake
+    Vec3 step_from_{};             // its position as the step began
+    std::uint64_t disturbed_ = 0;  // the last step it touched something that moved it
+    Rest rest_;
+    // What it touched as it fell asleep, with that object's layer then.
+    std::vector<std::pair<Ref<Collider>, int>> resting_on_;
 };
 
 // Passed to on_collision_enter of the components on one side; "other" is the far side.
@@ -276,6 +310,10 @@ private:
         std::uint64_t step = 0;  // the last step that saw the pair touching
     };
     void forget_layer_pair(int a, int b);
+    // Wakes a sleeping body found touched during a step.
+    void wake_in_step(RigidBody& b) const;
+    // Puts to sleep the bodies that stayed still for long enough.
+    void fall_asleep(Scene& scene, float dt);
 
     bool queryable(const Collider& c, std::uint32_t layer_mask, bool hit_triggers) const;
 

@@ -767,3 +767,279 @@ TEST_F(PhysicsTest, ABodyAddedOrRemovedAboveAColliderCountsFromTheNextStep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crate resting on the ground under a rig, a second collider on it switched off, a ball
+// floating still further off, a trigger zone above: the same scene, once with sleeping allowed
+// and once with every body kept awake.
+struct RestScene {
+    Scene scene;
+    PhysicsWorld world{scene};
+    SceneObject* rig;
+    SceneObject* crate;
+    SceneObject* ground;
+    SceneObject* ball;
+    SceneObject* zone;
+    SceneObject* field;
+    RigidBody* body;
+    RigidBody* ball_body;
+    Collider* spare;
+    std::vector<std::string> log;  // "frame:receiver<-other"
+    int frames = 0;
+
+    explicit RestScene(bool can_sleep) {
+        scene.time.fixed_delta_time = 0.02f;
+        ground = &add_box("Ground", {0, -0.5f, 0}, {20, 1, 4});
+        rig = &scene.create_object("Rig");
+        crate = &rig->create_child("Crate");
+        crate->transform().set_position({0, 0.5f, 0});
+        crate->add_component<Collider>().set_box({1, 1, 1});
+        spare = &crate->add_component<Collider>();
+        spare->set_sphere(0.8f);
+        spare->set_enabled(false);
+        body = &crate->add_component<RigidBody>();
+        body->can_sleep = can_sleep;
+        ball = &add_box("Ball", {1, 0.5f, 0}, {0.5f, 0.5f, 0.5f});
+        ball_body = &ball->add_component<RigidBody>();
+        ball_body->use_gravity = false;
+        ball_body->can_sleep = can_sleep;
+        zone = &add_box("Zone", {0, 4, 0}, {2, 1, 2});
+        zone->get_component<Collider>()->set_trigger(true);
+        field = &add_box("Field", {0, 0.5f, 0}, {3, 3, 3});
+        field->get_component<Collider>()->set_trigger(true);
+        field->get_component<Collider>()->set_enabled(false);
+        for (SceneObject* o : {crate, ball})
+            o->add_component<Listener>().on_trigger = [this, o](Collider& other) {
+                log.push_back(std::to_string(frames) + ":" + o->name() + "<-" +
+                              other.object().name());
+            };
+    }
+    SceneObject& add_box(const std::string& name, Vec3 at, Vec3 size) {
+        auto& o = scene.create_object(name);
+        o.transform().set_position(at);
+        o.add_component<Collider>().set_box(size);
+        return o;
+    }
+    void frame(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            ++frames;
+            scene.tick(0.02f);
+            scene.end_frame();
+        }
+    }
+    // Placements, velocities and every collision heard, bit for bit.
+    std::vector<std::uint32_t> state() const {
+        std::vector<std::uint32_t> out;
+        for (const RigidBody* b : {body, ball_body}) {
+            for (Vec3 v : {b->position(), b->velocity}) {
+                std::uint32_t w[3];
+                std::memcpy(w, &v, sizeof w);
+                out.insert(out.end(), w, w + 3);
+            }
+            for (const auto& c : b->object().get_component<Listener>()->collisions)
+                out.push_back(static_cast<std::uint32_t>(c.collider->object().name().size()));
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(PhysicsTest, ABodyAtRestSleepsAndHoldsItsPlaceExactly) {
+    auto& ground = box("Ground", {0, -0.5f, 0}, {20, 1, 4});
+    auto& crate = box("Crate", {0, 2, 0});
+    auto& b = body(crate, false);
+    auto& heard = crate.add_component<Listener>();
+    ground.add_component<Listener>();
+    int asleep_at = -1;
+    for (int f = 0; f < 200 && asleep_at < 0; ++f) {
+        frame();
+        if (b.is_sleeping()) asleep_at = f;
+    }
+    ASSERT_GE(asleep_at, 0) << "a crate resting on the ground falls asleep";
+    EXPECT_LT(asleep_at, 100) << "within about half a second of landing";
+    const Vec3 rest = crate.transform().position();
+    EXPECT_NEAR(rest.y, 0.5f, 0.02f);
+    frame(300);
+    EXPECT_TRUE(b.is_sleeping());
+    const Vec3 now = crate.transform().position();
+    EXPECT_EQ(std::memcmp(&rest, &now, sizeof rest), 0) << "a sleeping body does not drift";
+    EXPECT_EQ(heard.collisions.size(), 1u) << "one landing, no new enters while asleep";
+    EXPECT_EQ(world.contact_count(), 1u) << "the contact it rests on is kept";
+    b.can_sleep = false;
+    frame();
+    EXPECT_FALSE(b.is_sleeping()) << "a body no longer allowed to sleep wakes";
+}
+
+// Every way of disturbing a sleeping body wakes it, and from then on the scene runs bit for
+// bit as the same scene kept awake throughout, collisions and trigger events included.
+TEST_F(PhysicsTest, EveryDisturbanceWakesASleeperAsIfItHadNeverSlept) {
+    struct Wake {
+        const char* what;
+        std::function<void(RestScene&)> change;
+        bool wakes = true;  // a trigger pushes nothing: the sleeper only hears it
+    };
+    const Wake wakes[] = {
+        {"velocity written",
+         [](RestScene& s) {
+             s.body->velocity = {1, 0, 0};
+         }},
+        {"impulse",
+         [](RestScene& s) {
+             s.body->add_impulse({0, 3, 0});
+         }},
+        {"force",
+         [](RestScene& s) {
+             s.body->add_force({40, 0, 0});
+         }},
+        {"moved by the body",
+         [](RestScene& s) {
+             s.body->move_position({1, 2, 0});
+         }},
+        {"moved by its transform",
+         [](RestScene& s) {
+             s.crate->transform().set_position({0, 2, 0});
+         }},
+        {"turned",
+         [](RestScene& s) {
+             s.crate->transform().set_euler_angles({0, 0, 45});
+         }},
+        {"its parent moved",
+         [](RestScene& s) {
+             s.rig->transform().set_position({0, 1, 0});
+         }},
+        {"reparented",
+         [](RestScene& s) {
+             s.crate->transform().set_parent(&s.ball->transform(), false);
+             s.crate->transform().set_parent(nullptr, true);
+         }},
+        {"a collider added",
+         [](RestScene& s) { s.crate->add_component<Collider>().set_sphere(1); }},
+        {"a collider enabled", [](RestScene& s) { s.spare->set_enabled(true); }},
+        {"its collider disabled",
+         [](RestScene& s) { s.crate->get_component<Collider>()->set_enabled(false); }},
+        {"its collider destroyed",
+         [](RestScene& s) {
+             s.scene.destroy(*s.crate->get_component<Collider>());
+             s.frame();  // destroys go at the end of the frame
+         }},
+        {"its collider reshaped",
+         [](RestScene& s) {
+             s.crate->get_component<Collider>()->set_size({1, 2, 1});
+         }},
+        {"switched off and on",
+         [](RestScene& s) {
+             s.crate->set_active(false);
+             s.frame();
+             s.crate->set_active(true);
+         }},
+        {"its parent switched off and on",
+         [](RestScene& s) {
+             s.rig->set_active(false);
+             s.frame();
+             s.rig->set_active(true);
+         }},
+        {"its body disabled and enabled",
+         [](RestScene& s) {
+             s.body->set_enabled(false);
+             s.frame();
+             s.body->set_enabled(true);
+         }},
+        {"made kinematic", [](RestScene& s) { s.body->is_kinematic = true; }},
+        {"gravity switched off", [](RestScene& s) { s.body->use_gravity = false; }},
+        {"mass", [](RestScene& s) { s.body->mass = 3; }},
+        {"drag", [](RestScene& s) { s.body->drag = 1; }},
+        {"frozen", [](RestScene& s) { s.body->constraints = kFreezePositionY; }},
+        {"the world's gravity turned up",
+         [](RestScene& s) {
+             s.world.gravity = {0, 9.81f, 0};
+         }},
+        {"struck by a moving body",
+         [](RestScene& s) {
+             s.ball_body->velocity = {-20, 0, 0};
+         }},
+        {"the ground moved away",
+         [](RestScene& s) {
+             s.ground->transform().set_position({0, -100, 0});
+         }},
+        {"the ground moved into it",
+         [](RestScene& s) {
+             s.ground->transform().set_position({0, -0.3f, 0});
+         }},
+        {"the ground's layer ignored", [](RestScene& s) { s.world.ignore_layer_collision(0, 0); }},
+        {"moved to a layer the ground's ignores",
+         [](RestScene& s) {
+             s.world.ignore_layer_collision(0, 7);
+             s.crate->set_layer(7);
+         }},
+        {"the ground moved to a layer the crate's ignores",
+         [](RestScene& s) {
+             s.world.ignore_layer_collision(0, 7);
+             s.ground->set_layer(7);
+         }},
+        {"the ground destroyed",
+         [](RestScene& s) {
+             s.scene.destroy(*s.ground);
+             s.frame();
+         }},
+        {"the ground's collider disabled",
+         [](RestScene& s) { s.ground->get_component<Collider>()->set_enabled(false); }},
+        {"a trigger swept over it",
+         [](RestScene& s) {
+             s.zone->transform().set_position({0, 0.5f, 0});
+         },
+         false},
+        {"a trigger switched on around it",
+         [](RestScene& s) { s.field->get_component<Collider>()->set_enabled(true); }, false},
+    };
+    for (const Wake& w : wakes) {
+        SCOPED_TRACE(w.what);
+        RestScene sleepy(true), awake(false);
+        sleepy.frame(60);
+        awake.frame(60);
+        ASSERT_TRUE(sleepy.body->is_sleeping());
+        ASSERT_TRUE(sleepy.ball_body->is_sleeping());
+        ASSERT_FALSE(awake.body->is_sleeping());
+        ASSERT_EQ(sleepy.state(), awake.state()) << "resting without drift, awake or asleep";
+        w.change(sleepy);
+        w.change(awake);
+        sleepy.frame();
+        awake.frame();
+        EXPECT_EQ(sleepy.body->is_sleeping(), !w.wakes);
+        sleepy.frame(40);
+        awake.frame(40);
+        EXPECT_EQ(sleepy.state(), awake.state());
+        EXPECT_EQ(sleepy.log, awake.log);
+    }
+}
+
+// Sleeping needs what a body rests on to hold still: a crate carried up by a platform, and one
+// riding on it, stay awake while it moves, and fall asleep together once it stops.
+TEST_F(PhysicsTest, BodiesOnAMovingPlatformStayAwakeUntilItStops) {
+    auto& platform = box("Platform", {0, 0, 0}, {6, 1, 4});
+    body(platform, true);
+    auto& slider = box("Slider", {5, 0, 0}, {2, 1, 4});
+    body(slider, true);
+    auto& lower = box("Lower", {0, 1, 0});
+    auto& upper = box("Upper", {0, 2, 0});
+    auto& rider = box("Rider", {5, 1, 0});
+    RigidBody* bodies[] = {&body(lower, false), &body(upper, false), &body(rider, false)};
+    for (int f = 0; f < 150; ++f) {
+        platform.transform().set_position({0, f * 0.01f, 0});
+        slider.transform().set_position({5 + f * 0.002f, 0, 0});
+        frame();
+        for (RigidBody* b : bodies)
+            ASSERT_FALSE(b->is_sleeping()) << b->object().name() << " at frame " << f;
+    }
+    EXPECT_GT(upper.transform().position().y, 2.9f) << "carried up";
+    int lower_at = -1, upper_at = -1;
+    for (int f = 0; f < 100; ++f) {
+        frame();
+        if (lower_at < 0 && bodies[0]->is_sleeping()) lower_at = f;
+        if (upper_at < 0 && bodies[1]->is_sleeping()) upper_at = f;
+    }
+    EXPECT_GE(lower_at, 0);
+    EXPECT_EQ(lower_at, upper_at) << "a stack sleeps at once";
+    EXPECT_TRUE(bodies[2]->is_sleeping());
+}
