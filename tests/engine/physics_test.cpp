@@ -18,6 +18,7 @@ class Listener : public Component {
 public:
     std::vector<std::string> triggers;  // names of the other colliders' objects
     std::vector<Collision> collisions;
+    std::vector<std::string> collided;  // names of the other objects, kept past their deaths
     std::function<void(Collider&)> on_trigger;
     std::vector<std::string>* shared_log = nullptr;  // outlives the object, for destroyed ones
     void on_trigger_enter(Collider& other) override {
@@ -25,7 +26,10 @@ public:
         if (shared_log) shared_log->push_back(name() + "<-" + other.object().name());
         if (on_trigger) on_trigger(other);
     }
-    void on_collision_enter(const Collision& c) override { collisions.push_back(c); }
+    void on_collision_enter(const Collision& c) override {
+        collisions.push_back(c);
+        collided.push_back(c.object().name());
+    }
 };
 
 struct PhysicsTest : ::testing::Test {
@@ -837,8 +841,9 @@ struct RestScene {
                 std::memcpy(w, &v, sizeof w);
                 out.insert(out.end(), w, w + 3);
             }
-            for (const auto& c : b->object().get_component<Listener>()->collisions)
-                out.push_back(static_cast<std::uint32_t>(c.collider->object().name().size()));
+            // By name: a disturbance may have destroyed the other side since.
+            for (const std::string& name : b->object().get_component<Listener>()->collided)
+                out.push_back(static_cast<std::uint32_t>(name.size()));
         }
         return out;
     }
