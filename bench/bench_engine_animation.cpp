@@ -53,10 +53,7 @@ void BM_AnimateWaitingControllers(benchmark::State& state) {
         scene.tick(1 / 60.0f);
         scene.end_frame();
     }
-    state.counters["allocs_per_frame"] = state.iterations()
-                                             ? static_cast<double>(g_allocations.load() - before) /
-                                                   static_cast<double>(state.iterations())
-                                             : 0.0;
+    state.counters["allocs_per_frame"] = allocations_per(before, state.iterations());
 }
 BENCHMARK(BM_AnimateWaitingControllers)->Args({64, 0})->Args({64, 1})->Args({256, 0});
 

@@ -27,10 +27,7 @@ template <int N>
 struct Part : Component {};
 
 void allocations_counter(benchmark::State& state, long long before, long long iterations) {
-    state.counters["allocs_per_iteration"] =
-        iterations
-            ? static_cast<double>(g_allocations.load() - before) / static_cast<double>(iterations)
-            : 0.0;
+    state.counters["allocs_per_iteration"] = allocations_per(before, iterations);
 }
 
 // The last of eight components, found by class: the look-up every game component makes.

@@ -8,6 +8,11 @@
 
 inline std::atomic<long long> g_allocations{0};
 
+// Allocations made since `before` (a reading of g_allocations), per one of `n` repetitions.
+inline double allocations_per(long long before, long long n) {
+    return n ? static_cast<double>(g_allocations.load() - before) / static_cast<double>(n) : 0.0;
+}
+
 // GCC mistakes the replaced pair for a mismatched one.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t n) {
