@@ -49,8 +49,12 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
     group_seen_ = g;
     if (g) {
         wrote_ |= fade_passes_pointer.value() ? kGroup | kBlocks : kGroup;
-        alpha_ = g->alpha;
+        alpha_ = g->alpha();
         blocks_ = g->blocks_raycasts();
+        if (group_watched_.get() != g) {
+            g->watch(*this, *this);
+            group_watched_ = g;
+        }
     }
     const UiGraphic* graphic = look && !look->color.empty() ? graphic_.get() : nullptr;
     graphic_seen_ = graphic;
@@ -61,7 +65,8 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
     if (moved_) wrote_ |= kPlace;
     place_stamp_ = transform().own_stamp();
     quiet_ = true;
-    if (!wrote_) Component::sleep(hook::kLateUpdate);
+    // The group tells of every write to it; colour and placement are checked each frame.
+    if (!(wrote_ & (kColor | kPlace))) Component::sleep(hook::kLateUpdate);
 }
 
 void UiLook::late_update() {
@@ -70,7 +75,7 @@ void UiLook::late_update() {
         bool shown = true;
         if (wrote_ & kGroup) {
             const UiGroup* g = group.value().get();
-            shown = g == group_seen_ && same_bits(g->alpha, alpha_) &&
+            shown = g == group_seen_ && same_bits(g->alpha(), alpha_) &&
                     (!(wrote_ & kBlocks) || g->blocks_raycasts() == blocks_);
         }
         if (shown && (wrote_ & kPlace)) shown = transform().own_stamp() == place_stamp_;
@@ -118,7 +123,7 @@ void UiLook::apply(AnimationController* anim, const PartLook* look, UiGroup* g) 
             moved_ = false;
         }
         if (g) {
-            g->alpha = rest_alpha.value();
+            g->set_alpha(rest_alpha.value());
             if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
         }
         return;
@@ -141,8 +146,8 @@ void UiLook::apply(AnimationController* anim, const PartLook* look, UiGroup* g) 
         moved_ = false;
     }
     if (g) {
-        g->alpha = look->alpha.empty() ? rest_alpha.value() : look->alpha.at(t);
-        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha > 0.01f);
+        g->set_alpha(look->alpha.empty() ? rest_alpha.value() : look->alpha.at(t));
+        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha() > 0.01f);
     }
     if (!look->color.empty())
         if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);

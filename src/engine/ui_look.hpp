@@ -30,9 +30,10 @@ private:
 
 // A look whose output cannot change until its controller does (at rest, a look of constant
 // curves, or a clip held at its end) goes quiet: its controller tells it when that may have
-// changed. A quiet look that writes nothing others may write (no group, colour or placement) leaves
-// the frame; one that does only checks each frame that what it wrote is still there.
-class UiLook : public Component, public LookWatcher {
+// changed, and so does its group when another writes the group's alpha or pointer blocking. A
+// quiet look that writes no colour or placement others may write leaves the frame; one that does
+// checks each frame that what it wrote is still there.
+class UiLook : public Component, public LookWatcher, public GroupWatcher {
 public:
     // Empty: the controller on this object.
     LookSetting<Ref<AnimationController>> source{*this};
@@ -58,6 +59,10 @@ public:
     }
     void look_may_have_changed() override {
         watched_ = nullptr;
+        wake();
+    }
+    void group_changed(const UiGroup& g) override {
+        if (&g == group_watched_.get()) group_watched_ = {};
         wake();
     }
 
@@ -94,6 +99,8 @@ private:
     const UiGroup* group_seen_ = nullptr;
     const UiGraphic* graphic_seen_ = nullptr;
     const AnimationController* watched_ = nullptr;  // the controller asked to tell it
+    // The group asked to tell it; a handle, as another group may come where a destroyed one was.
+    Ref<UiGroup> group_watched_;
 };
 
 template <class T>
