@@ -29,6 +29,15 @@ void UiLook::find_part(const AnimationController& anim, AnimationController::Loo
     seen_constant_ = l && l->scale.keys.size() <= 1 && l->scale_x.keys.size() <= 1 &&
                      l->offset_x.keys.size() <= 1 && l->offset_y.keys.size() <= 1 &&
                      l->alpha.keys.size() <= 1 && l->color.keys.size() <= 1;
+    curves_ = 0;
+    if (l) {
+        if (!l->scale.empty()) curves_ |= kScale;
+        if (!l->scale_x.empty()) curves_ |= kScaleX;
+        if (!l->offset_x.empty()) curves_ |= kOffsetX;
+        if (!l->offset_y.empty()) curves_ |= kOffsetY;
+        if (!l->alpha.empty()) curves_ |= kAlpha;
+    }
+    hint_scale_ = hint_scale_x_ = hint_offset_x_ = hint_offset_y_ = hint_alpha_ = 0;
 }
 
 template <class T>
@@ -40,7 +49,6 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
                     UiGroup* g) {
     // A leader switched off tells nothing when its object comes and goes.
     if (leader && !leader->enabled()) return;
-    if (look && !seen_constant_ && !anim->pose_held()) return;
     if (AnimationController* told = leader ? leader : anim; told && watched_ != told) {
         told->watch_look(*this, *this);
         watched_ = told;
@@ -110,33 +118,39 @@ void UiLook::refresh() {
         look = seen_look_;
     }
     UiGroup* g = group.value().get();
-    apply(anim, look, g);
+    if (!look) {
+        rest(g);
+    } else {
+        const float t = std::clamp(anim->pose_time(), 0.0f, 1.0f);
+        apply(*look, t, g);
+        // Still playing: worked out again next frame. A held clip holds at 1, so below 1 it
+        // is not held.
+        if (!seen_constant_ && (t < 1 || !anim->pose_held())) return;
+    }
     settle(anim, leader, look, g);
 }
 
-void UiLook::apply(AnimationController* anim, const PartLook* look, UiGroup* g) {
-    if (!look) {
-        // At rest: put back what a look moved, once.
-        if (moved_) {
-            transform().set_local_scale({1, 1, 1});
-            transform().set_local_position(rest_position_);
-            moved_ = false;
-        }
-        if (g) {
-            g->set_alpha(rest_alpha.value());
-            if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
-        }
-        return;
+void UiLook::rest(UiGroup* g) {
+    // At rest: put back what a look moved, once.
+    if (moved_) {
+        transform().set_local_scale({1, 1, 1});
+        transform().set_local_position(rest_position_);
+        moved_ = false;
     }
-    const float t = std::clamp(anim->pose_time(), 0.0f, 1.0f);
-    const bool shapes = !look->scale.empty() || !look->scale_x.empty() || !look->offset_x.empty() ||
-                        !look->offset_y.empty();
-    if (shapes) {
-        const float k = look->scale.empty() ? 1 : look->scale.at(t);
-        const float kx = look->scale_x.empty() ? 1 : look->scale_x.at(t);
+    if (g) {
+        g->set_alpha(rest_alpha.value());
+        if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
+    }
+}
+
+void UiLook::apply(const PartLook& look, float t, UiGroup* g) {
+    const std::uint8_t curves = curves_;
+    if (curves & kShapes) {
+        const float k = curves & kScale ? look.scale.at(t, hint_scale_) : 1;
+        const float kx = curves & kScaleX ? look.scale_x.at(t, hint_scale_x_) : 1;
         transform().set_local_scale({k * kx, k, 1});
-        const float dx = look->offset_x.empty() ? 0 : look->offset_x.at(t);
-        const float dy = look->offset_y.empty() ? 0 : look->offset_y.at(t);
+        const float dx = curves & kOffsetX ? look.offset_x.at(t, hint_offset_x_) : 0;
+        const float dy = curves & kOffsetY ? look.offset_y.at(t, hint_offset_y_) : 0;
         transform().set_local_position(
             {rest_position_.x + dx, rest_position_.y + dy, rest_position_.z});
         moved_ = true;
@@ -146,11 +160,11 @@ void UiLook::apply(AnimationController* anim, const PartLook* look, UiGroup* g) 
         moved_ = false;
     }
     if (g) {
-        g->set_alpha(look->alpha.empty() ? rest_alpha.value() : look->alpha.at(t));
+        g->set_alpha(curves & kAlpha ? look.alpha.at(t, hint_alpha_) : rest_alpha.value());
         if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha() > 0.01f);
     }
-    if (!look->color.empty())
-        if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);
+    if (!look.color.empty())
+        if (UiGraphic* graphic = graphic_.get()) graphic->color = look.color.at(t);
 }
 
 }  // namespace engine

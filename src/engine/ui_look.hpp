@@ -69,8 +69,11 @@ public:
 private:
     // The whole late update, out of line: the quiet check before it runs for most looks.
     [[gnu::noinline]] void refresh();
-    void apply(AnimationController* anim, const PartLook* look, UiGroup* g);
-    // After a full late update: goes quiet if nothing but its controller can change the look.
+    // Shows the look at pose time t; rest() shows none.
+    void apply(const PartLook& look, float t, UiGroup* g);
+    void rest(UiGroup* g);
+    // After a full late update of a look that holds still: goes quiet if nothing but its
+    // controller can change the look.
     void settle(AnimationController* anim, AnimationController* leader, const PartLook* look,
                 UiGroup* g);
 
@@ -82,7 +85,13 @@ private:
     AnimationController::LookKey seen_key_;
     std::string seen_part_;
     const PartLook* seen_look_ = nullptr;
-    bool seen_constant_ = false;           // every curve of it holds one value
+    bool seen_constant_ = false;  // every curve of it holds one value
+    // Which of its curves have keys, and where each curve was sampled last.
+    static constexpr std::uint8_t kScale = 1, kScaleX = 2, kOffsetX = 4, kOffsetY = 8, kAlpha = 16,
+                                  kShapes = kScale | kScaleX | kOffsetX | kOffsetY;
+    std::uint8_t curves_ = 0;
+    std::uint32_t hint_scale_ = 0, hint_scale_x_ = 0, hint_offset_x_ = 0, hint_offset_y_ = 0,
+                  hint_alpha_ = 0;
     Ref<AnimationController> controller_;  // `source`, or the one on this object
     Ref<UiGraphic> graphic_;
     Vec3 rest_position_{};
