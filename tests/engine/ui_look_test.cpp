@@ -2,6 +2,9 @@
 // a named part shown by another object, sampled over the clip, and the rest between states.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/animation.hpp"
@@ -107,6 +110,37 @@ TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
     EXPECT_EQ(l.pose_at(0.9f), "follow");
     EXPECT_EQ(l.part("nope"), nullptr);
     EXPECT_EQ(l.part(""), &l.own);
+}
+
+// Sampling from the pair of keys that held last time gives what a search from the start gives,
+// bit for bit, however the times run (growing, wrapping, jumping back, beyond either end, NaN)
+// and whatever the keys (in order, repeated times, out of order as code may build them).
+TEST(UiLookTest, CurvesSampledFromTheirLastPairMatchAFullSearch) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<std::pair<float, float>>> key_sets = {
+        {},
+        {{0.5f, 2}},
+        {{0, 1}, {0.25f, 1.07f}, {0.5f, 0.97f}, {0.75f, 1.05f}, {1, 1}},
+        {{0.2f, 1}, {0.4f, 5}, {0.4f, -3}, {0.9f, 2}},
+        {{0.5f, 1}, {0.2f, 4}, {0.8f, 9}, {0.6f, -2}, {1, 3}},
+        {{0.1f, 1}, {nan, 7}, {0.3f, 2}, {0.7f, 5}},
+    };
+    std::vector<float> times;
+    for (int i = 0; i <= 40; ++i)
+        times.push_back(std::fmod(i * 0.083f, 1.0f));  // growing by a frame, wrapping
+    for (float t : {0.3f, 0.1f, 0.65f, 0.61f, 0.4f, -0.5f, 0.45f, 1.5f, 0.85f, nan, 0.35f, 0.0f,
+                    0.2f, 0.2000001f, 1.0f, 0.95f})
+        times.push_back(t);
+    for (std::size_t k = 0; k < key_sets.size(); ++k) {
+        LookCurve c;
+        c.keys = key_sets[k];
+        std::uint32_t hint = 0;
+        for (float t : times) {
+            const float want = c.at(t), got = c.at(t, hint);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                << "keys " << k << " at " << t << ": " << got << ", not " << want;
+        }
+    }
 }
 
 // A look at rest, or showing curves of one key, goes quiet until its controller or its group
