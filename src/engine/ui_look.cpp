@@ -97,10 +97,37 @@ void UiLook::late_update() {
     refresh();
 }
 
+// Inline: only refresh() calls it, for every animating look every frame.
+[[gnu::always_inline]] inline void UiLook::apply(const PartLook& look, float t, UiGroup* g) {
+    const std::uint8_t curves = curves_;
+    if (curves & kShapes) {
+        const float k = curves & kScale ? look.scale.at(t, hint_scale_) : 1;
+        const float kx = curves & kScaleX ? look.scale_x.at(t, hint_scale_x_) : 1;
+        transform().set_local_scale({k * kx, k, 1});
+        const float dx = curves & kOffsetX ? look.offset_x.at(t, hint_offset_x_) : 0;
+        const float dy = curves & kOffsetY ? look.offset_y.at(t, hint_offset_y_) : 0;
+        transform().set_local_position(
+            {rest_position_.x + dx, rest_position_.y + dy, rest_position_.z});
+        moved_ = true;
+    } else if (moved_) {
+        transform().set_local_scale({1, 1, 1});
+        transform().set_local_position(rest_position_);
+        moved_ = false;
+    }
+    if (g) {
+        g->set_alpha(curves & kAlpha ? look.alpha.at(t, hint_alpha_) : rest_alpha.value());
+        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha() > 0.01f);
+    }
+    if (!look.color.empty())
+        if (UiGraphic* graphic = graphic_.get()) graphic->color = look.color.at(t);
+}
+
 void UiLook::refresh() {
-    // Each reference read once: this runs for every look every frame.
-    AnimationController* const leader = source.value().get();
+    // Each reference read once: this runs for every animating look every frame. A leader
+    // followed already is the controller.
     AnimationController* anim = controller_.get();
+    const Ref<AnimationController>& named = source.value();
+    AnimationController* const leader = named.handle() == controller_.handle() ? anim : named.get();
     if (!rest_known_ || (leader && leader != anim)) {
         remember_rest();
         anim = controller_.get();
@@ -113,8 +140,10 @@ void UiLook::refresh() {
     const PartLook* look = nullptr;
     if (anim) {
         const AnimationController::LookKey key = anim->look_key();
-        if (anim != seen_controller_ || !(key == seen_key_) || part.value() != seen_part_)
+        if (anim != seen_controller_ || !(key == seen_key_) ||
+            (settings_changed_ && part.value() != seen_part_))
             find_part(*anim, key);
+        settings_changed_ = false;
         look = seen_look_;
     }
     UiGroup* g = group.value().get();
@@ -141,30 +170,6 @@ void UiLook::rest(UiGroup* g) {
         g->set_alpha(rest_alpha.value());
         if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
     }
-}
-
-void UiLook::apply(const PartLook& look, float t, UiGroup* g) {
-    const std::uint8_t curves = curves_;
-    if (curves & kShapes) {
-        const float k = curves & kScale ? look.scale.at(t, hint_scale_) : 1;
-        const float kx = curves & kScaleX ? look.scale_x.at(t, hint_scale_x_) : 1;
-        transform().set_local_scale({k * kx, k, 1});
-        const float dx = curves & kOffsetX ? look.offset_x.at(t, hint_offset_x_) : 0;
-        const float dy = curves & kOffsetY ? look.offset_y.at(t, hint_offset_y_) : 0;
-        transform().set_local_position(
-            {rest_position_.x + dx, rest_position_.y + dy, rest_position_.z});
-        moved_ = true;
-    } else if (moved_) {
-        transform().set_local_scale({1, 1, 1});
-        transform().set_local_position(rest_position_);
-        moved_ = false;
-    }
-    if (g) {
-        g->set_alpha(curves & kAlpha ? look.alpha.at(t, hint_alpha_) : rest_alpha.value());
-        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha() > 0.01f);
-    }
-    if (!look.color.empty())
-        if (UiGraphic* graphic = graphic_.get()) graphic->color = look.color.at(t);
 }
 
 }  // namespace engine

@@ -57,6 +57,12 @@ public:
         quiet_ = false;
         Component::wake(hook::kLateUpdate);
     }
+    // A setting was written: it works its look out again, finding its part again if that
+    // changed.
+    void setting_changed() {
+        settings_changed_ = true;
+        wake();
+    }
     void look_may_have_changed() override {
         watched_ = nullptr;
         wake();
@@ -84,6 +90,7 @@ private:
     const AnimationController* seen_controller_ = nullptr;
     AnimationController::LookKey seen_key_;
     std::string seen_part_;
+    bool settings_changed_ = false;  // since the part's name was last compared
     const PartLook* seen_look_ = nullptr;
     bool seen_constant_ = false;  // every curve of it holds one value
     // Which of its curves have keys, and where each curve was sampled last.
@@ -115,7 +122,7 @@ private:
 template <class T>
 LookSetting<T>& LookSetting<T>::operator=(T value) {
     value_ = std::move(value);
-    look_->wake();
+    look_->setting_changed();
     return *this;
 }
 
