@@ -10,7 +10,9 @@ void UiLook::start() {
 }
 
 void UiLook::remember_rest() {
-    rest_position_ = transform().local_position();
+    // Switched to another leader mid-pose, it keeps the place it rests at, not where the pose
+    // has it now.
+    if (!moved_) rest_position_ = transform().local_position();
     controller_ = source.value() ? source.value()
                                  : Ref<AnimationController>(get_component<AnimationController>());
     if (!group.value()) group = get_component<UiGroup>();

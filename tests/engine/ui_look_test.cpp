@@ -94,6 +94,21 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
     look.part = "flash";
     loop.step(0.05f);
     EXPECT_GT(group.alpha(), 0);
+
+    // Another leader, taken mid-pose: the follower shows that one's state, whatever the first
+    // one plays, about the place it rested at.
+    ASSERT_NE(flash.transform().local_position().x, 0);
+    SceneObject& spare = scene.create_object("Spare");
+    auto& other = spare.add_component<AnimationController>(def);
+    look.source = &other;
+    loop.step(0.05f);
+    ASSERT_TRUE(anim.is_in_state("bad"));
+    EXPECT_FLOAT_EQ(group.alpha(), 0) << "the new leader rests";
+    other.set_trigger("bad");
+    loop.step(0.25f);
+    loop.step(0.25f);
+    EXPECT_FLOAT_EQ(group.alpha(), 0.75f);
+    EXPECT_FLOAT_EQ(flash.transform().local_position().x, 15);
 }
 
 TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
