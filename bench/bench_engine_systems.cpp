@@ -1,7 +1,7 @@
 // The engine's systems one at a time: component look-up, the interface's pointer events with
 // no pointer and with a finger dragging, a physics step over still scenery, the log of played
-// sounds and a frame of resting looks beside a panel put away. Each reports heap allocations
-// per steady iteration.
+// sounds, a frame of resting looks beside a panel put away and a frame of looks that never
+// rest. Each reports heap allocations per steady iteration.
 
 #include <benchmark/benchmark.h>
 
@@ -275,6 +275,44 @@ void BM_FrameOfRestingLooks(benchmark::State& state) {
     allocations_counter(state, before, state.iterations());
 }
 BENCHMARK(BM_FrameOfRestingLooks);
+
+// A frame of 32 looks that never rest, as rage fires flicker: a looping clip of five-key scale
+// and alpha curves, each fire at its own place in the loop, each fading its own group.
+void BM_FrameOfFlickeringLooks(benchmark::State& state) {
+    std::string error;
+    auto def = parse_controller_def(nlohmann::json::parse(R"({
+      "parameters": [{"name": "Offset", "type": "float", "default": 0}],
+      "states": [{"name": "burn", "length": 0.7, "loop": true, "cycle_offset": "Offset",
+                  "look": {"scale": [[0, 1], [0.25, 1.07], [0.5, 0.97], [0.75, 1.05], [1, 1]],
+                           "alpha": [[0, 0.8], [0.25, 1], [0.5, 0.65], [0.75, 0.95], [1, 0.8]]}}]})"),
+                                    "bench.json", error);
+    if (!def) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Scene scene;
+    SceneObject& row = scene.create_object("Fires");
+    row.add_component<UiRect>();
+    for (int i = 0; i < 32; ++i) {
+        SceneObject& o = row.create_child("Fire" + std::to_string(i));
+        o.add_component<UiRect>();
+        o.add_component<UiImage>();
+        o.add_component<UiGroup>();
+        o.add_component<AnimationController>(def).set_float("Offset", i / 32.0f);
+        o.add_component<UiLook>();
+    }
+    for (int i = 0; i < 3; ++i) {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+    allocations_counter(state, before, state.iterations());
+}
+BENCHMARK(BM_FrameOfFlickeringLooks);
 
 }  // namespace
 

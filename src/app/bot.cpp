@@ -197,7 +197,7 @@ Bot::Screen Bot::look(std::string& code) const {
         }
         // Either way the pattern is on the grid.
         if (!d || !d->object().active_in_hierarchy() || !d->currentTrail) return nullptr;
-        if (d->canvasGroup && d->canvasGroup->alpha < 0.9f) return nullptr;
+        if (d->canvasGroup && d->canvasGroup->alpha() < 0.9f) return nullptr;
         return d;
     };
     if (shown(eyes_.menu_area, eyes_.menu_area_rect)) {

@@ -54,7 +54,7 @@ engine::Template figure_template(const char* name, float size, Color colour, con
 }
 
 void follow(SceneObject& o, SceneObject& leader, const char* part) {
-    o.add_component<engine::UiGroup>().alpha = 0;
+    o.add_component<engine::UiGroup>().set_alpha(0);
     auto& look = o.add_component<engine::UiLook>();
     look.source = leader.get_component<AnimationController>();
     look.part = part;

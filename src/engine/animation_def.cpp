@@ -647,12 +647,23 @@ std::shared_ptr<const ControllerDef> parse(const json& root, std::string_view so
 float LookCurve::at(float t) const {
     if (keys.empty()) return 0;
     if (t <= keys.front().first) return keys.front().second;
+    for (std::size_t i = 1; i < keys.size(); ++i)
+        if (t <= keys[i].first) return between(i, t);
+    return keys.back().second;
+}
+
+float LookCurve::search(float t, std::uint32_t& hint) const {
+    if (keys.empty()) return 0;
+    if (t <= keys.front().first) return keys.front().second;
+    // A pair is kept only below keys in order of time: then a time after the pair's first key
+    // is after every key before it too, and at() would take the same pair.
+    bool ordered = true;
     for (std::size_t i = 1; i < keys.size(); ++i) {
-        const auto& [t1, v1] = keys[i];
-        if (t <= t1) {
-            const auto& [t0, v0] = keys[i - 1];
-            return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
+        if (t <= keys[i].first) {
+            hint = ordered ? static_cast<std::uint32_t>(i) : 0;
+            return between(i, t);
         }
+        ordered = ordered && keys[i].first >= keys[i - 1].first;  // false by a NaN too
     }
     return keys.back().second;
 }

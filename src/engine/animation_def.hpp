@@ -63,6 +63,24 @@ struct LookCurve {
     std::vector<std::pair<float, float>> keys;
     bool empty() const { return keys.empty(); }
     float at(float t) const;
+    // at(t), bit for bit, starting from the pair of keys that held the last time: a look samples
+    // its curves at times that mostly grow a little each frame. `hint` starts at 0 and belongs to
+    // these keys (start again at 0 after changing them).
+    float at(float t, std::uint32_t& hint) const {
+        const std::size_t i = hint;
+        if (i > 0 && i < keys.size() && t > keys[i - 1].first && t <= keys[i].first)
+            return between(i, t);
+        return search(t, hint);
+    }
+
+private:
+    // Linear from key i - 1 to key i.
+    float between(std::size_t i, float t) const {
+        const auto& [t1, v1] = keys[i];
+        const auto& [t0, v0] = keys[i - 1];
+        return t1 > t0 ? v0 + (v1 - v0) * (t - t0) / (t1 - t0) : v1;
+    }
+    float search(float t, std::uint32_t& hint) const;
 };
 
 struct ColorCurve {

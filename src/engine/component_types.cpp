@@ -184,7 +184,7 @@ void register_scene_components(ComponentRegistry& r) {
     // The look its object's controller states declare (a dot's pop when it is taken).
     r.add<UiLook>("UiLook").setter("rest_alpha", &UiLook::set_rest_alpha);
     r.add<UiGroup>("UiGroup")
-        .field("alpha", &UiGroup::alpha)
+        .setter("alpha", &UiGroup::set_alpha)
         .setter("blocks_raycasts", &UiGroup::set_blocks_raycasts);
     r.add<TrailLine>("TrailLine")
         .field("points", &TrailLine::points)

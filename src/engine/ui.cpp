@@ -1071,11 +1071,20 @@ bool UiRect::contains_canvas_point(Vec2 canvas_point) const {
 
 // ---------------------------------------------------------------- groups, gradient
 
+void UiGroup::tell_watchers() {
+    std::vector<Watch> told;
+    told.swap(watchers_);
+    for (const Watch& w : told)
+        if (w.owner.alive()) w.watcher->group_changed(*this);
+    told.clear();
+    if (watchers_.empty()) watchers_.swap(told);  // keeps the room
+}
+
 float effective_alpha(const SceneObject& object) {
     float a = 1;
     for (const Transform* t = &object.transform(); t; t = t->parent())
         t->object().each_component<UiGroup>([&](UiGroup& g) {
-            if (g.enabled()) a *= g.alpha;
+            if (g.enabled()) a *= g.alpha();
         });
     return a;
 }

@@ -14,6 +14,7 @@
 //                     CanvasPlacement, or the plane in front of its camera).
 
 #include <array>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -456,10 +457,29 @@ public:
     Color outline_color{0, 0, 0, 0};
 };
 
+class UiGroup;
+
+// Hears once, after asking (UiGroup::watch), that the group's alpha or its blocking of the
+// pointer changed.
+class GroupWatcher {
+public:
+    virtual void group_changed(const UiGroup& group) = 0;
+
+protected:
+    ~GroupWatcher() = default;
+};
+
 // Fades and gates a subtree.
 class UiGroup : public Component {
 public:
-    float alpha = 1;
+    // Inline: the draw list reads it for every group every frame.
+    float alpha() const { return alpha_; }
+    // Writing the alpha it has (bit for bit) changes nothing and tells no one.
+    void set_alpha(float alpha) {
+        if (std::memcmp(&alpha, &alpha_, sizeof alpha) == 0) return;
+        alpha_ = alpha;
+        changed();
+    }
     // false: graphics below still catch the pointer (blocking what lies beneath) but get no events.
     bool interactable = true;
     // false: graphics below are passed through by the pointer.
@@ -468,10 +488,27 @@ public:
         if (on == blocks_raycasts_) return;
         blocks_raycasts_ = on;
         Canvas::hit_layout_changed(transform());
+        changed();
+    }
+
+    // One call of `watcher` at the next such change; `owner` is the component it belongs to
+    // (passed by if destroyed meanwhile).
+    void watch(Component& owner, GroupWatcher& watcher) {
+        watchers_.push_back({Ref<Component>(owner), &watcher});
     }
 
 private:
+    void changed() {
+        if (!watchers_.empty()) tell_watchers();
+    }
+    void tell_watchers();
+    float alpha_ = 1;
     bool blocks_raycasts_ = true;
+    struct Watch {
+        Ref<Component> owner;
+        GroupWatcher* watcher;
+    };
+    std::vector<Watch> watchers_;
 };
 
 // Product of the alphas of the enabled groups on the object and its ancestors.

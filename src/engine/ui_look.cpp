@@ -10,7 +10,9 @@ void UiLook::start() {
 }
 
 void UiLook::remember_rest() {
-    rest_position_ = transform().local_position();
+    // Switched to another leader mid-pose, it keeps the place it rests at, not where the pose
+    // has it now.
+    if (!moved_) rest_position_ = transform().local_position();
     controller_ = source.value() ? source.value()
                                  : Ref<AnimationController>(get_component<AnimationController>());
     if (!group.value()) group = get_component<UiGroup>();
@@ -29,6 +31,15 @@ void UiLook::find_part(const AnimationController& anim, AnimationController::Loo
     seen_constant_ = l && l->scale.keys.size() <= 1 && l->scale_x.keys.size() <= 1 &&
                      l->offset_x.keys.size() <= 1 && l->offset_y.keys.size() <= 1 &&
                      l->alpha.keys.size() <= 1 && l->color.keys.size() <= 1;
+    curves_ = 0;
+    if (l) {
+        if (!l->scale.empty()) curves_ |= kScale;
+        if (!l->scale_x.empty()) curves_ |= kScaleX;
+        if (!l->offset_x.empty()) curves_ |= kOffsetX;
+        if (!l->offset_y.empty()) curves_ |= kOffsetY;
+        if (!l->alpha.empty()) curves_ |= kAlpha;
+    }
+    hint_scale_ = hint_scale_x_ = hint_offset_x_ = hint_offset_y_ = hint_alpha_ = 0;
 }
 
 template <class T>
@@ -40,7 +51,6 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
                     UiGroup* g) {
     // A leader switched off tells nothing when its object comes and goes.
     if (leader && !leader->enabled()) return;
-    if (look && !seen_constant_ && !anim->pose_held()) return;
     if (AnimationController* told = leader ? leader : anim; told && watched_ != told) {
         told->watch_look(*this, *this);
         watched_ = told;
@@ -49,8 +59,12 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
     group_seen_ = g;
     if (g) {
         wrote_ |= fade_passes_pointer.value() ? kGroup | kBlocks : kGroup;
-        alpha_ = g->alpha;
+        alpha_ = g->alpha();
         blocks_ = g->blocks_raycasts();
+        if (group_watched_.get() != g) {
+            g->watch(*this, *this);
+            group_watched_ = g;
+        }
     }
     const UiGraphic* graphic = look && !look->color.empty() ? graphic_.get() : nullptr;
     graphic_seen_ = graphic;
@@ -61,7 +75,8 @@ void UiLook::settle(AnimationController* anim, AnimationController* leader, cons
     if (moved_) wrote_ |= kPlace;
     place_stamp_ = transform().own_stamp();
     quiet_ = true;
-    if (!wrote_) Component::sleep(hook::kLateUpdate);
+    // The group tells of every write to it; colour and placement are checked each frame.
+    if (!(wrote_ & (kColor | kPlace))) Component::sleep(hook::kLateUpdate);
 }
 
 void UiLook::late_update() {
@@ -70,7 +85,7 @@ void UiLook::late_update() {
         bool shown = true;
         if (wrote_ & kGroup) {
             const UiGroup* g = group.value().get();
-            shown = g == group_seen_ && same_bits(g->alpha, alpha_) &&
+            shown = g == group_seen_ && same_bits(g->alpha(), alpha_) &&
                     (!(wrote_ & kBlocks) || g->blocks_raycasts() == blocks_);
         }
         if (shown && (wrote_ & kPlace)) shown = transform().own_stamp() == place_stamp_;
@@ -84,10 +99,37 @@ void UiLook::late_update() {
     refresh();
 }
 
+// Inline: only refresh() calls it, for every animating look every frame.
+[[gnu::always_inline]] inline void UiLook::apply(const PartLook& look, float t, UiGroup* g) {
+    const std::uint8_t curves = curves_;
+    if (curves & kShapes) {
+        const float k = curves & kScale ? look.scale.at(t, hint_scale_) : 1;
+        const float kx = curves & kScaleX ? look.scale_x.at(t, hint_scale_x_) : 1;
+        transform().set_local_scale({k * kx, k, 1});
+        const float dx = curves & kOffsetX ? look.offset_x.at(t, hint_offset_x_) : 0;
+        const float dy = curves & kOffsetY ? look.offset_y.at(t, hint_offset_y_) : 0;
+        transform().set_local_position(
+            {rest_position_.x + dx, rest_position_.y + dy, rest_position_.z});
+        moved_ = true;
+    } else if (moved_) {
+        transform().set_local_scale({1, 1, 1});
+        transform().set_local_position(rest_position_);
+        moved_ = false;
+    }
+    if (g) {
+        g->set_alpha(curves & kAlpha ? look.alpha.at(t, hint_alpha_) : rest_alpha.value());
+        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha() > 0.01f);
+    }
+    if (!look.color.empty())
+        if (UiGraphic* graphic = graphic_.get()) graphic->color = look.color.at(t);
+}
+
 void UiLook::refresh() {
-    // Each reference read once: this runs for every look every frame.
-    AnimationController* const leader = source.value().get();
+    // Each reference read once: this runs for every animating look every frame. A leader
+    // followed already is the controller.
     AnimationController* anim = controller_.get();
+    const Ref<AnimationController>& named = source.value();
+    AnimationController* const leader = named.handle() == controller_.handle() ? anim : named.get();
     if (!rest_known_ || (leader && leader != anim)) {
         remember_rest();
         anim = controller_.get();
@@ -100,52 +142,36 @@ void UiLook::refresh() {
     const PartLook* look = nullptr;
     if (anim) {
         const AnimationController::LookKey key = anim->look_key();
-        if (anim != seen_controller_ || !(key == seen_key_) || part.value() != seen_part_)
+        if (anim != seen_controller_ || !(key == seen_key_) ||
+            (settings_changed_ && part.value() != seen_part_))
             find_part(*anim, key);
+        settings_changed_ = false;
         look = seen_look_;
     }
     UiGroup* g = group.value().get();
-    apply(anim, look, g);
+    if (!look) {
+        rest(g);
+    } else {
+        const float t = std::clamp(anim->pose_time(), 0.0f, 1.0f);
+        apply(*look, t, g);
+        // Still playing: worked out again next frame. A held clip holds at 1, so below 1 it
+        // is not held.
+        if (!seen_constant_ && (t < 1 || !anim->pose_held())) return;
+    }
     settle(anim, leader, look, g);
 }
 
-void UiLook::apply(AnimationController* anim, const PartLook* look, UiGroup* g) {
-    if (!look) {
-        // At rest: put back what a look moved, once.
-        if (moved_) {
-            transform().set_local_scale({1, 1, 1});
-            transform().set_local_position(rest_position_);
-            moved_ = false;
-        }
-        if (g) {
-            g->alpha = rest_alpha.value();
-            if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
-        }
-        return;
-    }
-    const float t = std::clamp(anim->pose_time(), 0.0f, 1.0f);
-    const bool shapes = !look->scale.empty() || !look->scale_x.empty() || !look->offset_x.empty() ||
-                        !look->offset_y.empty();
-    if (shapes) {
-        const float k = look->scale.empty() ? 1 : look->scale.at(t);
-        const float kx = look->scale_x.empty() ? 1 : look->scale_x.at(t);
-        transform().set_local_scale({k * kx, k, 1});
-        const float dx = look->offset_x.empty() ? 0 : look->offset_x.at(t);
-        const float dy = look->offset_y.empty() ? 0 : look->offset_y.at(t);
-        transform().set_local_position(
-            {rest_position_.x + dx, rest_position_.y + dy, rest_position_.z});
-        moved_ = true;
-    } else if (moved_) {
+void UiLook::rest(UiGroup* g) {
+    // At rest: put back what a look moved, once.
+    if (moved_) {
         transform().set_local_scale({1, 1, 1});
         transform().set_local_position(rest_position_);
         moved_ = false;
     }
     if (g) {
-        g->alpha = look->alpha.empty() ? rest_alpha.value() : look->alpha.at(t);
-        if (fade_passes_pointer.value()) g->set_blocks_raycasts(g->alpha > 0.01f);
+        g->set_alpha(rest_alpha.value());
+        if (fade_passes_pointer.value()) g->set_blocks_raycasts(rest_alpha.value() > 0.01f);
     }
-    if (!look->color.empty())
-        if (UiGraphic* graphic = graphic_.get()) graphic->color = look->color.at(t);
 }
 
 }  // namespace engine

@@ -30,9 +30,10 @@ private:
 
 // A look whose output cannot change until its controller does (at rest, a look of constant
 // curves, or a clip held at its end) goes quiet: its controller tells it when that may have
-// changed. A quiet look that writes nothing others may write (no group, colour or placement) leaves
-// the frame; one that does only checks each frame that what it wrote is still there.
-class UiLook : public Component, public LookWatcher {
+// changed, and so does its group when another writes the group's alpha or pointer blocking. A
+// quiet look that writes no colour or placement others may write leaves the frame; one that does
+// checks each frame that what it wrote is still there.
+class UiLook : public Component, public LookWatcher, public GroupWatcher {
 public:
     // Empty: the controller on this object.
     LookSetting<Ref<AnimationController>> source{*this};
@@ -56,16 +57,29 @@ public:
         quiet_ = false;
         Component::wake(hook::kLateUpdate);
     }
+    // A setting was written: it works its look out again, finding its part again if that
+    // changed.
+    void setting_changed() {
+        settings_changed_ = true;
+        wake();
+    }
     void look_may_have_changed() override {
         watched_ = nullptr;
+        wake();
+    }
+    void group_changed(const UiGroup& g) override {
+        if (&g == group_watched_.get()) group_watched_ = {};
         wake();
     }
 
 private:
     // The whole late update, out of line: the quiet check before it runs for most looks.
     [[gnu::noinline]] void refresh();
-    void apply(AnimationController* anim, const PartLook* look, UiGroup* g);
-    // After a full late update: goes quiet if nothing but its controller can change the look.
+    // Shows the look at pose time t; rest() shows none.
+    void apply(const PartLook& look, float t, UiGroup* g);
+    void rest(UiGroup* g);
+    // After a full late update of a look that holds still: goes quiet if nothing but its
+    // controller can change the look.
     void settle(AnimationController* anim, AnimationController* leader, const PartLook* look,
                 UiGroup* g);
 
@@ -76,8 +90,15 @@ private:
     const AnimationController* seen_controller_ = nullptr;
     AnimationController::LookKey seen_key_;
     std::string seen_part_;
+    bool settings_changed_ = false;  // since the part's name was last compared
     const PartLook* seen_look_ = nullptr;
-    bool seen_constant_ = false;           // every curve of it holds one value
+    bool seen_constant_ = false;  // every curve of it holds one value
+    // Which of its curves have keys, and where each curve was sampled last.
+    static constexpr std::uint8_t kScale = 1, kScaleX = 2, kOffsetX = 4, kOffsetY = 8, kAlpha = 16,
+                                  kShapes = kScale | kScaleX | kOffsetX | kOffsetY;
+    std::uint8_t curves_ = 0;
+    std::uint32_t hint_scale_ = 0, hint_scale_x_ = 0, hint_offset_x_ = 0, hint_offset_y_ = 0,
+                  hint_alpha_ = 0;
     Ref<AnimationController> controller_;  // `source`, or the one on this object
     Ref<UiGraphic> graphic_;
     Vec3 rest_position_{};
@@ -94,12 +115,14 @@ private:
     const UiGroup* group_seen_ = nullptr;
     const UiGraphic* graphic_seen_ = nullptr;
     const AnimationController* watched_ = nullptr;  // the controller asked to tell it
+    // The group asked to tell it; a handle, as another group may come where a destroyed one was.
+    Ref<UiGroup> group_watched_;
 };
 
 template <class T>
 LookSetting<T>& LookSetting<T>::operator=(T value) {
     value_ = std::move(value);
-    look_->wake();
+    look_->setting_changed();
     return *this;
 }
 

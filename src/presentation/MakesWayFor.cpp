@@ -7,7 +7,7 @@ void MakesWayFor::late_update() {
     for (const auto& o : others)
         shown = shown || (o && o->active_in_hierarchy());
     // Faded rather than switched off: the slots keep playing out underneath.
-    if (engine::UiGroup* g = group()) g->alpha = shown ? 0.0f : 1.0f;
+    if (engine::UiGroup* g = group()) g->set_alpha(shown ? 0.0f : 1.0f);
 }
 
 // Components come and go only with the scene's structure: the group is looked for once per

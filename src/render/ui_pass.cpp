@@ -164,7 +164,7 @@ void SceneDrawer::draw_tree(UiTree& tree, float root_alpha) {
             }
             float groups = 1;
             for (std::uint32_t g = n.groups_first; g < n.groups_end; ++g)
-                groups *= tree.groups[g]->alpha;
+                groups *= tree.groups[g]->alpha();
             alpha *= groups;
         }
         s.alpha = alpha;
@@ -186,7 +186,8 @@ void SceneDrawer::draw_tree(UiTree& tree, float root_alpha) {
 float SceneDrawer::group_alpha(const engine::SceneObject& obj) {
     float a = 1;
     for (const auto& up : obj.components())
-        if (role_of(*up) == Role::Group && up->enabled()) a *= as<engine::UiGroup>(up.get())->alpha;
+        if (role_of(*up) == Role::Group && up->enabled())
+            a *= as<engine::UiGroup>(up.get())->alpha();
     return a;
 }
 

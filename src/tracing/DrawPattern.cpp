@@ -148,21 +148,21 @@ void DrawPattern::set_line(const std::string& material, Color colour) {
 void DrawPattern::Activate_Me() {
     recolour(kBlue, kRed);
     set_line(Moving_Line_Mat, kRed);
-    if (canvasGroup) canvasGroup->alpha = 1;
+    if (canvasGroup) canvasGroup->set_alpha(1);
     colour_marks(kBlue, kRed);
 }
 
 void DrawPattern::Disable_Me() {
     recolour(kDim, kDim);
     set_line(Disabled_Line_Mat, kDim);
-    if (canvasGroup) canvasGroup->alpha = 0.4f;
+    if (canvasGroup) canvasGroup->set_alpha(0.4f);
     colour_marks(kDim, kDim);
 }
 
 void DrawPattern::Green_Me() {
     recolour(kDim, kDim);
     set_line(Disabled_Line_Mat, kDim);
-    if (canvasGroup) canvasGroup->alpha = 1;
+    if (canvasGroup) canvasGroup->set_alpha(1);
     colour_marks(kDim, kDim);
 }
 

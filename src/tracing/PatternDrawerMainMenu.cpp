@@ -44,7 +44,7 @@ void PatternDrawerMainMenu::Close() {
     DestroyCursorTrail();
     auto* group = object().get_component<engine::UiGroup>();
     if (!group) group = &object().add_component<engine::UiGroup>();
-    group->alpha = kClosedAlpha;
+    group->set_alpha(kClosedAlpha);
 }
 
 void PatternDrawerMainMenu::judge() {

@@ -112,7 +112,7 @@ void PatternsSpawner::open_turn(std::vector<std::string> codes, float width) {
         if (DrawPattern* d = grid_drawing(g)) {
             d->pattern = _pattern[static_cast<std::size_t>(g - 1)];
             // Unseen until its show fades it in; no frame of the old look in between.
-            if (d->canvasGroup) d->canvasGroup->alpha = 0;
+            if (d->canvasGroup) d->canvasGroup->set_alpha(0);
         }
         // A reset's "idle" still pending must not cut the coming show short.
         if (AnimationController* c = grid_controller(g)) c->reset_trigger("idle");

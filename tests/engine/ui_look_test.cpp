@@ -2,6 +2,9 @@
 // a named part shown by another object, sampled over the clip, and the rest between states.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "engine/animation.hpp"
@@ -47,17 +50,17 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
     look.rest_alpha = 0;
 
     loop.step(0.25f);
-    EXPECT_FLOAT_EQ(group.alpha, 0) << "a flash is unseen at rest";
+    EXPECT_FLOAT_EQ(group.alpha(), 0) << "a flash is unseen at rest";
     EXPECT_FALSE(group.blocks_raycasts());
     anim.set_trigger("bad");
     loop.step(0.25f);  // entered in this frame: seen in this frame, at its start
     EXPECT_TRUE(anim.is_in_state("bad"));
-    EXPECT_FLOAT_EQ(group.alpha, 1);
+    EXPECT_FLOAT_EQ(group.alpha(), 1);
     EXPECT_FLOAT_EQ(image.color.r, 1);
     EXPECT_FLOAT_EQ(image.color.g, 0);
     loop.step(0.25f);  // a quarter in: keys are linear between
     EXPECT_FLOAT_EQ(panel.transform().local_scale().x, 1.5f);
-    EXPECT_FLOAT_EQ(group.alpha, 0.75f);
+    EXPECT_FLOAT_EQ(group.alpha(), 0.75f);
     EXPECT_FLOAT_EQ(flash.transform().local_position().x, 15);
     loop.step(0.25f);
     EXPECT_FLOAT_EQ(panel.transform().local_scale().y, 2);
@@ -66,31 +69,46 @@ TEST(UiLookTest, StatesDriveTheirObjectAndTheirPartsThenRest) {
     EXPECT_TRUE(anim.is_in_state("idle"));
     EXPECT_FLOAT_EQ(panel.transform().local_scale().x, 1);
     EXPECT_FLOAT_EQ(flash.transform().local_position().x, 0);
-    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_FLOAT_EQ(group.alpha(), 0);
 
     // The leader put away halfway through: its controller holds the state, its part does not.
     anim.set_trigger("bad");
     loop.step(0.25f);
     loop.step(0.25f);
-    ASSERT_GT(group.alpha, 0.5f);
+    ASSERT_GT(group.alpha(), 0.5f);
     panel.set_active(false);
     loop.step(0.25f);
-    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_FLOAT_EQ(group.alpha(), 0);
     EXPECT_FLOAT_EQ(flash.transform().local_position().x, 0);
     loop.step(1.0f);
-    EXPECT_FLOAT_EQ(group.alpha, 0);
+    EXPECT_FLOAT_EQ(group.alpha(), 0);
 
     // Back in play: what a follower shows is found again when its part's name changes.
     panel.set_active(true);
     loop.step(0.05f);
     ASSERT_TRUE(anim.is_in_state("bad"));
-    EXPECT_GT(group.alpha, 0);
+    EXPECT_GT(group.alpha(), 0);
     look.part = "elsewhere";
     loop.step(0.05f);
-    EXPECT_FLOAT_EQ(group.alpha, 0) << "no such part: at rest";
+    EXPECT_FLOAT_EQ(group.alpha(), 0) << "no such part: at rest";
     look.part = "flash";
     loop.step(0.05f);
-    EXPECT_GT(group.alpha, 0);
+    EXPECT_GT(group.alpha(), 0);
+
+    // Another leader, taken mid-pose: the follower shows that one's state, whatever the first
+    // one plays, about the place it rested at.
+    ASSERT_NE(flash.transform().local_position().x, 0);
+    SceneObject& spare = scene.create_object("Spare");
+    auto& other = spare.add_component<AnimationController>(def);
+    look.source = &other;
+    loop.step(0.05f);
+    ASSERT_TRUE(anim.is_in_state("bad"));
+    EXPECT_FLOAT_EQ(group.alpha(), 0) << "the new leader rests";
+    other.set_trigger("bad");
+    loop.step(0.25f);
+    loop.step(0.25f);
+    EXPECT_FLOAT_EQ(group.alpha(), 0.75f);
+    EXPECT_FLOAT_EQ(flash.transform().local_position().x, 15);
 }
 
 TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
@@ -109,10 +127,42 @@ TEST(UiLookTest, CurvesHoldBeyondTheirEndsAndPosesKeyOverTheClip) {
     EXPECT_EQ(l.part(""), &l.own);
 }
 
-// A look at rest, or showing curves of one key, goes quiet until its controller changes; it must
-// still show, frame by frame and bit for bit, what a look working everything out each frame
-// shows, while others write its group, colour and placement, its leader comes and goes, its
-// object is switched off mid-clip, its settings change and a variant's parameter moves.
+// Sampling from the pair of keys that held last time gives what a search from the start gives,
+// bit for bit, however the times run (growing, wrapping, jumping back, beyond either end, NaN)
+// and whatever the keys (in order, repeated times, out of order as code may build them).
+TEST(UiLookTest, CurvesSampledFromTheirLastPairMatchAFullSearch) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::vector<std::pair<float, float>>> key_sets = {
+        {},
+        {{0.5f, 2}},
+        {{0, 1}, {0.25f, 1.07f}, {0.5f, 0.97f}, {0.75f, 1.05f}, {1, 1}},
+        {{0.2f, 1}, {0.4f, 5}, {0.4f, -3}, {0.9f, 2}},
+        {{0.5f, 1}, {0.2f, 4}, {0.8f, 9}, {0.6f, -2}, {1, 3}},
+        {{0.1f, 1}, {nan, 7}, {0.3f, 2}, {0.7f, 5}},
+    };
+    std::vector<float> times;
+    for (int i = 0; i <= 40; ++i)
+        times.push_back(std::fmod(i * 0.083f, 1.0f));  // growing by a frame, wrapping
+    for (float t : {0.3f, 0.1f, 0.65f, 0.61f, 0.4f, -0.5f, 0.45f, 1.5f, 0.85f, nan, 0.35f, 0.0f,
+                    0.2f, 0.2000001f, 1.0f, 0.95f})
+        times.push_back(t);
+    for (std::size_t k = 0; k < key_sets.size(); ++k) {
+        LookCurve c;
+        c.keys = key_sets[k];
+        std::uint32_t hint = 0;
+        for (float t : times) {
+            const float want = c.at(t), got = c.at(t, hint);
+            EXPECT_EQ(std::memcmp(&want, &got, sizeof want), 0)
+                << "keys " << k << " at " << t << ": " << got << ", not " << want;
+        }
+    }
+}
+
+// A look at rest, or showing curves of one key, goes quiet until its controller or its group
+// changes; it must still show, frame by frame and bit for bit, what a look working everything out
+// each frame shows, while others write its group's alpha and blocking, colour and placement, its
+// group is destroyed and replaced, its leader comes and goes, its object is switched off
+// mid-clip, its settings change and a variant's parameter moves.
 const char* kQuiet = R"({
   "parameters": [{"name": "go", "type": "trigger"}, {"name": "hold", "type": "trigger"},
                  {"name": "stop", "type": "trigger"}, {"name": "red", "type": "bool"},
@@ -153,7 +203,7 @@ struct QuietWorld {
     UiImage* panel_image = nullptr;
     SceneObject *panel = nullptr, *flash_object = nullptr, *bare_object = nullptr;
     int frame = 0;
-    bool slept = false;
+    bool slept = false, group_slept = false;
 
     explicit QuietWorld(const std::shared_ptr<const ControllerDef>& def) {
         panel = &scene.create_object("Panel");
@@ -182,10 +232,22 @@ struct QuietWorld {
     }
     void meddle(bool late) {
         const int f = frame;
-        if (f % 29 == 11 && late == (f % 2 == 0)) flash_group->alpha = 0.3f;
+        if (f % 29 == 11 && late == (f % 2 == 0) && flash_group) flash_group->set_alpha(0.3f);
         if (f % 31 == 7 && late) panel_image->color = Color{0, 0, 1, 1};
         if (f % 43 == 3 && !late) panel->transform().set_local_position({5, 6, 0});
         if (f % 37 == 9 && late) panel_group->set_blocks_raycasts(!panel_group->blocks_raycasts());
+        if (f % 27 == 16 && late == (f % 2 == 1)) panel_group->set_alpha(0.6f);
+        if (f % 33 == 21 && !late && flash_group)
+            flash_group->set_blocks_raycasts(!flash_group->blocks_raycasts());
+        // Put away at the end of the frame (its look hears it then), replaced two frames on.
+        if (f % 97 == 50 && late && flash_group) {
+            scene.destroy(*flash_group);
+            flash_group = nullptr;
+        }
+        if (f % 97 == 52 && !late) {
+            flash_group = &flash_object->add_component<UiGroup>();
+            flash->group = flash_group;
+        }
     }
     void step() {
         const int f = ++frame;
@@ -210,6 +272,7 @@ struct QuietWorld {
         if (f % 79 == 70) other->set_trigger("go");
         loop.step(0.1f);
         slept = slept || bare->asleep(hook::kLateUpdate);
+        group_slept = group_slept || flash->asleep(hook::kLateUpdate);
     }
     std::string shown() const {
         std::string out;
@@ -225,7 +288,12 @@ struct QuietWorld {
             bits(&k, sizeof k);
         }
         for (const UiGroup* g : {panel_group, flash_group}) {
-            bits(&g->alpha, sizeof g->alpha);
+            if (!g) {
+                out += "none ";
+                continue;
+            }
+            const float a = g->alpha();
+            bits(&a, sizeof a);
             out += g->blocks_raycasts() ? "B " : "- ";
         }
         bits(&panel_image->color, sizeof panel_image->color);
@@ -247,6 +315,7 @@ TEST(UiLookTest, QuietLooksShowWhatLooksWorkingEveryFrameShow) {
         ASSERT_EQ(quiet.shown(), busy.shown()) << "frame " << quiet.frame;
     }
     EXPECT_TRUE(quiet.slept) << "a look that writes nothing others write leaves the frame";
+    EXPECT_TRUE(quiet.group_slept) << "a look that writes only its group leaves the frame";
 }
 
 }  // namespace

@@ -1210,9 +1210,9 @@ TEST_F(UiFixture, EffectiveAlphaMultipliesEnabledGroupsUpTheHierarchy) {
     UiRect& inner = rect(outer.object(), "Inner", {100, 100});
     UiImage& img = image(inner.object(), "Image", {10, 10});
     img.color = {1, 0, 0, 0.5f};
-    outer.object().add_component<UiGroup>().alpha = 0.4f;
+    outer.object().add_component<UiGroup>().set_alpha(0.4f);
     UiGroup& g = inner.object().add_component<UiGroup>();
-    g.alpha = 0.5f;
+    g.set_alpha(0.5f);
     EXPECT_NEAR(effective_alpha(img.object()), 0.2f, 1e-6f);
     EXPECT_NEAR(effective_color(img).a, 0.1f, 1e-6f);
     g.set_enabled(false);

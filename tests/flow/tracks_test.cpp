@@ -88,7 +88,7 @@ protected:
     }
     // How much of a marker's fill shows: 0 to come, 1 met.
     float fill_shown(SceneObject* marker) const {
-        return marker->find("Fill")->get_component<engine::UiGroup>()->alpha;
+        return marker->find("Fill")->get_component<engine::UiGroup>()->alpha();
     }
 
     SceneObject* hub = nullptr;
@@ -343,7 +343,7 @@ TEST_F(Tracks, TheSlotsBackdropFitsTheirNumberAndAPlayedSlotIsTicked) {
     frames(30);
     for (int k = 0; k < 4; ++k) {
         SceneObject* slot = slots->Slots[static_cast<std::size_t>(k)].get();
-        const float tick = slot->find("Tick")->get_component<engine::UiGroup>()->alpha;
+        const float tick = slot->find("Tick")->get_component<engine::UiGroup>()->alpha();
         EXPECT_FLOAT_EQ(tick, k == 3 ? 1.0f : 0.0f) << k;
     }
     slots->Animate_Slot(9);  // past the slots: nothing

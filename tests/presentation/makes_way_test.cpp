@@ -18,10 +18,10 @@ TEST(MakesWayFor, FadesWhileAnotherShowsThroughTheGroupItHasNow) {
     auto* group = &slots.add_component<UiGroup>();
     slots.add_component<MakesWayFor>().others = {&hint};
     loop.step(1.0f / 60);
-    EXPECT_EQ(group->alpha, 0) << "the hint shows";
+    EXPECT_EQ(group->alpha(), 0) << "the hint shows";
     hint.set_active(false);
     loop.step(1.0f / 60);
-    EXPECT_EQ(group->alpha, 1);
+    EXPECT_EQ(group->alpha(), 1);
 
     // A new group in the old one's place (made first, so it lives elsewhere).
     auto* next = &slots.add_component<UiGroup>();
@@ -30,5 +30,5 @@ TEST(MakesWayFor, FadesWhileAnotherShowsThroughTheGroupItHasNow) {
     loop.step(1.0f / 60);
     hint.set_active(true);
     loop.step(1.0f / 60);
-    EXPECT_EQ(group->alpha, 0);
+    EXPECT_EQ(group->alpha(), 0);
 }

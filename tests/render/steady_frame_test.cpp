@@ -212,14 +212,14 @@ TEST(KeptShapes, AListBuiltAgainHoldsWhatAFreshOneHolds) {
          }},
         {"an image faded out", [&] { images[2]->color.a = 0; }},
         {"and in again", [&] { images[2]->color.a = 1; }},
-        {"a group hid its image", [&] { group.alpha = 0; }},
-        {"and showed it again", [&] { group.alpha = 1; }},
+        {"a group hid its image", [&] { group.set_alpha(0); }},
+        {"and showed it again", [&] { group.set_alpha(1); }},
         {"a fill changed", [&] { images[2]->fill_amount = 0.8f; }},
         {"a gradient stop changed",
          [&] {
              images[5]->object().get_component<UiGradient>()->stops[1].color = {1, 0, 0, 1};
          }},
-        {"a group faded", [&] { group.alpha = 0.5f; }},
+        {"a group faded", [&] { group.set_alpha(0.5f); }},
         {"the camera moved",
          [&] {
              camera.set_position({0.5f, 1.2f, -9});

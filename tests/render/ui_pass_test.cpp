@@ -55,7 +55,7 @@ struct UiScene {
         SceneObject& g = scene.create_object("Group", &canvas->object());
         g.add_component<UiRect>().stretch_to_parent();
         group = &g.add_component<UiGroup>();
-        group->alpha = 0.5f;
+        group->set_alpha(0.5f);
         faded = &image(g, "Faded", {600, 800, 200, 200}, kGreen);
     }
 

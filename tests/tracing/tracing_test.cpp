@@ -485,8 +485,8 @@ TEST_F(TracingScene, FastFirstTraceStillShowsEveryCodeOfTheTurn) {
     }
     // Grid 2 is the one to trace now, grid 3 waits dimmed.
     EXPECT_TRUE(same(grid(2)->dots[3]->get_component<engine::UiImage>()->color, kBlue));
-    EXPECT_FLOAT_EQ(grid(2)->canvasGroup->alpha, 1.0f);
-    EXPECT_FLOAT_EQ(grid(3)->canvasGroup->alpha, 0.4f);
+    EXPECT_FLOAT_EQ(grid(2)->canvasGroup->alpha(), 1.0f);
+    EXPECT_FLOAT_EQ(grid(3)->canvasGroup->alpha(), 0.4f);
 }
 
 TEST_F(TracingScene, GridsFadeInFromUnseenWithoutAFlash) {
@@ -533,7 +533,7 @@ TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
     EXPECT_NEAR(dir.x, -std::sqrt(0.5f), 1e-3f);
     EXPECT_NEAR(dir.y, -std::sqrt(0.5f), 1e-3f);
     EXPECT_TRUE(same(g1->dots[0]->get_component<engine::UiImage>()->color, kBlue));
-    EXPECT_FLOAT_EQ(g1->canvasGroup->alpha, 1.0f);
+    EXPECT_FLOAT_EQ(g1->canvasGroup->alpha(), 1.0f);
     // The start is marked by a ring as well as by its blue.
     ASSERT_TRUE(g1->StartMark && g1->StartMark->active_self());
     auto* start = g1->StartMark->get_component<engine::UiRect>();
@@ -546,7 +546,7 @@ TEST_F(TracingScene, PromptDrawsTheCodesWithTheirArrows) {
     ASSERT_NE(g2->currentTrail.get(), nullptr);
     EXPECT_EQ(g2->currentTrail->points.size(), 3u);
     EXPECT_TRUE(g2->Arrow->active_self());
-    EXPECT_FLOAT_EQ(g2->canvasGroup->alpha, 0.4f);
+    EXPECT_FLOAT_EQ(g2->canvasGroup->alpha(), 0.4f);
     EXPECT_EQ(panel_obj("PatternPanel")->get_component<engine::UiRect>()->rect_size().x, 400.0f);
     // The next turn's first grid clears its old lines.
     trace("0124");
