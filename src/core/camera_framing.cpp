@@ -1,12 +1,12 @@
 #include "core/camera_framing.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
-#include "engine/visual.hpp"
 
 namespace core {
 
@@ -215,16 +215,134 @@ void CameraFraming::Shake(std::string_view preset) {
     }
 }
 
+namespace {
+
+std::uint32_t bits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
+
+}  // namespace
+
+void CameraFraming::keep_rest_key() {
+    const engine::Camera* camera = own_camera();
+    RestKey& key = rest_;
+    key.camera = camera;
+    key.band = fit_under.get();
+    key.camera_chain = transform().chain_stamp();
+    key.structure = scene().structure_version();
+    key.dt = bits(scene().time.delta_time);
+    key.follow_rate = bits(follow_rate);
+    key.keep_in_view_margin = bits(keep_in_view_margin);
+    key.fit_top = bits(fit_top);
+    key.fit_side = bits(fit_side);
+    key.fit_under_clearance = bits(fit_under_clearance);
+    key.field_of_view = camera ? bits(camera->field_of_view) : 0;
+    key.aspect = camera ? bits(camera->aspect()) : 0;
+    key.follow_x = follow_x;
+    key.follow_y = follow_y;
+    rest_targets_.resize(targets_.size());
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
+        TargetKey& k = rest_targets_[i];
+        const engine::SceneObject* o = t.target.get();
+        const engine::Visual* figure = o ? t.figure(*o) : nullptr;
+        k.object = o;
+        k.chain = o ? o->transform().chain_stamp() : 0;
+        k.figure = figure;
+        k.size_x = figure ? bits(figure->size.x) : 0;
+        k.size_y = figure ? bits(figure->size.y) : 0;
+        k.kind = figure ? figure->kind : engine::Visual::Kind{};
+        k.influence_h = bits(t.influence_h);
+        k.influence_v = bits(t.influence_v);
+        k.offset_x = bits(t.offset.x);
+        k.offset_y = bits(t.offset.y);
+        k.duration = bits(t.duration);
+        k.weight = bits(t.weight);
+        k.removing = t.removing;
+    }
+}
+
+// Compared in the order things change in play (a shake, the camera, a fighter moving), so a
+// frame that must run finds out at once.
+bool CameraFraming::rest_holds() const {
+    const RestKey& key = rest_;
+    if (shake_ || transform().chain_stamp() != key.camera_chain ||
+        targets_.size() != rest_targets_.size())
+        return false;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const engine::SceneObject* o = targets_[i].target.get();
+        const TargetKey& k = rest_targets_[i];
+        if (o != k.object || (o && o->transform().chain_stamp() != k.chain)) return false;
+    }
+    if (bits(scene().time.delta_time) != key.dt || bits(follow_rate) != key.follow_rate ||
+        bits(keep_in_view_margin) != key.keep_in_view_margin || bits(fit_top) != key.fit_top ||
+        bits(fit_side) != key.fit_side || bits(fit_under_clearance) != key.fit_under_clearance ||
+        follow_x != key.follow_x || follow_y != key.follow_y || fit_under.get() != key.band)
+        return false;
+    const std::uint64_t version = scene().structure_version();
+    if (version != key.structure) {
+        if (own_camera() != key.camera) return false;
+        for (std::size_t i = 0; i < targets_.size(); ++i)
+            if (const engine::SceneObject* o = rest_targets_[i].object)
+                if (targets_[i].figure(*o) != rest_targets_[i].figure) return false;
+        rest_.structure = version;  // the same camera and figures in the new structure
+    }
+    if (const engine::Camera* camera = key.camera)
+        if (bits(camera->field_of_view) != key.field_of_view ||
+            bits(camera->aspect()) != key.aspect)
+            return false;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
+        const TargetKey& k = rest_targets_[i];
+        if (const engine::Visual* figure = k.figure)
+            if (bits(figure->size.x) != k.size_x || bits(figure->size.y) != k.size_y ||
+                figure->kind != k.kind)
+                return false;
+        if (bits(t.influence_h) != k.influence_h || bits(t.influence_v) != k.influence_v ||
+            bits(t.offset.x) != k.offset_x || bits(t.offset.y) != k.offset_y ||
+            bits(t.duration) != k.duration || bits(t.weight) != k.weight ||
+            t.removing != k.removing)
+            return false;
+    }
+    return true;
+}
+
+bool CameraFraming::at_rest() const {
+    return rest_known_ && rest_holds();
+}
+
 void CameraFraming::late_update() {
+    // The band decides fit_top, which only the depth below reads: worked out first so that the
+    // rest key sees it.
+    if (const engine::UiRect* band = fit_under.get()) {
+        const std::uint64_t version = scene().structure_version();
+        if (band != band_of_ || version != band_canvas_version_) {
+            band_of_ = band;
+            band_canvas_ = band->canvas();
+            band_canvas_version_ = version;
+        }
+        if (const engine::Canvas* canvas = band_canvas_) {
+            const engine::PixelRect r = band_rect(*band, *canvas);
+            fit_top = 1 - (r.y + r.h + fit_under_clearance) / canvas->size().y;
+        }
+    }
+    if (rest_known_ && rest_holds()) return;
+
     const float dt = scene().time.delta_time;
+    const std::uint64_t chain_before = transform().chain_stamp();
+    const bool shook = shake_ != nullptr;
+    const std::size_t count = targets_.size();
+    bool blends_held = true;
     // Blend targets in and out; forget the ones whose object is gone.
     for (FramingTarget& t : targets_) {
+        const float was = t.weight;
         if (t.duration <= 0) {
             t.weight = t.removing ? 0.0f : 1.0f;
-            continue;
+        } else {
+            float step = dt / t.duration;
+            t.weight = std::clamp(t.weight + (t.removing ? -step : step), 0.0f, 1.0f);
         }
-        float step = dt / t.duration;
-        t.weight = std::clamp(t.weight + (t.removing ? -step : step), 0.0f, 1.0f);
+        blends_held = blends_held && bits(t.weight) == bits(was);
     }
     targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
                                   [](const FramingTarget& t) {
@@ -241,11 +359,6 @@ void CameraFraming::late_update() {
         if (follow_x) p.x += (aim.x - p.x) * k;
         if (follow_y) p.y += (aim.y - p.y) * k;
     }
-    if (const engine::UiRect* band = fit_under.get())
-        if (const engine::Canvas* canvas = band->canvas()) {
-            const engine::PixelRect r = band_rect(*band, *canvas);
-            fit_top = 1 - (r.y + r.h + fit_under_clearance) / canvas->size().y;
-        }
     p.z = fitted_depth(p, eye, dt);
     shake_offset_ = {};
     if (shake_) {
@@ -260,6 +373,12 @@ void CameraFraming::late_update() {
         }
     }
     transform().set_position(p + shake_offset_);
+
+    // What a frame can change: the camera's place, the blends, the shake. When none changed,
+    // the next frame would repeat this one exactly while what it read stays.
+    rest_known_ = blends_held && !shook && !shake_ && targets_.size() == count &&
+                  transform().chain_stamp() == chain_before;
+    if (rest_known_) keep_rest_key();
 }
 
 }  // namespace core

@@ -8,10 +8,10 @@
 
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
+#include "engine/visual.hpp"
 
 namespace engine {
 class Camera;
-class Visual;
 }  // namespace engine
 
 namespace core {
@@ -74,6 +74,9 @@ public:
     engine::Vec3 shake_offset() const { return shake_offset_; }
 
     void late_update() override;
+    // Whether the last frame moved nothing and nothing it was worked out from has changed
+    // since: the next frame would give the same place bit for bit, so it is passed over.
+    bool at_rest() const;
 
 private:
     // Which object every target is and where it stands, read once per frame for every use
@@ -109,6 +112,37 @@ private:
         engine::Vec3 at;
     };
     mutable std::vector<Place> places_;
+
+    // Everything a frame of framing reads, bit for bit, as of the last frame that changed
+    // nothing: while it holds, every frame would repeat that one exactly.
+    struct TargetKey {
+        const engine::SceneObject* object;
+        std::uint64_t chain;  // its placement, scale and holders
+        const engine::Visual* figure;
+        std::uint32_t size_x, size_y;
+        engine::Visual::Kind kind;
+        std::uint32_t influence_h, influence_v, offset_x, offset_y, duration, weight;
+        bool removing;
+    };
+    struct RestKey {
+        const engine::Camera* camera = nullptr;
+        const engine::UiRect* band = nullptr;
+        std::uint64_t camera_chain = 0;
+        // The structure the camera and figures were found in: while it stands, so do they.
+        std::uint64_t structure = 0;
+        std::uint32_t dt = 0, follow_rate = 0, keep_in_view_margin = 0, fit_top = 0, fit_side = 0,
+                      fit_under_clearance = 0, field_of_view = 0, aspect = 0;
+        bool follow_x = false, follow_y = false;
+    };
+    void keep_rest_key();
+    bool rest_holds() const;
+    mutable RestKey rest_{};
+    std::vector<TargetKey> rest_targets_;
+    bool rest_known_ = false;
+    // The band's canvas, found again when the structure changes.
+    const engine::UiRect* band_of_ = nullptr;
+    const engine::Canvas* band_canvas_ = nullptr;
+    std::uint64_t band_canvas_version_ = 0;
 
     const engine::Camera* own_camera() const;
     mutable const engine::Camera* camera_ = nullptr;

@@ -38,9 +38,17 @@ const Mat4& Transform::world_inverse() const {
 }
 
 bool Transform::matrix_to(const Transform& ancestor, Mat4& out) const {
-    if (to_ancestor_of_ == &ancestor && chain_stamp() <= to_ancestor_clock_) {
-        out = to_ancestor_;
-        return true;
+    // Only the placements below the ancestor count: what moves it or anything above it (a
+    // camera carrying its canvas) leaves the product as it was.
+    if (to_ancestor_of_ == &ancestor) {
+        std::uint64_t s = 0;
+        const Transform* at = this;
+        for (; at && at != &ancestor; at = at->parent_)
+            s = at->stamp_ > s ? at->stamp_ : s;
+        if (at && s <= to_ancestor_clock_) {
+            out = to_ancestor_;
+            return true;
+        }
     }
     Mat4 m;
     for (const Transform* at = this; at; at = at->parent_) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/frame_loop.hpp"
@@ -337,6 +340,84 @@ TEST(TransformTest, ReparentKeepsWorldOrLocalPlacement) {
         float d = std::fabs(q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w);
         EXPECT_NEAR(d, 1, 1e-4) << e.x << "," << e.y << "," << e.z;
     }
+}
+
+// The product down to an ancestor is kept: after every change below the ancestor it must equal
+// a fresh product of the local matrices, and a move above it must not change it.
+TEST(TransformTest, KeptMatrixToAnAncestorFollowsEveryChangeBelowIt) {
+    struct Chain {
+        Scene scene;
+        SceneObject& rig = scene.create_object("rig");
+        SceneObject& canvas = rig.create_child("canvas");
+        SceneObject& panel = canvas.create_child("panel");
+        SceneObject& leaf = panel.create_child("leaf");
+        Chain() {
+            rig.transform().set_position({3, 1, -10});
+            panel.transform().set_local_position({40, -20, 0});
+            panel.transform().set_local_euler_angles({0, 0, 30});
+            leaf.transform().set_local_scale({2, 0.5f, 1});
+        }
+        // The product as a fresh walk works it out, leaf first.
+        Mat4 fresh() const {
+            Mat4 m;
+            for (const Transform* t = &leaf.transform(); t != &canvas.transform(); t = t->parent())
+                m = t->local_matrix() * m;
+            return m;
+        }
+        Mat4 kept() const {
+            Mat4 m;
+            EXPECT_TRUE(leaf.transform().matrix_to(canvas.transform(), m));
+            return m;
+        }
+    };
+    using Change = std::function<void(Chain&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"the leaf moved",
+         [](Chain& c) {
+             c.leaf.transform().set_local_position({1, 2, 0});
+         }},
+        {"the leaf turned",
+         [](Chain& c) {
+             c.leaf.transform().set_local_euler_angles({0, 0, 45});
+         }},
+        {"the panel grew",
+         [](Chain& c) {
+             c.panel.transform().set_local_scale({3, 3, 1});
+         }},
+        {"the leaf moved to another panel",
+         [](Chain& c) {
+             SceneObject& other = c.canvas.create_child("other");
+             other.transform().set_local_position({-5, 7, 0});
+             c.leaf.transform().set_parent(&other.transform(), false);
+         }},
+        {"a holder came between panel and leaf",
+         [](Chain& c) {
+             SceneObject& mid = c.panel.create_child("mid");
+             mid.transform().set_local_position({9, 9, 0});
+             c.leaf.transform().set_parent(&mid.transform(), false);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        Chain c;
+        const Mat4 before = c.kept();
+        change(c);
+        const Mat4 got = c.kept();
+        EXPECT_NE(std::memcmp(got.m, before.m, sizeof got.m), 0) << what << ": changes nothing";
+        const Mat4 want = c.fresh();
+        EXPECT_EQ(std::memcmp(got.m, want.m, sizeof got.m), 0) << what;
+    }
+    // Above the ancestor: the rig moving or the canvas itself moving leave the product alone.
+    Chain c;
+    const Mat4 before = c.kept();
+    c.rig.transform().set_position({8, 2, -4});
+    c.canvas.transform().set_local_euler_angles({0, 10, 0});
+    const Mat4 after = c.kept();
+    EXPECT_EQ(std::memcmp(after.m, before.m, sizeof after.m), 0);
+    EXPECT_EQ(std::memcmp(after.m, c.fresh().m, sizeof after.m), 0);
+    // Out of the ancestor's tree: no product.
+    c.leaf.transform().set_parent(nullptr, false);
+    Mat4 none;
+    EXPECT_FALSE(c.leaf.transform().matrix_to(c.canvas.transform(), none));
 }
 
 TEST(TransformTest, LookupsByTagNameAndComponent) {
