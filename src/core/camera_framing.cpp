@@ -44,19 +44,30 @@ void CameraFraming::RemoveCameraTarget(engine::Transform& t, float duration) {
 }
 
 void CameraFraming::read_places() const {
-    places_.resize(targets_.size());
+    if (places_.size() != targets_.size()) places_.resize(targets_.size());
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const engine::SceneObject* o = targets_[i].target.get();
         places_[i] = {o, o ? o->transform().position() : Vec3{}};
     }
 }
 
-bool CameraFraming::target_point(Vec2& out) const {
-    read_places();
-    return aim_from_places(transform().position(), out);
+CameraFraming::View CameraFraming::read_view() const {
+    View view;
+    view.camera = own_camera();
+    if (view.camera) {
+        view.tan_half = view.camera->tan_half_fov();
+        view.aspect = view.camera->aspect();
+        view.to_view = transform().rotation().conjugate();
+    }
+    return view;
 }
 
-bool CameraFraming::aim_from_places(Vec3 cam, Vec2& out) const {
+bool CameraFraming::target_point(Vec2& out) const {
+    read_places();
+    return aim_from_places(transform().position(), read_view(), out);
+}
+
+bool CameraFraming::aim_from_places(Vec3 cam, const View& view, Vec2& out) const {
     float wx = 0, wy = 0, sx = 0, sy = 0;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const FramingTarget& t = targets_[i];
@@ -70,19 +81,18 @@ bool CameraFraming::aim_from_places(Vec3 cam, Vec2& out) const {
     }
     if (wx <= 0 && wy <= 0) return false;
     out = {wx > 0 ? sx / wx : cam.x, wy > 0 ? sy / wy : cam.y};
-    keep_in_view(cam.z, out);
+    keep_in_view(cam.z, view, out);
     return true;
 }
 
 // The weighted centre can leave a far target half out of the picture (a boss stands further
 // off than an ordinary enemy): shift sideways just enough to keep every target's figure in
 // view, when they fit at all.
-void CameraFraming::keep_in_view(float cam_z, Vec2& aim) const {
-    const engine::Camera* camera = own_camera();
-    if (!camera || keep_in_view_margin <= 0) return;
-    // The view's width at a depth as the camera works it out, its inputs read once.
-    const float tan_half = camera->tan_half_fov();
-    const float aspect = camera->aspect();
+void CameraFraming::keep_in_view(float cam_z, const View& view, Vec2& aim) const {
+    if (!view.camera || keep_in_view_margin <= 0) return;
+    // The view's width at a depth as the camera works it out.
+    const float tan_half = view.tan_half;
+    const float aspect = view.aspect;
     float lo = 0, hi = 0;
     bool any = false;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -105,14 +115,13 @@ void CameraFraming::keep_in_view(float cam_z, Vec2& aim) const {
 // A figure that outgrows the picture (the hero swelling to twice its size in the boss duel)
 // pulls the camera back until it fits again below the top band and inside the sides; the
 // camera never comes forward on its own, so what was framed stays framed.
-float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt) {
-    const engine::Camera* camera = own_camera();
-    if (!camera || fit_top <= 0.5f) return at.z;
-    // The camera's view, worked out once for all the targets. Each point's place in the
-    // picture is worked out only as far as it is used.
-    const engine::Quat to_view = transform().rotation().conjugate();
-    const float tan_half = camera->tan_half_fov();
-    const float aspect = camera->aspect();
+float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt, const View& view) {
+    if (!view.camera || fit_top <= 0.5f) return at.z;
+    // Each point's place in the picture is worked out only as far as it is used.
+    const engine::Quat to_view = view.to_view;
+    const float tan_half = view.tan_half;
+    const float aspect = view.aspect;
+    const float top_share = fit_top - 0.5f, side_share = 0.5f - fit_side;
     float worst = 1, depth = 0;
     const engine::SceneObject* last = nullptr;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -129,12 +138,12 @@ float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt) {
         if (top.z <= 0) continue;
         const float top_y = 0.5f + 0.5f * top.y / (std::max(top.z, 1e-4f) * tan_half);
         depth = std::max(depth, top.z);
-        worst = std::max(worst, (top_y - 0.5f) / (fit_top - 0.5f));
+        worst = std::max(worst, (top_y - 0.5f) / top_share);
         for (float side : {-0.5f * w, 0.5f * w}) {
             const Vec3 e = to_view * (Vec3{p.x + side, p.y + h * 0.5f, p.z} - eye);
             const float half_h = std::max(e.z, 1e-4f) * tan_half;
             const float e_x = 0.5f + 0.5f * e.x / (half_h * aspect);
-            worst = std::max(worst, std::fabs(e_x - 0.5f) / (0.5f - fit_side));
+            worst = std::max(worst, std::fabs(e_x - 0.5f) / side_share);
         }
     }
     if (worst <= 1.0001f || depth <= 0) return at.z;
@@ -181,15 +190,6 @@ const engine::Camera* CameraFraming::own_camera() const {
         camera_version_ = version;
     }
     return camera_;
-}
-
-const engine::Visual* FramingTarget::figure(const engine::SceneObject& o) const {
-    const std::uint64_t version = o.scene().structure_version();
-    if (figure_version_ != version) {
-        figure_ = o.get_component<engine::Visual>();
-        figure_version_ = version;
-    }
-    return figure_;
 }
 
 void CameraFraming::CenterOnTargets() {
@@ -354,12 +354,13 @@ void CameraFraming::late_update() {
     Vec3 p = eye - shake_offset_;
     Vec2 aim;
     read_places();
-    if (aim_from_places(eye, aim)) {
+    const View view = read_view();
+    if (aim_from_places(eye, view, aim)) {
         float k = 1.0f - follow_exp_(-follow_rate * dt);
         if (follow_x) p.x += (aim.x - p.x) * k;
         if (follow_y) p.y += (aim.y - p.y) * k;
     }
-    p.z = fitted_depth(p, eye, dt);
+    p.z = fitted_depth(p, eye, dt, view);
     shake_offset_ = {};
     if (shake_) {
         shake_time_ += dt;

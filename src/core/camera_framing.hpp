@@ -26,7 +26,14 @@ struct FramingTarget {
     float weight = 1;  // current blend, 0..1
     bool removing = false;
     // The target's figure (its Visual), found again when the scene's structure changes.
-    const engine::Visual* figure(const engine::SceneObject& o) const;
+    const engine::Visual* figure(const engine::SceneObject& o) const {
+        const std::uint64_t version = o.scene().structure_version();
+        if (figure_version_ != version) {
+            figure_ = o.get_component<engine::Visual>();
+            figure_version_ = version;
+        }
+        return figure_;
+    }
 
 private:
     mutable const engine::Visual* figure_ = nullptr;
@@ -82,9 +89,16 @@ private:
     // Which object every target is and where it stands, read once per frame for every use
     // below (nothing is created or destroyed in between).
     void read_places() const;
-    bool aim_from_places(engine::Vec3 cam, engine::Vec2& out) const;
-    void keep_in_view(float cam_z, engine::Vec2& aim) const;
-    float fitted_depth(engine::Vec3 at, engine::Vec3 eye, float dt);
+    // The camera's view as both the side shift and the depth use it, read once per frame.
+    struct View {
+        const engine::Camera* camera = nullptr;
+        float tan_half = 0, aspect = 0;
+        engine::Quat to_view{};  // world to the camera's own axes
+    };
+    View read_view() const;
+    bool aim_from_places(engine::Vec3 cam, const View& view, engine::Vec2& out) const;
+    void keep_in_view(float cam_z, const View& view, engine::Vec2& aim) const;
+    float fitted_depth(engine::Vec3 at, engine::Vec3 eye, float dt, const View& view);
     // The band's rectangle on its canvas, worked out again only when what it depends on
     // changed: a placement between the band and its canvas, a rect's size, the tree's shape or
     // the canvas's size.

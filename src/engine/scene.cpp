@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/camera.hpp"
@@ -31,7 +32,16 @@ const Mat4& Transform::world_matrix() const {
 
 const Mat4& Transform::world_inverse() const {
     if (world_inverse_clock_ == 0 || chain_stamp() > world_inverse_clock_) {
-        world_inverse_ = world_matrix().inverse_affine();
+        const Mat4& w = world_matrix();
+        const float linear[9] = {w.m[0], w.m[1], w.m[2], w.m[4], w.m[5],
+                                 w.m[6], w.m[8], w.m[9], w.m[10]};
+        if (world_inverse_clock_ == 0 || std::memcmp(linear, inverse_of_, sizeof linear) != 0) {
+            world_inverse_ = Mat4{};
+            inverse_invertible_ = w.invert_linear(world_inverse_);
+            std::memcpy(inverse_of_, linear, sizeof linear);
+        }
+        // With no inverse the identity stands for it, whatever the translation.
+        if (inverse_invertible_) world_inverse_.set_inverse_translation(w.translation());
         world_inverse_clock_ = clock_;
     }
     return world_inverse_;

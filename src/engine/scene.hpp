@@ -158,6 +158,11 @@ private:
     // space asks for it every frame).
     const Mat4& world_inverse() const;
     mutable std::uint64_t world_inverse_clock_ = 0;
+    // The 3x3 part of the world matrix the kept inverse was worked out from: while a change
+    // (a camera carrying the interface moving) leaves it as it was, bit for bit, only the
+    // inverse's translation is worked out again.
+    mutable float inverse_of_[9] = {};
+    mutable bool inverse_invertible_ = false;
     mutable Mat4 local_, world_, world_inverse_, to_ancestor_;
     mutable const Transform* to_ancestor_of_ = nullptr;
     mutable std::uint64_t to_ancestor_clock_ = 0;

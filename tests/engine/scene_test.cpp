@@ -420,6 +420,73 @@ TEST(TransformTest, KeptMatrixToAnAncestorFollowsEveryChangeBelowIt) {
     EXPECT_FALSE(c.leaf.transform().matrix_to(c.canvas.transform(), none));
 }
 
+// The world inverse is kept, and a move that leaves the turn and scale alone works out only its
+// translation: after every change it must map points exactly as a fresh inverse does.
+TEST(TransformTest, KeptWorldInverseMapsAsAFreshInverseAfterEveryChange) {
+    Scene scene;
+    SceneObject& rig = scene.create_object("rig");
+    SceneObject& canvas = rig.create_child("canvas");
+    SceneObject& panel = canvas.create_child("panel");
+    rig.transform().set_position({3, 1, -10});
+    rig.transform().set_euler_angles({12, 0, 0});
+    canvas.transform().set_local_scale({0.01f, 0.01f, 0.01f});
+    panel.transform().set_local_position({40, -20, 0});
+    const Vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-3.5f, 7.25f, 12}};
+    auto check = [&](const char* what) {
+        const Mat4 fresh = panel.transform().world_matrix().inverse_affine();
+        for (const Vec3& p : points) {
+            const Vec3 got = panel.transform().inverse_transform_point(p);
+            const Vec3 want = fresh.transform_point(p);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << what << ": (" << got.x << ", " << got.y << ", " << got.z << ") against ("
+                << want.x << ", " << want.y << ", " << want.z << ")";
+        }
+    };
+    check("at first");
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"the rig moved",
+         [&] {
+             rig.transform().set_position({3.5f, 1, -9});
+         }},
+        {"the rig moved again",
+         [&] {
+             rig.transform().set_position({-2, 0.25f, -9});
+         }},
+        {"the rig turned",
+         [&] {
+             rig.transform().set_euler_angles({12, 30, 0});
+         }},
+        {"the panel moved",
+         [&] {
+             panel.transform().set_local_position({-8, 5, 1});
+         }},
+        {"the panel grew",
+         [&] {
+             panel.transform().set_local_scale({2, 2, 2});
+         }},
+        {"the panel flattened to nothing",
+         [&] {
+             panel.transform().set_local_scale({1, 0, 1});
+         }},
+        {"the rig moved while the panel is flat",
+         [&] {
+             rig.transform().set_position({7, 7, 7});
+         }},
+        {"the panel came back",
+         [&] {
+             panel.transform().set_local_scale({1, 1, 1});
+         }},
+        {"the rig moved once more",
+         [&] {
+             rig.transform().set_position({0, 0, 0});
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        check(what);
+    }
+}
+
 TEST(TransformTest, LookupsByTagNameAndComponent) {
     Scene scene;
     auto& hub = scene.create_object("Main Camera");
