@@ -420,6 +420,64 @@ TEST(TransformTest, KeptMatrixToAnAncestorFollowsEveryChangeBelowIt) {
     EXPECT_FALSE(c.leaf.transform().matrix_to(c.canvas.transform(), none));
 }
 
+// The local matrix is kept, and a move alone keeps its columns: after every change it must equal
+// a fresh trs() of the placement bit for bit.
+TEST(TransformTest, KeptLocalMatrixEqualsAFreshOneAfterEveryChange) {
+    Scene scene;
+    Transform& t = scene.create_object("o").transform();
+    auto check = [&](const char* what) {
+        const Mat4 fresh = Mat4::trs(t.local_position(), t.local_rotation(), t.local_scale());
+        EXPECT_EQ(std::memcmp(t.local_matrix().m, fresh.m, sizeof fresh.m), 0) << what;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"at first", [] {}},
+        {"moved",
+         [&] {
+             t.set_local_position({1, 2, 3});
+         }},
+        {"moved again",
+         [&] {
+             t.set_local_position({-4, 0.5f, 9});
+         }},
+        {"turned",
+         [&] {
+             t.set_local_euler_angles({0, 30, 0});
+         }},
+        {"moved after the turn",
+         [&] {
+             t.set_local_position({7, 7, 7});
+         }},
+        {"grew",
+         [&] {
+             t.set_local_scale({2, 3, 4});
+         }},
+        {"moved after growing",
+         [&] {
+             t.set_local_position({0, 0, 0});
+         }},
+        {"turned back",
+         [&] {
+             t.set_local_rotation({0, 0, 0, 1});
+         }},
+        {"turned by a negative zero",
+         [&] {
+             t.set_local_rotation({-0.0f, -0.0f, 0, 1});
+         }},
+        {"scaled by a negative zero",
+         [&] {
+             t.set_local_scale({-0.0f, 1, 1});
+         }},
+        {"moved at last",
+         [&] {
+             t.set_local_position({5, -5, 0});
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        check(what);
+    }
+}
+
 // The world inverse is kept, and a move that leaves the turn and scale alone works out only its
 // translation: after every change it must map points exactly as a fresh inverse does.
 TEST(TransformTest, KeptWorldInverseMapsAsAFreshInverseAfterEveryChange) {
