@@ -1,7 +1,6 @@
 #include "core/camera_framing.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -218,7 +217,9 @@ void CameraFraming::Shake(std::string_view preset) {
 namespace {
 
 std::uint32_t bits(float f) {
-    return std::bit_cast<std::uint32_t>(f);
+    std::uint32_t b;  // the browser build's library has no std::bit_cast yet
+    std::memcpy(&b, &f, sizeof b);
+    return b;
 }
 
 }  // namespace
