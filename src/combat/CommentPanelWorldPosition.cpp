@@ -6,7 +6,12 @@
 
 engine::Vec3 CommentPanelWorldPosition::worldToUISpace(const engine::Canvas& parentCanvas,
                                                        engine::Vec3 worldPos) const {
-    const engine::Camera* cam = engine::Camera::main(scene());
+    return to_canvas_plane(parentCanvas, engine::Camera::main(scene()), worldPos);
+}
+
+engine::Vec3 CommentPanelWorldPosition::to_canvas_plane(const engine::Canvas& parentCanvas,
+                                                        const engine::Camera* cam,
+                                                        engine::Vec3 worldPos) {
     if (!cam) return worldPos;
     const engine::Vec3 screen = cam->world_to_screen(worldPos);
     const engine::Vec2 local = parentCanvas.screen_to_canvas_local({screen.x, screen.y});
@@ -41,13 +46,14 @@ void CommentPanelWorldPosition::late_update() {
     const bool stayed = placed_known_ && in.target == placed_.target &&
                         in.target_chain == placed_.target_chain &&
                         in.own_chain == placed_.own_chain;
+    const engine::Camera* camera = engine::Camera::main(scene());
     if (stayed) {
-        read_view(in, *on, engine::Camera::main(scene()));
+        read_view(in, *on, camera);
         // Bit for bit: a field that became NaN still counts as a change.
         if (view_known_ && std::memcmp(&in, &placed_, sizeof in) == 0) return;
     }
     // An unchanged place writes nothing: the transform keeps its cached placement itself.
-    transform().set_position(worldToUISpace(*on, target->transform().position()));
+    transform().set_position(to_canvas_plane(*on, camera, target->transform().position()));
     in.own_chain = transform().chain_stamp();
     placed_ = in;
     placed_known_ = true;

@@ -21,6 +21,9 @@ public:
     engine::Vec3 worldToUISpace(const engine::Canvas& parentCanvas, engine::Vec3 worldPos) const;
 
 private:
+    // worldToUISpace() through a main camera already found (or none).
+    static engine::Vec3 to_canvas_plane(const engine::Canvas& parentCanvas,
+                                        const engine::Camera* cam, engine::Vec3 worldPos);
     // What the panel's place was worked out from: while the fighter, the camera (its placement
     // and view), the canvas and the panel itself stay as they were, so does the place, and the
     // panel is left where it is. A standing enemy's panel mostly is; the hero, who is never

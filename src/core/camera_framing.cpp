@@ -6,7 +6,6 @@
 
 #include "engine/camera.hpp"
 #include "engine/log.hpp"
-#include "engine/visual.hpp"
 
 namespace core {
 
@@ -44,19 +43,30 @@ void CameraFraming::RemoveCameraTarget(engine::Transform& t, float duration) {
 }
 
 void CameraFraming::read_places() const {
-    places_.resize(targets_.size());
+    if (places_.size() != targets_.size()) places_.resize(targets_.size());
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const engine::SceneObject* o = targets_[i].target.get();
         places_[i] = {o, o ? o->transform().position() : Vec3{}};
     }
 }
 
-bool CameraFraming::target_point(Vec2& out) const {
-    read_places();
-    return aim_from_places(transform().position(), out);
+CameraFraming::View CameraFraming::read_view() const {
+    View view;
+    view.camera = own_camera();
+    if (view.camera) {
+        view.tan_half = view.camera->tan_half_fov();
+        view.aspect = view.camera->aspect();
+        view.to_view = transform().rotation().conjugate();
+    }
+    return view;
 }
 
-bool CameraFraming::aim_from_places(Vec3 cam, Vec2& out) const {
+bool CameraFraming::target_point(Vec2& out) const {
+    read_places();
+    return aim_from_places(transform().position(), read_view(), out);
+}
+
+bool CameraFraming::aim_from_places(Vec3 cam, const View& view, Vec2& out) const {
     float wx = 0, wy = 0, sx = 0, sy = 0;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
         const FramingTarget& t = targets_[i];
@@ -70,19 +80,18 @@ bool CameraFraming::aim_from_places(Vec3 cam, Vec2& out) const {
     }
     if (wx <= 0 && wy <= 0) return false;
     out = {wx > 0 ? sx / wx : cam.x, wy > 0 ? sy / wy : cam.y};
-    keep_in_view(cam.z, out);
+    keep_in_view(cam.z, view, out);
     return true;
 }
 
 // The weighted centre can leave a far target half out of the picture (a boss stands further
 // off than an ordinary enemy): shift sideways just enough to keep every target's figure in
 // view, when they fit at all.
-void CameraFraming::keep_in_view(float cam_z, Vec2& aim) const {
-    const engine::Camera* camera = own_camera();
-    if (!camera || keep_in_view_margin <= 0) return;
-    // The view's width at a depth as the camera works it out, its inputs read once.
-    const float tan_half = camera->tan_half_fov();
-    const float aspect = camera->aspect();
+void CameraFraming::keep_in_view(float cam_z, const View& view, Vec2& aim) const {
+    if (!view.camera || keep_in_view_margin <= 0) return;
+    // The view's width at a depth as the camera works it out.
+    const float tan_half = view.tan_half;
+    const float aspect = view.aspect;
     float lo = 0, hi = 0;
     bool any = false;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -105,14 +114,13 @@ void CameraFraming::keep_in_view(float cam_z, Vec2& aim) const {
 // A figure that outgrows the picture (the hero swelling to twice its size in the boss duel)
 // pulls the camera back until it fits again below the top band and inside the sides; the
 // camera never comes forward on its own, so what was framed stays framed.
-float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt) {
-    const engine::Camera* camera = own_camera();
-    if (!camera || fit_top <= 0.5f) return at.z;
-    // The camera's view, worked out once for all the targets. Each point's place in the
-    // picture is worked out only as far as it is used.
-    const engine::Quat to_view = transform().rotation().conjugate();
-    const float tan_half = camera->tan_half_fov();
-    const float aspect = camera->aspect();
+float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt, const View& view) {
+    if (!view.camera || fit_top <= 0.5f) return at.z;
+    // Each point's place in the picture is worked out only as far as it is used.
+    const engine::Quat to_view = view.to_view;
+    const float tan_half = view.tan_half;
+    const float aspect = view.aspect;
+    const float top_share = fit_top - 0.5f, side_share = 0.5f - fit_side;
     float worst = 1, depth = 0;
     const engine::SceneObject* last = nullptr;
     for (std::size_t i = 0; i < targets_.size(); ++i) {
@@ -129,12 +137,12 @@ float CameraFraming::fitted_depth(Vec3 at, Vec3 eye, float dt) {
         if (top.z <= 0) continue;
         const float top_y = 0.5f + 0.5f * top.y / (std::max(top.z, 1e-4f) * tan_half);
         depth = std::max(depth, top.z);
-        worst = std::max(worst, (top_y - 0.5f) / (fit_top - 0.5f));
+        worst = std::max(worst, (top_y - 0.5f) / top_share);
         for (float side : {-0.5f * w, 0.5f * w}) {
             const Vec3 e = to_view * (Vec3{p.x + side, p.y + h * 0.5f, p.z} - eye);
             const float half_h = std::max(e.z, 1e-4f) * tan_half;
             const float e_x = 0.5f + 0.5f * e.x / (half_h * aspect);
-            worst = std::max(worst, std::fabs(e_x - 0.5f) / (0.5f - fit_side));
+            worst = std::max(worst, std::fabs(e_x - 0.5f) / side_share);
         }
     }
     if (worst <= 1.0001f || depth <= 0) return at.z;
@@ -183,15 +191,6 @@ const engine::Camera* CameraFraming::own_camera() const {
     return camera_;
 }
 
-const engine::Visual* FramingTarget::figure(const engine::SceneObject& o) const {
-    const std::uint64_t version = o.scene().structure_version();
-    if (figure_version_ != version) {
-        figure_ = o.get_component<engine::Visual>();
-        figure_version_ = version;
-    }
-    return figure_;
-}
-
 void CameraFraming::CenterOnTargets() {
     Vec2 aim;
     if (!target_point(aim)) return;
@@ -215,16 +214,136 @@ void CameraFraming::Shake(std::string_view preset) {
     }
 }
 
+namespace {
+
+std::uint32_t bits(float f) {
+    std::uint32_t b;  // the browser build's library has no std::bit_cast yet
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+}  // namespace
+
+void CameraFraming::keep_rest_key() {
+    const engine::Camera* camera = own_camera();
+    RestKey& key = rest_;
+    key.camera = camera;
+    key.band = fit_under.get();
+    key.camera_chain = transform().chain_stamp();
+    key.structure = scene().structure_version();
+    key.dt = bits(scene().time.delta_time);
+    key.follow_rate = bits(follow_rate);
+    key.keep_in_view_margin = bits(keep_in_view_margin);
+    key.fit_top = bits(fit_top);
+    key.fit_side = bits(fit_side);
+    key.fit_under_clearance = bits(fit_under_clearance);
+    key.field_of_view = camera ? bits(camera->field_of_view) : 0;
+    key.aspect = camera ? bits(camera->aspect()) : 0;
+    key.follow_x = follow_x;
+    key.follow_y = follow_y;
+    rest_targets_.resize(targets_.size());
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
+        TargetKey& k = rest_targets_[i];
+        const engine::SceneObject* o = t.target.get();
+        const engine::Visual* figure = o ? t.figure(*o) : nullptr;
+        k.object = o;
+        k.chain = o ? o->transform().chain_stamp() : 0;
+        k.figure = figure;
+        k.size_x = figure ? bits(figure->size.x) : 0;
+        k.size_y = figure ? bits(figure->size.y) : 0;
+        k.kind = figure ? figure->kind : engine::Visual::Kind{};
+        k.influence_h = bits(t.influence_h);
+        k.influence_v = bits(t.influence_v);
+        k.offset_x = bits(t.offset.x);
+        k.offset_y = bits(t.offset.y);
+        k.duration = bits(t.duration);
+        k.weight = bits(t.weight);
+        k.removing = t.removing;
+    }
+}
+
+// Compared in the order things change in play (a shake, the camera, a fighter moving), so a
+// frame that must run finds out at once.
+bool CameraFraming::rest_holds() const {
+    const RestKey& key = rest_;
+    if (shake_ || transform().chain_stamp() != key.camera_chain ||
+        targets_.size() != rest_targets_.size())
+        return false;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const engine::SceneObject* o = targets_[i].target.get();
+        const TargetKey& k = rest_targets_[i];
+        if (o != k.object || (o && o->transform().chain_stamp() != k.chain)) return false;
+    }
+    if (bits(scene().time.delta_time) != key.dt || bits(follow_rate) != key.follow_rate ||
+        bits(keep_in_view_margin) != key.keep_in_view_margin || bits(fit_top) != key.fit_top ||
+        bits(fit_side) != key.fit_side || bits(fit_under_clearance) != key.fit_under_clearance ||
+        follow_x != key.follow_x || follow_y != key.follow_y || fit_under.get() != key.band)
+        return false;
+    const std::uint64_t version = scene().structure_version();
+    if (version != key.structure) {
+        if (own_camera() != key.camera) return false;
+        for (std::size_t i = 0; i < targets_.size(); ++i)
+            if (const engine::SceneObject* o = rest_targets_[i].object)
+                if (targets_[i].figure(*o) != rest_targets_[i].figure) return false;
+        rest_.structure = version;  // the same camera and figures in the new structure
+    }
+    if (const engine::Camera* camera = key.camera)
+        if (bits(camera->field_of_view) != key.field_of_view ||
+            bits(camera->aspect()) != key.aspect)
+            return false;
+    for (std::size_t i = 0; i < targets_.size(); ++i) {
+        const FramingTarget& t = targets_[i];
+        const TargetKey& k = rest_targets_[i];
+        if (const engine::Visual* figure = k.figure)
+            if (bits(figure->size.x) != k.size_x || bits(figure->size.y) != k.size_y ||
+                figure->kind != k.kind)
+                return false;
+        if (bits(t.influence_h) != k.influence_h || bits(t.influence_v) != k.influence_v ||
+            bits(t.offset.x) != k.offset_x || bits(t.offset.y) != k.offset_y ||
+            bits(t.duration) != k.duration || bits(t.weight) != k.weight ||
+            t.removing != k.removing)
+            return false;
+    }
+    return true;
+}
+
+bool CameraFraming::at_rest() const {
+    return rest_known_ && rest_holds();
+}
+
 void CameraFraming::late_update() {
+    // The band decides fit_top, which only the depth below reads: worked out first so that the
+    // rest key sees it.
+    if (const engine::UiRect* band = fit_under.get()) {
+        const std::uint64_t version = scene().structure_version();
+        if (band != band_of_ || version != band_canvas_version_) {
+            band_of_ = band;
+            band_canvas_ = band->canvas();
+            band_canvas_version_ = version;
+        }
+        if (const engine::Canvas* canvas = band_canvas_) {
+            const engine::PixelRect r = band_rect(*band, *canvas);
+            fit_top = 1 - (r.y + r.h + fit_under_clearance) / canvas->size().y;
+        }
+    }
+    if (rest_known_ && rest_holds()) return;
+
     const float dt = scene().time.delta_time;
+    const std::uint64_t chain_before = transform().chain_stamp();
+    const bool shook = shake_ != nullptr;
+    const std::size_t count = targets_.size();
+    bool blends_held = true;
     // Blend targets in and out; forget the ones whose object is gone.
     for (FramingTarget& t : targets_) {
+        const float was = t.weight;
         if (t.duration <= 0) {
             t.weight = t.removing ? 0.0f : 1.0f;
-            continue;
+        } else {
+            float step = dt / t.duration;
+            t.weight = std::clamp(t.weight + (t.removing ? -step : step), 0.0f, 1.0f);
         }
-        float step = dt / t.duration;
-        t.weight = std::clamp(t.weight + (t.removing ? -step : step), 0.0f, 1.0f);
+        blends_held = blends_held && bits(t.weight) == bits(was);
     }
     targets_.erase(std::remove_if(targets_.begin(), targets_.end(),
                                   [](const FramingTarget& t) {
@@ -236,17 +355,13 @@ void CameraFraming::late_update() {
     Vec3 p = eye - shake_offset_;
     Vec2 aim;
     read_places();
-    if (aim_from_places(eye, aim)) {
+    const View view = read_view();
+    if (aim_from_places(eye, view, aim)) {
         float k = 1.0f - follow_exp_(-follow_rate * dt);
         if (follow_x) p.x += (aim.x - p.x) * k;
         if (follow_y) p.y += (aim.y - p.y) * k;
     }
-    if (const engine::UiRect* band = fit_under.get())
-        if (const engine::Canvas* canvas = band->canvas()) {
-            const engine::PixelRect r = band_rect(*band, *canvas);
-            fit_top = 1 - (r.y + r.h + fit_under_clearance) / canvas->size().y;
-        }
-    p.z = fitted_depth(p, eye, dt);
+    p.z = fitted_depth(p, eye, dt, view);
     shake_offset_ = {};
     if (shake_) {
         shake_time_ += dt;
@@ -260,6 +375,12 @@ void CameraFraming::late_update() {
         }
     }
     transform().set_position(p + shake_offset_);
+
+    // What a frame can change: the camera's place, the blends, the shake. When none changed,
+    // the next frame would repeat this one exactly while what it read stays.
+    rest_known_ = blends_held && !shook && !shake_ && targets_.size() == count &&
+                  transform().chain_stamp() == chain_before;
+    if (rest_known_) keep_rest_key();
 }
 
 }  // namespace core

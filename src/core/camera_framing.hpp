@@ -8,10 +8,10 @@
 
 #include "engine/scene.hpp"
 #include "engine/ui.hpp"
+#include "engine/visual.hpp"
 
 namespace engine {
 class Camera;
-class Visual;
 }  // namespace engine
 
 namespace core {
@@ -26,7 +26,14 @@ struct FramingTarget {
     float weight = 1;  // current blend, 0..1
     bool removing = false;
     // The target's figure (its Visual), found again when the scene's structure changes.
-    const engine::Visual* figure(const engine::SceneObject& o) const;
+    const engine::Visual* figure(const engine::SceneObject& o) const {
+        const std::uint64_t version = o.scene().structure_version();
+        if (figure_version_ != version) {
+            figure_ = o.get_component<engine::Visual>();
+            figure_version_ = version;
+        }
+        return figure_;
+    }
 
 private:
     mutable const engine::Visual* figure_ = nullptr;
@@ -74,14 +81,24 @@ public:
     engine::Vec3 shake_offset() const { return shake_offset_; }
 
     void late_update() override;
+    // Whether the last frame moved nothing and nothing it was worked out from has changed
+    // since: the next frame would give the same place bit for bit, so it is passed over.
+    bool at_rest() const;
 
 private:
     // Which object every target is and where it stands, read once per frame for every use
     // below (nothing is created or destroyed in between).
     void read_places() const;
-    bool aim_from_places(engine::Vec3 cam, engine::Vec2& out) const;
-    void keep_in_view(float cam_z, engine::Vec2& aim) const;
-    float fitted_depth(engine::Vec3 at, engine::Vec3 eye, float dt);
+    // The camera's view as both the side shift and the depth use it, read once per frame.
+    struct View {
+        const engine::Camera* camera = nullptr;
+        float tan_half = 0, aspect = 0;
+        engine::Quat to_view{};  // world to the camera's own axes
+    };
+    View read_view() const;
+    bool aim_from_places(engine::Vec3 cam, const View& view, engine::Vec2& out) const;
+    void keep_in_view(float cam_z, const View& view, engine::Vec2& aim) const;
+    float fitted_depth(engine::Vec3 at, engine::Vec3 eye, float dt, const View& view);
     // The band's rectangle on its canvas, worked out again only when what it depends on
     // changed: a placement between the band and its canvas, a rect's size, the tree's shape or
     // the canvas's size.
@@ -109,6 +126,37 @@ private:
         engine::Vec3 at;
     };
     mutable std::vector<Place> places_;
+
+    // Everything a frame of framing reads, bit for bit, as of the last frame that changed
+    // nothing: while it holds, every frame would repeat that one exactly.
+    struct TargetKey {
+        const engine::SceneObject* object;
+        std::uint64_t chain;  // its placement, scale and holders
+        const engine::Visual* figure;
+        std::uint32_t size_x, size_y;
+        engine::Visual::Kind kind;
+        std::uint32_t influence_h, influence_v, offset_x, offset_y, duration, weight;
+        bool removing;
+    };
+    struct RestKey {
+        const engine::Camera* camera = nullptr;
+        const engine::UiRect* band = nullptr;
+        std::uint64_t camera_chain = 0;
+        // The structure the camera and figures were found in: while it stands, so do they.
+        std::uint64_t structure = 0;
+        std::uint32_t dt = 0, follow_rate = 0, keep_in_view_margin = 0, fit_top = 0, fit_side = 0,
+                      fit_under_clearance = 0, field_of_view = 0, aspect = 0;
+        bool follow_x = false, follow_y = false;
+    };
+    void keep_rest_key();
+    bool rest_holds() const;
+    mutable RestKey rest_{};
+    std::vector<TargetKey> rest_targets_;
+    bool rest_known_ = false;
+    // The band's canvas, found again when the structure changes.
+    const engine::UiRect* band_of_ = nullptr;
+    const engine::Canvas* band_canvas_ = nullptr;
+    std::uint64_t band_canvas_version_ = 0;
 
     const engine::Camera* own_camera() const;
     mutable const engine::Camera* camera_ = nullptr;

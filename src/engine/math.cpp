@@ -87,14 +87,20 @@ Mat4 Mat4::trs(Vec3 t, Quat r, Vec3 s) {
 }
 
 Mat4 Mat4::inverse_affine() const {
-    // Inverse of the upper 3x3 by cofactors, then the translation.
+    Mat4 out;
+    if (!invert_linear(out)) return out;
+    out.set_inverse_translation({m[12], m[13], m[14]});
+    return out;
+}
+
+bool Mat4::invert_linear(Mat4& out) const {
+    // Inverse of the upper 3x3 by cofactors.
     const float a = m[0], b = m[4], c = m[8];
     const float d = m[1], e = m[5], f = m[9];
     const float g = m[2], h = m[6], i = m[10];
     float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
     float det = a * A + b * B + c * C;
-    Mat4 out;
-    if (std::fabs(det) < 1e-20f) return out;
+    if (std::fabs(det) < 1e-20f) return false;
     float inv = 1.0f / det;
     float r00 = A * inv, r01 = -(b * i - c * h) * inv, r02 = (b * f - c * e) * inv;
     float r10 = B * inv, r11 = (a * i - c * g) * inv, r12 = -(a * f - c * d) * inv;
@@ -102,11 +108,13 @@ Mat4 Mat4::inverse_affine() const {
     out.m[0] = r00, out.m[4] = r01, out.m[8] = r02;
     out.m[1] = r10, out.m[5] = r11, out.m[9] = r12;
     out.m[2] = r20, out.m[6] = r21, out.m[10] = r22;
-    Vec3 t{m[12], m[13], m[14]};
-    out.m[12] = -(r00 * t.x + r01 * t.y + r02 * t.z);
-    out.m[13] = -(r10 * t.x + r11 * t.y + r12 * t.z);
-    out.m[14] = -(r20 * t.x + r21 * t.y + r22 * t.z);
-    return out;
+    return true;
+}
+
+void Mat4::set_inverse_translation(Vec3 t) {
+    m[12] = -(m[0] * t.x + m[4] * t.y + m[8] * t.z);
+    m[13] = -(m[1] * t.x + m[5] * t.y + m[9] * t.z);
+    m[14] = -(m[2] * t.x + m[6] * t.y + m[10] * t.z);
 }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
@@ -115,6 +116,11 @@ struct Mat4 {
     Vec3 transform_vector(Vec3 v) const;
     Vec3 translation() const { return {m[12], m[13], m[14]}; }
     Mat4 inverse_affine() const;
+    // inverse_affine() in its two steps: the inverse of the 3x3 part into `out` (false, and
+    // nothing written, when it has none), then on such an inverse the translation that undoes
+    // `t`. A move alone leaves the first step's result as it was.
+    bool invert_linear(Mat4& out) const;
+    void set_inverse_translation(Vec3 t);
 };
 inline Vec3 Mat4::transform_point(Vec3 p) const {
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
@@ -128,18 +134,26 @@ inline Vec3 Mat4::transform_vector(Vec3 v) const {
 }
 
 inline Mat4 operator*(const Mat4& a, const Mat4& b) {
-    // Whole columns at a time (four lanes wide), summed in the same order as row by column.
+    // Whole columns at a time, four lanes wide, summed in the same order as row by column and
+    // from a zero start (so a product of -0 still sums to +0): written out, as the compiler
+    // leaves the loops of this in place.
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes col_a[4];
+    std::memcpy(col_a, a.m, sizeof col_a);
     Mat4 out;
-    for (int col = 0; col < 4; ++col) {
-        float s[4] = {0, 0, 0, 0};
-        for (int k = 0; k < 4; ++k) {
-            const float f = b.m[col * 4 + k];
-            for (int row = 0; row < 4; ++row)
-                s[row] += a.m[k * 4 + row] * f;
-        }
-        for (int row = 0; row < 4; ++row)
-            out.m[col * 4 + row] = s[row];
-    }
+    const auto column = [&](int col) {
+        const float* f = b.m + col * 4;
+        Lanes s = {0, 0, 0, 0};
+        s += col_a[0] * f[0];
+        s += col_a[1] * f[1];
+        s += col_a[2] * f[2];
+        s += col_a[3] * f[3];
+        std::memcpy(out.m + col * 4, &s, sizeof s);
+    };
+    column(0);
+    column(1);
+    column(2);
+    column(3);
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "engine/camera.hpp"
@@ -31,16 +32,33 @@ const Mat4& Transform::world_matrix() const {
 
 const Mat4& Transform::world_inverse() const {
     if (world_inverse_clock_ == 0 || chain_stamp() > world_inverse_clock_) {
-        world_inverse_ = world_matrix().inverse_affine();
+        const Mat4& w = world_matrix();
+        const float linear[9] = {w.m[0], w.m[1], w.m[2], w.m[4], w.m[5],
+                                 w.m[6], w.m[8], w.m[9], w.m[10]};
+        if (world_inverse_clock_ == 0 || std::memcmp(linear, inverse_of_, sizeof linear) != 0) {
+            world_inverse_ = Mat4{};
+            inverse_invertible_ = w.invert_linear(world_inverse_);
+            std::memcpy(inverse_of_, linear, sizeof linear);
+        }
+        // With no inverse the identity stands for it, whatever the translation.
+        if (inverse_invertible_) world_inverse_.set_inverse_translation(w.translation());
         world_inverse_clock_ = clock_;
     }
     return world_inverse_;
 }
 
 bool Transform::matrix_to(const Transform& ancestor, Mat4& out) const {
-    if (to_ancestor_of_ == &ancestor && chain_stamp() <= to_ancestor_clock_) {
-        out = to_ancestor_;
-        return true;
+    // Only the placements below the ancestor count: what moves it or anything above it (a
+    // camera carrying its canvas) leaves the product as it was.
+    if (to_ancestor_of_ == &ancestor) {
+        std::uint64_t s = 0;
+        const Transform* at = this;
+        for (; at && at != &ancestor; at = at->parent_)
+            s = at->stamp_ > s ? at->stamp_ : s;
+        if (at && s <= to_ancestor_clock_) {
+            out = to_ancestor_;
+            return true;
+        }
     }
     Mat4 m;
     for (const Transform* at = this; at; at = at->parent_) {

@@ -70,7 +70,18 @@ public:
     // handed out as the kept matrix: copy it to hold it past such a change.
     const Mat4& local_matrix() const {
         if (local_stamp_ != stamp_) {
-            local_ = Mat4::trs(local_position_, local_rotation_, local_scale_);
+            // A move alone (the usual change) keeps the columns the turn and scale gave.
+            if (local_stamp_ != 0 &&
+                std::memcmp(&local_turn_, &local_rotation_, sizeof local_turn_) == 0 &&
+                std::memcmp(&local_size_, &local_scale_, sizeof local_size_) == 0) {
+                local_.m[12] = local_position_.x;
+                local_.m[13] = local_position_.y;
+                local_.m[14] = local_position_.z;
+            } else {
+                local_ = Mat4::trs(local_position_, local_rotation_, local_scale_);
+                local_turn_ = local_rotation_;
+                local_size_ = local_scale_;
+            }
             local_stamp_ = stamp_;
         }
         return local_;
@@ -158,7 +169,14 @@ private:
     // space asks for it every frame).
     const Mat4& world_inverse() const;
     mutable std::uint64_t world_inverse_clock_ = 0;
+    // The 3x3 part of the world matrix the kept inverse was worked out from: while a change
+    // (a camera carrying the interface moving) leaves it as it was, bit for bit, only the
+    // inverse's translation is worked out again.
+    mutable float inverse_of_[9] = {};
+    mutable bool inverse_invertible_ = false;
     mutable Mat4 local_, world_, world_inverse_, to_ancestor_;
+    mutable Quat local_turn_{};  // the turn and scale local_ was made from
+    mutable Vec3 local_size_{};
     mutable const Transform* to_ancestor_of_ = nullptr;
     mutable std::uint64_t to_ancestor_clock_ = 0;
     SceneObject* object_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -31,9 +32,10 @@ struct FramingScene {
     engine::Canvas& canvas = engine::Canvas::create(scene, "Canvas", &cam);
     UiRect& strip = rect(canvas.object(), "Strip", {1000, 300}, {0, 700});
     UiRect& bar = rect(strip.object(), "Bar", {800, 40}, {0, -50});
-    SceneObject& hero = scene.create_object("Hero");
+    SceneObject& stage = scene.create_object("Stage");
+    SceneObject& hero = scene.create_object("Hero", &stage);
 
-    FramingScene() {
+    explicit FramingScene(Vec2 offset = {}) {
         cam.set_tag("MainCamera");
         cam.transform().set_position({0, 1, -10});
         canvas.set_camera_plane(2);
@@ -41,7 +43,7 @@ struct FramingScene {
         auto& figure = hero.add_component<engine::Visual>();
         figure.kind = engine::Visual::Kind::Figure;
         figure.size = {1, 2, 1};
-        framing.AddCameraTarget(hero.transform());
+        framing.AddCameraTarget(hero.transform(), 1, 1, 0, offset);
         framing.fit_under = &bar;
     }
     UiRect& rect(SceneObject& parent, std::string name, Vec2 size, Vec2 at) {
@@ -134,6 +136,136 @@ TEST(CameraFraming, FollowsByTheShareOfTheCurrentRateAndStep) {
         const float dt_used = f.scene.time.delta_time;
         const float want = x0 + (50 - x0) * (1.0f - std::exp(-rate * dt_used));
         EXPECT_FLOAT_EQ(f.cam.transform().position().x, want) << "rate " << rate << " dt " << dt;
+    }
+}
+
+bool same_bits(Vec3 a, Vec3 b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// A framing at rest passes its frames over: after each kind of change the camera must stand
+// where a framing that never rested puts it from the same place.
+TEST(CameraFraming, AtRestMovesAgainExactlyAsAFreshFramingWouldAfterEveryChange) {
+    // The hero stands off to the side and grows through the band, so the camera has come across
+    // and backed off; the heads' offset lifts the aim off the camera's height.
+    auto setup = [](FramingScene& f) {
+        f.framing.follow_y = true;
+        f.hero.transform().set_position({3, 0.3f, 2});
+        f.hero.get_component<engine::Visual>()->size = {1, 4.5f, 1};
+    };
+    struct Case {
+        const char* what;
+        std::function<void(FramingScene&)> change;
+        bool moves;  // the change must move the camera
+        float dt = 1.0f / 60;
+    };
+    using F = FramingScene&;
+    const std::vector<Case> cases = {
+        {"nothing changed", [](F) {}, false},
+        {"the hero moved",
+         [](F f) {
+             f.hero.transform().set_position({3.5f, 0.3f, 2});
+         },
+         true},
+        {"what holds the hero moved",
+         [](F f) {
+             f.stage.transform().set_position({0, -0.2f, 0});
+         },
+         true},
+        {"the hero grew",
+         [](F f) {
+             f.hero.transform().set_local_scale({1, 1.2f, 1});
+         },
+         true},
+        {"the hero's figure grew",
+         [](F f) {
+             f.hero.get_component<engine::Visual>()->size = {1, 5, 1};
+         },
+         true},
+        {"the hero's figure widened",
+         [](F f) {
+             f.hero.get_component<engine::Visual>()->size = {9, 4.5f, 1};
+         },
+         true},
+        {"a second fighter joined",
+         [](F f) {
+             SceneObject& enemy = f.scene.create_object("Enemy");
+             enemy.transform().set_position({5, 0, 2});
+             f.framing.AddCameraTarget(enemy.transform());
+         },
+         true},
+        {"the hero's aim point rose",
+         [](F f) {
+             f.framing.CameraTargets()[0].offset = {0, 1};
+         },
+         true},
+        {"the hero's pull weakened", [](F f) { f.framing.CameraTargets()[0].influence_v = 0.5f; },
+         false},
+        {"the hero blends out", [](F f) { f.framing.RemoveCameraTarget(f.hero.transform(), 0.5f); },
+         false},
+        {"the bar came down",
+         [](F f) {
+             f.bar.set_anchored_position({0, -200});
+         },
+         true},
+        {"the clearance under the bar grew", [](F f) { f.framing.fit_under_clearance = 200; },
+         true},
+        {"the band was given up for a lower fit",
+         [](F f) {
+             f.framing.fit_under = {};
+             f.framing.fit_top = 0.6f;
+         },
+         true},
+        {"the sides came in", [](F f) { f.framing.fit_side = 0.45f; }, true},
+        {"the screen changed shape",
+         [](F f) {
+             f.scene.input.set_screen_size({1080, 2400});
+         },
+         true},
+        {"the picture narrowed", [](F f) { f.camera.set_aspect(0.05f); }, true},
+        {"the field of view narrowed", [](F f) { f.camera.field_of_view = 50; }, true},
+        {"a shake began", [](F f) { f.framing.Shake("PlayerHit"); }, true},
+        {"the camera was moved by something else",
+         [](F f) {
+             f.cam.transform().set_position({1, 1, -12});
+         },
+         true},
+        {"the camera was put on a rig that moved",
+         [](F f) {
+             SceneObject& rig = f.scene.create_object("Rig");
+             f.cam.transform().set_parent(&rig.transform());
+             rig.transform().set_position({0, 0.5f, 0});
+         },
+         true},
+        // The camera rests an ulp or so short of its aim: a larger share of the way moves it.
+        {"the follow grew faster", [](F f) { f.framing.follow_rate = 60; }, true},
+        {"the time step grew", [](F) {}, true, 0.5f},
+        {"the sideways follow stopped", [](F f) { f.framing.follow_x = false; }, false},
+    };
+    for (const Case& c : cases) {
+        FramingScene f;
+        setup(f);
+        for (int i = 0; i < 2000 && !f.framing.at_rest(); ++i)
+            f.frame();
+        ASSERT_TRUE(f.framing.at_rest()) << c.what << ": the framing never came to rest";
+        const Vec3 rest = f.cam.transform().position();
+        // The same scene that has not rested, its camera where the rested one stands.
+        FramingScene g;
+        setup(g);
+        g.frame();
+        g.cam.transform().set_position(rest);
+
+        c.change(f);
+        c.change(g);
+        f.frame(c.dt);
+        g.frame(c.dt);
+        const Vec3 got = f.cam.transform().position(), want = g.cam.transform().position();
+        EXPECT_TRUE(same_bits(got, want))
+            << c.what << ": (" << got.x << ", " << got.y << ", " << got.z << ") against (" << want.x
+            << ", " << want.y << ", " << want.z << ")";
+        if (c.moves) {
+            EXPECT_FALSE(same_bits(got, rest)) << c.what << ": the case moves nothing";
+        }
     }
 }
 

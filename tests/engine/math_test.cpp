@@ -30,7 +30,56 @@ Quat euler_by_axis_angles(Vec3 d) {
     return (qy * qx * qz).normalized();
 }
 
+// The matrix product as it was first written: row by column, each sum from zero.
+Mat4 product_row_by_column(const Mat4& a, const Mat4& b) {
+    Mat4 out;
+    for (int col = 0; col < 4; ++col)
+        for (int row = 0; row < 4; ++row) {
+            float s = 0;
+            for (int k = 0; k < 4; ++k)
+                s += a.m[k * 4 + row] * b.m[col * 4 + k];
+            out.m[col * 4 + row] = s;
+        }
+    return out;
+}
+
 }  // namespace
+
+// Transforms keep and compare matrices bit for bit: the product must equal the plain row by
+// column sums exactly, signed zeros, infinities and tiny values included.
+TEST(MathTest, MatrixProductEqualsRowByColumnSumsBitForBit) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float edge_values[] = {0.0f, -0.0f, 1.0f, -1.0f, 1e-40f, -1e-38f, 3e38f, nan, inf, -inf};
+    Random r(77);
+    auto pick = [&](int i) {
+        // Mostly ordinary values, an edge value now and then, and placements' zeros and ones.
+        const int k = r.range(0, 8);
+        if (k == 0) return edge_values[r.range(0, 10)];
+        if (k == 1) return (i % 4 == 3) ? (i == 15 ? 1.0f : 0.0f) : -0.0f;
+        return r.range(-1000.0f, 1000.0f) / static_cast<float>(r.range(1, 1000));
+    };
+    for (int n = 0; n < 20000; ++n) {
+        Mat4 a, b;
+        for (int i = 0; i < 16; ++i) {
+            a.m[i] = pick(i);
+            b.m[i] = pick(i);
+        }
+        const Mat4 got = a * b, want = product_row_by_column(a, b);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(bits(got.m[i]), bits(want.m[i])) << "sample " << n << " element " << i;
+    }
+    // Placements as trs() builds them, with the negative zeros a turn leaves.
+    for (int n = 0; n < 5000; ++n) {
+        const Mat4 a = Mat4::trs({r.range(-50.0f, 50.0f), -0.0f, r.range(-5.0f, 5.0f)},
+                                 Quat::euler({0, 0, r.range(-180.0f, 180.0f)}), {1, 1, 1});
+        const Mat4 b = Mat4::trs({0, r.range(-9.0f, 9.0f), 0},
+                                 Quat::euler({r.range(-90.0f, 90.0f), 0, 0}), {2, -0.5f, 1});
+        const Mat4 got = a * b, want = product_row_by_column(a, b);
+        for (int i = 0; i < 16; ++i)
+            ASSERT_EQ(bits(got.m[i]), bits(want.m[i])) << "placement " << n << " element " << i;
+    }
+}
 
 // Placements are compared bit for bit elsewhere (a rotation written again unchanged must stay
 // unchanged), so euler() must equal the general turns exactly, signed zeros included.

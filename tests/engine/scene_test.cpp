@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/frame_loop.hpp"
@@ -336,6 +339,209 @@ TEST(TransformTest, ReparentKeepsWorldOrLocalPlacement) {
         Quat q1 = Quat::euler(e), q2 = Quat::euler(back);
         float d = std::fabs(q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w);
         EXPECT_NEAR(d, 1, 1e-4) << e.x << "," << e.y << "," << e.z;
+    }
+}
+
+// The product down to an ancestor is kept: after every change below the ancestor it must equal
+// a fresh product of the local matrices, and a move above it must not change it.
+TEST(TransformTest, KeptMatrixToAnAncestorFollowsEveryChangeBelowIt) {
+    struct Chain {
+        Scene scene;
+        SceneObject& rig = scene.create_object("rig");
+        SceneObject& canvas = rig.create_child("canvas");
+        SceneObject& panel = canvas.create_child("panel");
+        SceneObject& leaf = panel.create_child("leaf");
+        Chain() {
+            rig.transform().set_position({3, 1, -10});
+            panel.transform().set_local_position({40, -20, 0});
+            panel.transform().set_local_euler_angles({0, 0, 30});
+            leaf.transform().set_local_scale({2, 0.5f, 1});
+        }
+        // The product as a fresh walk works it out, leaf first.
+        Mat4 fresh() const {
+            Mat4 m;
+            for (const Transform* t = &leaf.transform(); t != &canvas.transform(); t = t->parent())
+                m = t->local_matrix() * m;
+            return m;
+        }
+        Mat4 kept() const {
+            Mat4 m;
+            EXPECT_TRUE(leaf.transform().matrix_to(canvas.transform(), m));
+            return m;
+        }
+    };
+    using Change = std::function<void(Chain&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"the leaf moved",
+         [](Chain& c) {
+             c.leaf.transform().set_local_position({1, 2, 0});
+         }},
+        {"the leaf turned",
+         [](Chain& c) {
+             c.leaf.transform().set_local_euler_angles({0, 0, 45});
+         }},
+        {"the panel grew",
+         [](Chain& c) {
+             c.panel.transform().set_local_scale({3, 3, 1});
+         }},
+        {"the leaf moved to another panel",
+         [](Chain& c) {
+             SceneObject& other = c.canvas.create_child("other");
+             other.transform().set_local_position({-5, 7, 0});
+             c.leaf.transform().set_parent(&other.transform(), false);
+         }},
+        {"a holder came between panel and leaf",
+         [](Chain& c) {
+             SceneObject& mid = c.panel.create_child("mid");
+             mid.transform().set_local_position({9, 9, 0});
+             c.leaf.transform().set_parent(&mid.transform(), false);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        Chain c;
+        const Mat4 before = c.kept();
+        change(c);
+        const Mat4 got = c.kept();
+        EXPECT_NE(std::memcmp(got.m, before.m, sizeof got.m), 0) << what << ": changes nothing";
+        const Mat4 want = c.fresh();
+        EXPECT_EQ(std::memcmp(got.m, want.m, sizeof got.m), 0) << what;
+    }
+    // Above the ancestor: the rig moving or the canvas itself moving leave the product alone.
+    Chain c;
+    const Mat4 before = c.kept();
+    c.rig.transform().set_position({8, 2, -4});
+    c.canvas.transform().set_local_euler_angles({0, 10, 0});
+    const Mat4 after = c.kept();
+    EXPECT_EQ(std::memcmp(after.m, before.m, sizeof after.m), 0);
+    EXPECT_EQ(std::memcmp(after.m, c.fresh().m, sizeof after.m), 0);
+    // Out of the ancestor's tree: no product.
+    c.leaf.transform().set_parent(nullptr, false);
+    Mat4 none;
+    EXPECT_FALSE(c.leaf.transform().matrix_to(c.canvas.transform(), none));
+}
+
+// The local matrix is kept, and a move alone keeps its columns: after every change it must equal
+// a fresh trs() of the placement bit for bit.
+TEST(TransformTest, KeptLocalMatrixEqualsAFreshOneAfterEveryChange) {
+    Scene scene;
+    Transform& t = scene.create_object("o").transform();
+    auto check = [&](const char* what) {
+        const Mat4 fresh = Mat4::trs(t.local_position(), t.local_rotation(), t.local_scale());
+        EXPECT_EQ(std::memcmp(t.local_matrix().m, fresh.m, sizeof fresh.m), 0) << what;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"at first", [] {}},
+        {"moved",
+         [&] {
+             t.set_local_position({1, 2, 3});
+         }},
+        {"moved again",
+         [&] {
+             t.set_local_position({-4, 0.5f, 9});
+         }},
+        {"turned",
+         [&] {
+             t.set_local_euler_angles({0, 30, 0});
+         }},
+        {"moved after the turn",
+         [&] {
+             t.set_local_position({7, 7, 7});
+         }},
+        {"grew",
+         [&] {
+             t.set_local_scale({2, 3, 4});
+         }},
+        {"moved after growing",
+         [&] {
+             t.set_local_position({0, 0, 0});
+         }},
+        {"turned back",
+         [&] {
+             t.set_local_rotation({0, 0, 0, 1});
+         }},
+        {"turned by a negative zero",
+         [&] {
+             t.set_local_rotation({-0.0f, -0.0f, 0, 1});
+         }},
+        {"scaled by a negative zero",
+         [&] {
+             t.set_local_scale({-0.0f, 1, 1});
+         }},
+        {"moved at last",
+         [&] {
+             t.set_local_position({5, -5, 0});
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        check(what);
+    }
+}
+
+// The world inverse is kept, and a move that leaves the turn and scale alone works out only its
+// translation: after every change it must map points exactly as a fresh inverse does.
+TEST(TransformTest, KeptWorldInverseMapsAsAFreshInverseAfterEveryChange) {
+    Scene scene;
+    SceneObject& rig = scene.create_object("rig");
+    SceneObject& canvas = rig.create_child("canvas");
+    SceneObject& panel = canvas.create_child("panel");
+    rig.transform().set_position({3, 1, -10});
+    rig.transform().set_euler_angles({12, 0, 0});
+    canvas.transform().set_local_scale({0.01f, 0.01f, 0.01f});
+    panel.transform().set_local_position({40, -20, 0});
+    const Vec3 points[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {-3.5f, 7.25f, 12}};
+    auto check = [&](const char* what) {
+        const Mat4 fresh = panel.transform().world_matrix().inverse_affine();
+        for (const Vec3& p : points) {
+            const Vec3 got = panel.transform().inverse_transform_point(p);
+            const Vec3 want = fresh.transform_point(p);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << what << ": (" << got.x << ", " << got.y << ", " << got.z << ") against ("
+                << want.x << ", " << want.y << ", " << want.z << ")";
+        }
+    };
+    check("at first");
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"the rig moved",
+         [&] {
+             rig.transform().set_position({3.5f, 1, -9});
+         }},
+        {"the rig moved again",
+         [&] {
+             rig.transform().set_position({-2, 0.25f, -9});
+         }},
+        {"the rig turned",
+         [&] {
+             rig.transform().set_euler_angles({12, 30, 0});
+         }},
+        {"the panel moved",
+         [&] {
+             panel.transform().set_local_position({-8, 5, 1});
+         }},
+        {"the panel grew",
+         [&] {
+             panel.transform().set_local_scale({2, 2, 2});
+         }},
+        {"the panel flattened to nothing",
+         [&] {
+             panel.transform().set_local_scale({1, 0, 1});
+         }},
+        {"the rig moved while the panel is flat",
+         [&] {
+             rig.transform().set_position({7, 7, 7});
+         }},
+        {"the panel came back",
+         [&] {
+             panel.transform().set_local_scale({1, 1, 1});
+         }},
+        {"the rig moved once more",
+         [&] {
+             rig.transform().set_position({0, 0, 0});
+         }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        check(what);
     }
 }
 
