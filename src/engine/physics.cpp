@@ -593,6 +593,8 @@ struct Tree {
 };
 
 constexpr std::uint8_t kUnknown = 0, kApart = 1, kTouching = 2;
+// Up to this many bodies, the broad phase holds each body's span against every collider's.
+constexpr std::size_t kScanBodies = 8;
 
 struct PhysicsWorld::Event {
     Ref<Collider> a, b;
@@ -634,6 +636,9 @@ struct PhysicsWorld::Scratch {
     std::vector<std::uint8_t> old_states;
     // Pairs of dynamic bodies touching this step.
     std::vector<std::pair<RigidBody*, RigidBody*>> linked;
+    std::vector<std::uint32_t> bodied;  // the entries with a body, in order
+    std::vector<RigidBody*> awake;      // the dynamic bodies stepped, in registry order
+    bool ordered = false;               // the sweep's order holds for the entries
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -653,7 +658,10 @@ void PhysicsWorld::scene_destroyed(Scene& scene) {
 void PhysicsWorld::step(Scene& scene, float dt) {
     scene_ = &scene;
 
-    // 1. Move the bodies.
+    // 1. Move the bodies. The dynamic ones stepped are the only ones that may fall asleep at
+    // the end: the rest sleep already, or were woken during the step and start again at rest.
+    std::vector<RigidBody*>& awake = scratch_->awake;
+    awake.clear();
     for (RigidBody* b : RigidBody::registry()) {
         if (!b->is_active_and_enabled() || &b->scene() != &scene) continue;
         if (b->sleeping_) {
@@ -667,6 +675,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             b->pending_position_.reset();
         }
         if (b->is_dynamic()) {
+            awake.push_back(b);
             Vec3 accel = b->accumulated_force_;
             if (b->use_gravity) accel += gravity;
             b->velocity += accel * dt + b->accumulated_dv_;
@@ -740,6 +749,10 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             e.anchor = anchor;
             e.root = anchor->parent();
         }
+        std::vector<std::uint32_t>& bodied = scratch_->bodied;
+        bodied.clear();
+        for (std::uint32_t i = 0; i < entries.size(); ++i)
+            if (entries[i].body) bodied.push_back(i);
         // Parents may have changed with the structure: this pass checks every shape in full.
         scratch_->anchors_known = false;
         // The trees, each a run of entries; the same entries under the same tops keep theirs.
@@ -803,9 +816,9 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             // A shape at no number meets nothing; first in the order, it is never swept into.
             const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
             const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
-            // The sweep reads only the span: a body pushed back to where it rested moves nothing.
-            if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
-                continue;
+            // The broad phase reads only the span: a body pushed back to where it rested moves
+            // nothing. (A new entry changes the list, which finds every pair again anyway.)
+            if (same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x)) continue;
             e.low_x = low_x;
             e.reach_x = reach_x;
             moved.push_back(i);
@@ -813,49 +826,56 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     }
     changed = changed || !moved.empty();
 
-    // Broad phase: sweep along x, so only pairs whose bounds overlap there are tested. The
-    // pairs are then taken in registry order, as a test of every pair would take them, so
-    // contacts and their callbacks come in the same order. Any order sorted by the low edge
-    // finds the same pairs, so the last step's order is only mended where shapes moved, and
-    // nothing moved finds the last step's pairs.
+    // Broad phase: a pair is kept when the shapes' spans along x overlap and one side has a
+    // body (static scenery never reports). The exact test below has the final word. The pairs
+    // are then taken in registry order, as a test of every pair would take them, so contacts
+    // and their callbacks come in the same order; nothing moved finds the last step's pairs.
     std::vector<std::uint32_t>& order = order_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = pairs_;
     if (changed) {
-        if (!same || order.size() != entries.size()) {
-            order.resize(entries.size());
-            for (std::uint32_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return entries[a].low_x < entries[b].low_x;
-            });
-            for (std::uint32_t p = 0; p < order.size(); ++p)
-                entries[order[p]].place = p;
-        } else {
-            // A shape that moved within its neighbours keeps its place; otherwise the order,
-            // nearly sorted, is mended by an insertion sort, which is linear then.
-            bool sorted = true;
-            for (std::uint32_t i : moved) {
-                const std::uint32_t p = entries[i].place;
-                const float x = entries[i].low_x;
-                if ((p > 0 && x < entries[order[p - 1]].low_x) ||
-                    (p + 1 < order.size() && entries[order[p + 1]].low_x < x)) {
-                    sorted = false;
-                    break;
-                }
-            }
-            if (!sorted) {
-                for (std::size_t a = 1; a < order.size(); ++a) {
-                    const std::uint32_t i = order[a];
-                    const float x = entries[i].low_x;
-                    std::size_t b = a;
-                    for (; b > 0 && x < entries[order[b - 1]].low_x; --b)
-                        order[b] = order[b - 1];
-                    order[b] = i;
-                }
+        const std::vector<std::uint32_t>& bodied = scratch_->bodied;
+        // With few bodies, each one's span is held against every other: a level's scenery,
+        // long ground slabs and fighters standing on them, overlaps itself everywhere, and a
+        // sweep walks all those pairs only to drop them. With many, the sweep pays.
+        const bool scan = bodied.size() <= kScanBodies;
+        if (!scan) {
+            if (!same || !scratch_->ordered || order.size() != entries.size()) {
+                order.resize(entries.size());
+                for (std::uint32_t i = 0; i < order.size(); ++i)
+                    order[i] = i;
+                std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return entries[a].low_x < entries[b].low_x;
+                });
                 for (std::uint32_t p = 0; p < order.size(); ++p)
                     entries[order[p]].place = p;
+            } else {
+                // A shape that moved within its neighbours keeps its place; otherwise the
+                // order, nearly sorted, is mended by an insertion sort, which is linear then.
+                bool sorted = true;
+                for (std::uint32_t i : moved) {
+                    const std::uint32_t p = entries[i].place;
+                    const float x = entries[i].low_x;
+                    if ((p > 0 && x < entries[order[p - 1]].low_x) ||
+                        (p + 1 < order.size() && entries[order[p + 1]].low_x < x)) {
+                        sorted = false;
+                        break;
+                    }
+                }
+                if (!sorted) {
+                    for (std::size_t a = 1; a < order.size(); ++a) {
+                        const std::uint32_t i = order[a];
+                        const float x = entries[i].low_x;
+                        std::size_t b = a;
+                        for (; b > 0 && x < entries[order[b - 1]].low_x; --b)
+                            order[b] = order[b - 1];
+                        order[b] = i;
+                    }
+                    for (std::uint32_t p = 0; p < order.size(); ++p)
+                        entries[order[p]].place = p;
+                }
             }
         }
+        scratch_->ordered = !scan;
         // What was found of the pairs found again is kept (the entries are the same ones).
         std::vector<std::pair<std::uint32_t, std::uint32_t>>& old_pairs = scratch_->old_pairs;
         std::vector<std::uint8_t>& old_states = scratch_->old_states;
@@ -863,17 +883,34 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         old_states.swap(pair_states_);
         if (!same) old_pairs.clear(), old_states.clear();
         pairs.clear();
-        for (std::size_t a = 0; a < order.size(); ++a) {
-            const std::uint32_t i = order[a];
-            const float reach = entries[i].reach_x;
-            const bool body = entries[i].body != nullptr;
-            for (std::size_t b = a + 1; b < order.size() && entries[order[b]].low_x <= reach; ++b) {
-                const std::uint32_t j = order[b];
-                if (!body && !entries[j].body) continue;  // static scenery never reports
-                pairs.emplace_back(std::min(i, j), std::max(i, j));
+        if (scan) {
+            const std::uint32_t n = static_cast<std::uint32_t>(entries.size());
+            for (const std::uint32_t i : bodied) {
+                const float low = entries[i].low_x, reach = entries[i].reach_x;
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    const Entry& o = entries[j];
+                    if (!(o.low_x <= reach && low <= o.reach_x) || j == i) continue;
+                    // A pair of two bodies is kept from the first of them.
+                    if (o.body && j < i) continue;
+                    pairs.emplace_back(std::min(i, j), std::max(i, j));
+                }
             }
+            // From a single body they come in order already.
+            if (bodied.size() > 1) std::sort(pairs.begin(), pairs.end());
+        } else {
+            for (std::size_t a = 0; a < order.size(); ++a) {
+                const std::uint32_t i = order[a];
+                const float reach = entries[i].reach_x;
+                const bool body = entries[i].body != nullptr;
+                for (std::size_t b = a + 1; b < order.size() && entries[order[b]].low_x <= reach;
+                     ++b) {
+                    const std::uint32_t j = order[b];
+                    if (!body && !entries[j].body) continue;  // static scenery never reports
+                    pairs.emplace_back(std::min(i, j), std::max(i, j));
+                }
+            }
+            std::sort(pairs.begin(), pairs.end());
         }
-        std::sort(pairs.begin(), pairs.end());
         pair_states_.assign(pairs.size(), kUnknown);
         for (std::size_t p = 0, q = 0; p < pairs.size() && q < old_pairs.size();) {
             if (old_pairs[q] < pairs[p]) {
@@ -1033,7 +1070,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     }
 
     // 4. Bodies still for long enough fall asleep, each group in touch at once.
-    fall_asleep(scene, dt);
+    if (!awake.empty()) fall_asleep(dt);
 
     // 5. Tell both sides. Handlers may destroy or deactivate anything, so every target is looked
     // up again through its handle.
@@ -1077,14 +1114,12 @@ void PhysicsWorld::wake_in_step(RigidBody& b) const {
     b.disturbed_ = step_count_;  // it skipped this step's moving: still counts from the next
 }
 
-void PhysicsWorld::fall_asleep(Scene& scene, float dt) {
+void PhysicsWorld::fall_asleep(float dt) {
     constexpr float kSleepSpeed2 = kSleepSpeed * kSleepSpeed;
     const float reach = kSleepDrift * dt;
     const float reach2 = reach * reach;
-    for (RigidBody* b : RigidBody::registry()) {
-        if (b->sleeping_ || !b->is_active_and_enabled() || &b->scene() != &scene ||
-            !b->is_dynamic())
-            continue;
+    const std::vector<RigidBody*>& awake = scratch_->awake;
+    for (RigidBody* b : awake) {
         const bool calm = b->can_sleep && b->disturbed_ != step_count_ &&
                           b->velocity.sqr_length() < kSleepSpeed2 &&
                           (b->position() - b->step_from_).sqr_length() < reach2;
@@ -1102,10 +1137,8 @@ void PhysicsWorld::fall_asleep(Scene& scene, float dt) {
         }
     }
     std::uint64_t stamp = 0;
-    for (RigidBody* b : RigidBody::registry()) {
-        if (b->sleeping_ || b->calm_time_ < kSleepTime || !b->is_active_and_enabled() ||
-            &b->scene() != &scene || !b->is_dynamic())
-            continue;
+    for (RigidBody* b : awake) {
+        if (b->calm_time_ < kSleepTime) continue;
         if (stamp == 0) stamp = Transform::read_stamp();
         b->sleeping_ = true;
         // The colliders it touches, to wake it as soon as one moves or goes.
