@@ -638,7 +638,10 @@ struct PhysicsWorld::Scratch {
     std::vector<std::pair<RigidBody*, RigidBody*>> linked;
     std::vector<std::uint32_t> bodied;  // the entries with a body, in order
     std::vector<RigidBody*> awake;      // the dynamic bodies stepped, in registry order
-    bool ordered = false;               // the sweep's order holds for the entries
+    // The pairs of the last step that tested them whose outcome a still scene can change:
+    // those touching, with their contacts, and those on layers ignored (no contact).
+    std::vector<std::pair<std::uint32_t, ContactState*>> watch;
+    bool ordered = false;  // the sweep's order holds for the entries
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -782,6 +785,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     constexpr float kSweepSlack = 2 * kContactSkin + 1e-4f;
     std::vector<std::uint32_t>& moved = scratch_->moved;
     moved.clear();
+    bool reshaped = false;  // some shape was worked out to new bits
     // Placements are told by their trees' stamps: a collider whose trees did not change since
     // the last pass, nor its fields, keeps its shape without walking up its parents.
     // A tree none of whose transforms moved holds no shape that did, unless a shape's fields
@@ -809,7 +813,8 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             }
             // Worked out again to the same bits (a body put back where it was), it did not move.
             const Shape shape = ColliderShapeCache::get(c);
-            if (e.shape_serial == 0 || !same_bits(shape, e.shape)) e.shaped = step_count_;
+            if (e.shape_serial == 0 || !same_bits(shape, e.shape))
+                e.shaped = step_count_, reshaped = true;
             e.shape = shape;
             e.shape_serial = ColliderShapeCache::serial(c);
             const float low = e.shape.center.x - e.shape.bounds_half.x;
@@ -934,7 +939,25 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     };
     std::vector<std::pair<RigidBody*, RigidBody*>>& linked = scratch_->linked;
     linked.clear();
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
+    // With the same pairs, no shape worked out anew and no body awake to move, every side is
+    // still, and each pair finds what it found last time: the apart ones stay apart, the
+    // touching ones touch. Only what no stamp tells can differ: a layer (the pair may have
+    // become ignored, or no longer be), or a touching pair's trigger flag. The step looks at
+    // those pairs alone; all its contacts stay, so nothing is forgotten, pushed or heard.
+    std::vector<std::pair<std::uint32_t, ContactState*>>& watch = scratch_->watch;
+    bool quiet = states_hold && !changed && !reshaped && awake.empty();
+    for (std::size_t w = 0; quiet && w < watch.size(); ++w) {
+        const auto [i, j] = pairs[watch[w].first];
+        const Collider& a = *entries[i].collider;
+        const Collider& b = *entries[j].collider;
+        const bool ignored = layer_collision_ignored(a.object().layer(), b.object().layer());
+        if (const ContactState* known = watch[w].second)
+            quiet = !ignored && known->trigger == (a.is_trigger || b.is_trigger);
+        else
+            quiet = ignored;
+    }
+    if (!quiet) watch.clear();
+    for (std::size_t p = 0; !quiet && p < pairs.size(); ++p) {
         const auto [i, j] = pairs[p];
         std::uint8_t& state = pair_states_[p];
         const std::uint8_t found = state;
@@ -946,8 +969,10 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (ea.body && ea.body == eb.body) continue;
             if (&ea.collider->object() == &eb.collider->object()) continue;
             if (layer_collision_ignored(ea.collider->object().layer(),
-                                        eb.collider->object().layer()))
+                                        eb.collider->object().layer())) {
+                watch.emplace_back(static_cast<std::uint32_t>(p), nullptr);
                 continue;
+            }
             const bool both_still = states_hold && found != kUnknown && still(ea) && still(eb);
             if (both_still && found == kApart) {
                 state = kApart;
@@ -966,6 +991,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (both_still && was_touching && known->second.trigger == trigger) {
                 known->second.step = step_count_;
                 state = kTouching;
+                watch.emplace_back(static_cast<std::uint32_t>(p), &known->second);
                 continue;
             }
 
@@ -997,12 +1023,16 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             }
             state = kTouching;
 
-            if (was_touching)
+            if (was_touching) {
                 known->second.step = step_count_;
-            else
-                contacts_.emplace(
-                    key, ContactState{Ref<Collider>(ea.collider), Ref<Collider>(eb.collider),
-                                      trigger, step_count_});
+            } else {
+                known = contacts_
+                            .emplace(key,
+                                     ContactState{Ref<Collider>(ea.collider),
+                                                  Ref<Collider>(eb.collider), trigger, step_count_})
+                            .first;
+            }
+            watch.emplace_back(static_cast<std::uint32_t>(p), &known->second);
             if (!was_touching)
                 events.push_back({Ref<Collider>(ea.collider), Ref<Collider>(eb.collider), trigger,
                                   c.point, c.normal,
@@ -1014,14 +1044,16 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here; a body that
-    // slept on one wakes.
-    std::erase_if(contacts_, [&](const auto& kv) {
-        if (kv.second.step == step_count_) return false;
-        for (const Ref<Collider>& side : {kv.second.a, kv.second.b})
-            if (Collider* c = side.get())
-                if (RigidBody* b = c->attached_rigid_body(); b && b->sleeping_) wake_in_step(*b);
-        return true;
-    });
+    // slept on one wakes. (The pairs watched touch: theirs stay.)
+    if (!quiet)
+        std::erase_if(contacts_, [&](const auto& kv) {
+            if (kv.second.step == step_count_) return false;
+            for (const Ref<Collider>& side : {kv.second.a, kv.second.b})
+                if (Collider* c = side.get())
+                    if (RigidBody* b = c->attached_rigid_body(); b && b->sleeping_)
+                        wake_in_step(*b);
+            return true;
+        });
     scratch_->contact_edits = contact_edits_;
 
     // 3. Push dynamic bodies out of what they hit.

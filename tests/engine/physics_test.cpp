@@ -1180,3 +1180,129 @@ TEST_F(PhysicsTest, FewOrManyBodiesFindWhatAFreshWorldFinds) {
         }
     }
 }
+
+namespace {
+
+// Everything at rest: a crate asleep on the ground, a kinematic probe inside a trigger gate and
+// inside a ghost box on a layer it ignores. The busy one also steps a body that never sleeps,
+// far away, so its world looks at every pair every step.
+struct StillScene {
+    Scene scene;
+    PhysicsWorld world{scene};
+    std::vector<std::string> log;  // "frame:receiver<-other" (trigger) or "<=" (collision)
+    std::vector<std::string> heard;
+    SceneObject *ground, *crate, *probe, *gate, *ghost;
+    int frames = 0;
+
+    explicit StillScene(bool busy) {
+        scene.time.fixed_delta_time = 0.02f;
+        world.ignore_layer_collision(0, 6);
+        ground = &add("Ground", {0, -0.5f, 0}, {20, 1, 4}, false);
+        crate = &add("Crate", {0, 0.5f, 0}, {1, 1, 1}, false);
+        crate->add_component<RigidBody>();
+        probe = &add("Probe", {5, 3, 0}, {1, 1, 1}, false);
+        probe->add_component<RigidBody>().is_kinematic = true;
+        gate = &add("Gate", {5.5f, 3, 0}, {1, 1, 1}, true);
+        ghost = &add("Ghost", {4.5f, 3, 0}, {1, 1, 1}, false);
+        ghost->set_layer(6);
+        if (busy) {
+            auto& spinner = scene.create_object("Spinner").add_component<RigidBody>();
+            spinner.use_gravity = false;
+            spinner.can_sleep = false;
+            spinner.transform().set_position({100, 50, 0});
+        }
+    }
+    SceneObject& add(const std::string& name, Vec3 at, Vec3 size, bool trigger) {
+        auto& o = scene.create_object(name);
+        o.transform().set_position(at);
+        o.add_component<Collider>().set_box(size).set_trigger(trigger);
+        o.add_component<Heard>().log = &heard;
+        return o;
+    }
+    void frame(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            ++frames;
+            heard.clear();
+            scene.tick(0.02f);
+            scene.end_frame();
+            for (const std::string& h : heard)
+                log.push_back(std::to_string(frames) + ":" + h);
+            log.push_back("contacts " + std::to_string(world.contact_count()));
+        }
+    }
+    std::vector<std::uint32_t> crate_bits() const {
+        const Vec3 p = crate->transform().position();
+        std::uint32_t w[3];
+        std::memcpy(w, &p, sizeof w);
+        return {w[0], w[1], w[2]};
+    }
+};
+
+}  // namespace
+
+// A step over a scene where nothing moved passes its pairs by; what no stamp tells (layers
+// and trigger flags) must still count at the next step, exactly as a world looking at every
+// pair every step finds it.
+TEST_F(PhysicsTest, ChangesToAStillSceneCountAsInABusyOne) {
+    struct Change {
+        const char* what;
+        std::function<void(StillScene&)> change, then;
+    };
+    const Change changes[] = {
+        {"nothing", [](StillScene&) {}, [](StillScene&) {}},
+        {"the gate put on the ignored layer by its layer alone, then back",
+         [](StillScene& s) { s.gate->set_layer(6); }, [](StillScene& s) { s.gate->set_layer(0); }},
+        {"the ghost taken off the ignored layer, then back",
+         [](StillScene& s) { s.ghost->set_layer(0); },
+         [](StillScene& s) { s.ghost->set_layer(6); }},
+        {"the probe put on the ignored layer", [](StillScene& s) { s.probe->set_layer(6); },
+         [](StillScene& s) { s.probe->set_layer(0); }},
+        {"the layers no longer ignored, then again",
+         [](StillScene& s) { s.world.ignore_layer_collision(0, 6, false); },
+         [](StillScene& s) { s.world.ignore_layer_collision(0, 6); }},
+        {"the gate made solid while touching, then the probe out and back in",
+         [](StillScene& s) { s.gate->get_component<Collider>()->is_trigger = false; },
+         [](StillScene& s) {
+             s.probe->transform().set_position({5, 10, 0});
+             s.frame();
+             s.probe->transform().set_position({5, 3, 0});
+         }},
+        {"the ghost made a trigger on its ignored layer, then the layers switched on",
+         [](StillScene& s) { s.ghost->get_component<Collider>()->is_trigger = true; },
+         [](StillScene& s) { s.world.ignore_layer_collision(0, 6, false); }},
+        {"the crate's ground made a trigger, then solid again",
+         [](StillScene& s) { s.ground->get_component<Collider>()->is_trigger = true; },
+         [](StillScene& s) { s.ground->get_component<Collider>()->is_trigger = false; }},
+        {"the crate's ground put on the ignored layer",
+         [](StillScene& s) { s.ground->set_layer(6); },
+         [](StillScene& s) { s.ground->set_layer(0); }},
+        {"the gate lifted off and lowered back, its span along the run the same",
+         [](StillScene& s) {
+             s.gate->transform().set_position({5.5f, 10, 0});
+         },
+         [](StillScene& s) {
+             s.gate->transform().set_position({5.5f, 3, 0});
+         }},
+        {"the gate moved off and back",
+         [](StillScene& s) {
+             s.gate->transform().set_position({9, 3, 0});
+         },
+         [](StillScene& s) {
+             s.gate->transform().set_position({5.5f, 3, 0});
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        StillScene still(false), busy(true);
+        for (StillScene* s : {&still, &busy}) {
+            s->frame(60);
+            ASSERT_TRUE(s->crate->get_component<RigidBody>()->is_sleeping());
+            c.change(*s);
+            s->frame(10);
+            c.then(*s);
+            s->frame(40);
+        }
+        EXPECT_EQ(still.log, busy.log);
+        EXPECT_EQ(still.crate_bits(), busy.crate_bits());
+    }
+}
