@@ -141,6 +141,8 @@ struct ColliderShapeCache {
     static bool still(const Collider& c, std::uint64_t serial) {
         return c.transform().chain_stamp() <= c.cache_.stamp && fields_still(c, serial);
     }
+    // Whether no transform the shape was worked out from changed since.
+    static bool placed(const Collider& c) { return c.transform().chain_stamp() <= c.cache_.stamp; }
     // The same, for a collider whose transforms are known not to have changed since the shape
     // was last seen to hold.
     static bool fields_still(const Collider& c, std::uint64_t serial) {
@@ -792,14 +794,27 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     // were written, which every write tells.
     const std::uint64_t since = scratch_->seen;
     const bool anchors_known = scratch_->anchors_known;
-    const bool all = !anchors_known || scratch_->edits != Collider::edits_;
+    // With no field written since the last pass, every shape that was found holding then still
+    // has its fields: only whether it was worked out again since is left to ask.
+    const bool edited = scratch_->edits != Collider::edits_;
+    const bool all = !anchors_known || edited;
     scratch_->seen = Transform::read_stamp();
     scratch_->anchors_known = true;
     scratch_->edits = Collider::edits_;
     Entry* const listed = entries.data();
     const std::uint32_t* const by_tree = scratch_->by_tree.data();
-    for (const Tree& tree : scratch_->trees) {
-        if (!all && !tree.top->changed_below_since(since)) continue;
+    const Tree* const trees = scratch_->trees.data();
+    const std::size_t tree_count = scratch_->trees.size();
+    // The next tree to look into from `t` on: the search is kept to a loop of its own, as most
+    // steps find no tree changed.
+    auto next_tree = [&](std::size_t t) {
+        if (!all)
+            while (t < tree_count && !trees[t].top->changed_below_since(since))
+                ++t;
+        return t;
+    };
+    for (std::size_t t = next_tree(0); t < tree_count; t = next_tree(t + 1)) {
+        const Tree& tree = trees[t];
         for (std::uint32_t k = tree.begin; k < tree.end; ++k) {
             const std::uint32_t i = by_tree[k];
             Entry& e = listed[i];
@@ -807,8 +822,10 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (e.shape_serial != 0) {
                 const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
                                           !(e.root && e.root->own_stamp() > since);
-                if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
-                                 : ColliderShapeCache::still(c, e.shape_serial))
+                if (!edited ? ColliderShapeCache::serial(c) == e.shape_serial &&
+                                  (placed_still || ColliderShapeCache::placed(c))
+                    : placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
+                                   : ColliderShapeCache::still(c, e.shape_serial))
                     continue;
             }
             // Worked out again to the same bits (a body put back where it was), it did not move.
