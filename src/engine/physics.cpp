@@ -75,18 +75,23 @@ Shape shape_now(const Collider& c) {
 
 }  // namespace
 
-// Word by word: the compiler keeps this inline, where memcmp of a few floats is a call.
+// A few words are compared word by word, kept inline, where memcmp is a call; a whole shape
+// is compared by memcmp, which stops at the first word that differs.
 template <class V>
-bool same_bits(const V& a, const V& b) {
+[[gnu::always_inline]] inline bool same_bits(const V& a, const V& b) {
     static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
     constexpr std::size_t n = sizeof(V) / sizeof(std::uint32_t);
-    std::uint32_t wa[n], wb[n];
-    std::memcpy(wa, &a, sizeof(V));
-    std::memcpy(wb, &b, sizeof(V));
-    std::uint32_t diff = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        diff |= wa[i] ^ wb[i];
-    return diff == 0;
+    if constexpr (n > 4) {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    } else {
+        std::uint32_t wa[n], wb[n];
+        std::memcpy(wa, &a, sizeof(V));
+        std::memcpy(wb, &b, sizeof(V));
+        std::uint32_t diff = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            diff |= wa[i] ^ wb[i];
+        return diff == 0;
+    }
 }
 
 struct ColliderShapeCache {
