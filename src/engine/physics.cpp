@@ -813,9 +813,15 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     // The next tree to look into from `t` on: the search is kept to a loop of its own, as most
     // steps find no tree changed.
     auto next_tree = [&](std::size_t t) {
-        if (!all)
-            while (t < tree_count && !trees[t].top->changed_below_since(since))
-                ++t;
+        if (all) return t;
+        // Four at a time without a branch each, then one by one to the changed one.
+        auto changed_at = [&](std::size_t k) {
+            return static_cast<unsigned>(trees[k].top->changed_below_since(since));
+        };
+        for (; t + 4 <= tree_count; t += 4)
+            if (changed_at(t) | changed_at(t + 1) | changed_at(t + 2) | changed_at(t + 3)) break;
+        while (t < tree_count && !changed_at(t))
+            ++t;
         return t;
     };
     for (std::size_t t = next_tree(0); t < tree_count; t = next_tree(t + 1)) {
