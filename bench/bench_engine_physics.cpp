@@ -66,8 +66,9 @@ enum class Case { Resting, Running, EnemyMoving };
 // One step of a case; `t` counts the steps.
 void step_case(Run& run, Case c, long t) {
     if (c == Case::Running) {
-        // Back and forth between the first enemy's trigger and the start, never into it.
-        const float x = static_cast<float>(t % 200) * 0.02f;
+        // Over one slab towards the first enemy's trigger, never into it, and back: steady
+        // running, with no new contact (a seam between slabs, or a trigger, is a new one).
+        const float x = 1 + static_cast<float>(t % 200) * 0.02f;
         run.hero->transform().set_position({x, run.hero->transform().position().y, 0});
     } else if (c == Case::EnemyMoving) {
         const float x = 12.0f + static_cast<float>(t % 50) * 0.01f;
