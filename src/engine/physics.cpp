@@ -75,18 +75,23 @@ Shape shape_now(const Collider& c) {
 
 }  // namespace
 
-// Word by word: the compiler keeps this inline, where memcmp of a few floats is a call.
+// A few words are compared word by word, kept inline, where memcmp is a call; a whole shape
+// is compared by memcmp, which stops at the first word that differs.
 template <class V>
-bool same_bits(const V& a, const V& b) {
+[[gnu::always_inline]] inline bool same_bits(const V& a, const V& b) {
     static_assert(sizeof(V) % sizeof(std::uint32_t) == 0);
     constexpr std::size_t n = sizeof(V) / sizeof(std::uint32_t);
-    std::uint32_t wa[n], wb[n];
-    std::memcpy(wa, &a, sizeof(V));
-    std::memcpy(wb, &b, sizeof(V));
-    std::uint32_t diff = 0;
-    for (std::size_t i = 0; i < n; ++i)
-        diff |= wa[i] ^ wb[i];
-    return diff == 0;
+    if constexpr (n > 4) {
+        return std::memcmp(&a, &b, sizeof(V)) == 0;
+    } else {
+        std::uint32_t wa[n], wb[n];
+        std::memcpy(wa, &a, sizeof(V));
+        std::memcpy(wb, &b, sizeof(V));
+        std::uint32_t diff = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            diff |= wa[i] ^ wb[i];
+        return diff == 0;
+    }
 }
 
 struct ColliderShapeCache {
@@ -141,6 +146,8 @@ struct ColliderShapeCache {
     static bool still(const Collider& c, std::uint64_t serial) {
         return c.transform().chain_stamp() <= c.cache_.stamp && fields_still(c, serial);
     }
+    // Whether no transform the shape was worked out from changed since.
+    static bool placed(const Collider& c) { return c.transform().chain_stamp() <= c.cache_.stamp; }
     // The same, for a collider whose transforms are known not to have changed since the shape
     // was last seen to hold.
     static bool fields_still(const Collider& c, std::uint64_t serial) {
@@ -593,6 +600,8 @@ struct Tree {
 };
 
 constexpr std::uint8_t kUnknown = 0, kApart = 1, kTouching = 2;
+// Up to this many bodies, the broad phase holds each body's span against every collider's.
+constexpr std::size_t kScanBodies = 8;
 
 struct PhysicsWorld::Event {
     Ref<Collider> a, b;
@@ -634,6 +643,12 @@ struct PhysicsWorld::Scratch {
     std::vector<std::uint8_t> old_states;
     // Pairs of dynamic bodies touching this step.
     std::vector<std::pair<RigidBody*, RigidBody*>> linked;
+    std::vector<std::uint32_t> bodied;  // the entries with a body, in order
+    std::vector<RigidBody*> awake;      // the dynamic bodies stepped, in registry order
+    // The pairs of the last step that tested them whose outcome a still scene can change:
+    // those touching, with their contacts, and those on layers ignored (no contact).
+    std::vector<std::pair<std::uint32_t, ContactState*>> watch;
+    bool ordered = false;  // the sweep's order holds for the entries
 };
 
 PhysicsWorld::PhysicsWorld() : scratch_(std::make_unique<Scratch>()) {}
@@ -653,7 +668,10 @@ void PhysicsWorld::scene_destroyed(Scene& scene) {
 void PhysicsWorld::step(Scene& scene, float dt) {
     scene_ = &scene;
 
-    // 1. Move the bodies.
+    // 1. Move the bodies. The dynamic ones stepped are the only ones that may fall asleep at
+    // the end: the rest sleep already, or were woken during the step and start again at rest.
+    std::vector<RigidBody*>& awake = scratch_->awake;
+    awake.clear();
     for (RigidBody* b : RigidBody::registry()) {
         if (!b->is_active_and_enabled() || &b->scene() != &scene) continue;
         if (b->sleeping_) {
@@ -667,6 +685,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             b->pending_position_.reset();
         }
         if (b->is_dynamic()) {
+            awake.push_back(b);
             Vec3 accel = b->accumulated_force_;
             if (b->use_gravity) accel += gravity;
             b->velocity += accel * dt + b->accumulated_dv_;
@@ -740,6 +759,10 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             e.anchor = anchor;
             e.root = anchor->parent();
         }
+        std::vector<std::uint32_t>& bodied = scratch_->bodied;
+        bodied.clear();
+        for (std::uint32_t i = 0; i < entries.size(); ++i)
+            if (entries[i].body) bodied.push_back(i);
         // Parents may have changed with the structure: this pass checks every shape in full.
         scratch_->anchors_known = false;
         // The trees, each a run of entries; the same entries under the same tops keep theirs.
@@ -769,20 +792,40 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     constexpr float kSweepSlack = 2 * kContactSkin + 1e-4f;
     std::vector<std::uint32_t>& moved = scratch_->moved;
     moved.clear();
+    bool reshaped = false;  // some shape was worked out to new bits
     // Placements are told by their trees' stamps: a collider whose trees did not change since
     // the last pass, nor its fields, keeps its shape without walking up its parents.
     // A tree none of whose transforms moved holds no shape that did, unless a shape's fields
     // were written, which every write tells.
     const std::uint64_t since = scratch_->seen;
     const bool anchors_known = scratch_->anchors_known;
-    const bool all = !anchors_known || scratch_->edits != Collider::edits_;
+    // With no field written since the last pass, every shape that was found holding then still
+    // has its fields: only whether it was worked out again since is left to ask.
+    const bool edited = scratch_->edits != Collider::edits_;
+    const bool all = !anchors_known || edited;
     scratch_->seen = Transform::read_stamp();
     scratch_->anchors_known = true;
     scratch_->edits = Collider::edits_;
     Entry* const listed = entries.data();
     const std::uint32_t* const by_tree = scratch_->by_tree.data();
-    for (const Tree& tree : scratch_->trees) {
-        if (!all && !tree.top->changed_below_since(since)) continue;
+    const Tree* const trees = scratch_->trees.data();
+    const std::size_t tree_count = scratch_->trees.size();
+    // The next tree to look into from `t` on: the search is kept to a loop of its own, as most
+    // steps find no tree changed.
+    auto next_tree = [&](std::size_t t) {
+        if (all) return t;
+        // Four at a time without a branch each, then one by one to the changed one.
+        auto changed_at = [&](std::size_t k) {
+            return static_cast<unsigned>(trees[k].top->changed_below_since(since));
+        };
+        for (; t + 4 <= tree_count; t += 4)
+            if (changed_at(t) | changed_at(t + 1) | changed_at(t + 2) | changed_at(t + 3)) break;
+        while (t < tree_count && !changed_at(t))
+            ++t;
+        return t;
+    };
+    for (std::size_t t = next_tree(0); t < tree_count; t = next_tree(t + 1)) {
+        const Tree& tree = trees[t];
         for (std::uint32_t k = tree.begin; k < tree.end; ++k) {
             const std::uint32_t i = by_tree[k];
             Entry& e = listed[i];
@@ -790,22 +833,25 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (e.shape_serial != 0) {
                 const bool placed_still = anchors_known && !e.anchor->changed_below_since(since) &&
                                           !(e.root && e.root->own_stamp() > since);
-                if (placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
-                                 : ColliderShapeCache::still(c, e.shape_serial))
+                if (!edited ? ColliderShapeCache::serial(c) == e.shape_serial &&
+                                  (placed_still || ColliderShapeCache::placed(c))
+                    : placed_still ? ColliderShapeCache::fields_still(c, e.shape_serial)
+                                   : ColliderShapeCache::still(c, e.shape_serial))
                     continue;
             }
             // Worked out again to the same bits (a body put back where it was), it did not move.
             const Shape shape = ColliderShapeCache::get(c);
-            if (e.shape_serial == 0 || !same_bits(shape, e.shape)) e.shaped = step_count_;
+            if (e.shape_serial == 0 || !same_bits(shape, e.shape))
+                e.shaped = step_count_, reshaped = true;
             e.shape = shape;
             e.shape_serial = ColliderShapeCache::serial(c);
             const float low = e.shape.center.x - e.shape.bounds_half.x;
             // A shape at no number meets nothing; first in the order, it is never swept into.
             const float low_x = low == low ? low : -std::numeric_limits<float>::infinity();
             const float reach_x = e.shape.center.x + e.shape.bounds_half.x + kSweepSlack;
-            // The sweep reads only the span: a body pushed back to where it rested moves nothing.
-            if (e.place != kNoPlace && same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x))
-                continue;
+            // The broad phase reads only the span: a body pushed back to where it rested moves
+            // nothing. (A new entry changes the list, which finds every pair again anyway.)
+            if (same_bits(low_x, e.low_x) && same_bits(reach_x, e.reach_x)) continue;
             e.low_x = low_x;
             e.reach_x = reach_x;
             moved.push_back(i);
@@ -813,49 +859,56 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     }
     changed = changed || !moved.empty();
 
-    // Broad phase: sweep along x, so only pairs whose bounds overlap there are tested. The
-    // pairs are then taken in registry order, as a test of every pair would take them, so
-    // contacts and their callbacks come in the same order. Any order sorted by the low edge
-    // finds the same pairs, so the last step's order is only mended where shapes moved, and
-    // nothing moved finds the last step's pairs.
+    // Broad phase: a pair is kept when the shapes' spans along x overlap and one side has a
+    // body (static scenery never reports). The exact test below has the final word. The pairs
+    // are then taken in registry order, as a test of every pair would take them, so contacts
+    // and their callbacks come in the same order; nothing moved finds the last step's pairs.
     std::vector<std::uint32_t>& order = order_;
     std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = pairs_;
     if (changed) {
-        if (!same || order.size() != entries.size()) {
-            order.resize(entries.size());
-            for (std::uint32_t i = 0; i < order.size(); ++i)
-                order[i] = i;
-            std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-                return entries[a].low_x < entries[b].low_x;
-            });
-            for (std::uint32_t p = 0; p < order.size(); ++p)
-                entries[order[p]].place = p;
-        } else {
-            // A shape that moved within its neighbours keeps its place; otherwise the order,
-            // nearly sorted, is mended by an insertion sort, which is linear then.
-            bool sorted = true;
-            for (std::uint32_t i : moved) {
-                const std::uint32_t p = entries[i].place;
-                const float x = entries[i].low_x;
-                if ((p > 0 && x < entries[order[p - 1]].low_x) ||
-                    (p + 1 < order.size() && entries[order[p + 1]].low_x < x)) {
-                    sorted = false;
-                    break;
-                }
-            }
-            if (!sorted) {
-                for (std::size_t a = 1; a < order.size(); ++a) {
-                    const std::uint32_t i = order[a];
-                    const float x = entries[i].low_x;
-                    std::size_t b = a;
-                    for (; b > 0 && x < entries[order[b - 1]].low_x; --b)
-                        order[b] = order[b - 1];
-                    order[b] = i;
-                }
+        const std::vector<std::uint32_t>& bodied = scratch_->bodied;
+        // With few bodies, each one's span is held against every other: a level's scenery,
+        // long ground slabs and fighters standing on them, overlaps itself everywhere, and a
+        // sweep walks all those pairs only to drop them. With many, the sweep pays.
+        const bool scan = bodied.size() <= kScanBodies;
+        if (!scan) {
+            if (!same || !scratch_->ordered || order.size() != entries.size()) {
+                order.resize(entries.size());
+                for (std::uint32_t i = 0; i < order.size(); ++i)
+                    order[i] = i;
+                std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+                    return entries[a].low_x < entries[b].low_x;
+                });
                 for (std::uint32_t p = 0; p < order.size(); ++p)
                     entries[order[p]].place = p;
+            } else {
+                // A shape that moved within its neighbours keeps its place; otherwise the
+                // order, nearly sorted, is mended by an insertion sort, which is linear then.
+                bool sorted = true;
+                for (std::uint32_t i : moved) {
+                    const std::uint32_t p = entries[i].place;
+                    const float x = entries[i].low_x;
+                    if ((p > 0 && x < entries[order[p - 1]].low_x) ||
+                        (p + 1 < order.size() && entries[order[p + 1]].low_x < x)) {
+                        sorted = false;
+                        break;
+                    }
+                }
+                if (!sorted) {
+                    for (std::size_t a = 1; a < order.size(); ++a) {
+                        const std::uint32_t i = order[a];
+                        const float x = entries[i].low_x;
+                        std::size_t b = a;
+                        for (; b > 0 && x < entries[order[b - 1]].low_x; --b)
+                            order[b] = order[b - 1];
+                        order[b] = i;
+                    }
+                    for (std::uint32_t p = 0; p < order.size(); ++p)
+                        entries[order[p]].place = p;
+                }
             }
         }
+        scratch_->ordered = !scan;
         // What was found of the pairs found again is kept (the entries are the same ones).
         std::vector<std::pair<std::uint32_t, std::uint32_t>>& old_pairs = scratch_->old_pairs;
         std::vector<std::uint8_t>& old_states = scratch_->old_states;
@@ -863,17 +916,34 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         old_states.swap(pair_states_);
         if (!same) old_pairs.clear(), old_states.clear();
         pairs.clear();
-        for (std::size_t a = 0; a < order.size(); ++a) {
-            const std::uint32_t i = order[a];
-            const float reach = entries[i].reach_x;
-            const bool body = entries[i].body != nullptr;
-            for (std::size_t b = a + 1; b < order.size() && entries[order[b]].low_x <= reach; ++b) {
-                const std::uint32_t j = order[b];
-                if (!body && !entries[j].body) continue;  // static scenery never reports
-                pairs.emplace_back(std::min(i, j), std::max(i, j));
+        if (scan) {
+            const std::uint32_t n = static_cast<std::uint32_t>(entries.size());
+            for (const std::uint32_t i : bodied) {
+                const float low = entries[i].low_x, reach = entries[i].reach_x;
+                for (std::uint32_t j = 0; j < n; ++j) {
+                    const Entry& o = entries[j];
+                    if (!(o.low_x <= reach && low <= o.reach_x) || j == i) continue;
+                    // A pair of two bodies is kept from the first of them.
+                    if (o.body && j < i) continue;
+                    pairs.emplace_back(std::min(i, j), std::max(i, j));
+                }
             }
+            // From a single body they come in order already.
+            if (bodied.size() > 1) std::sort(pairs.begin(), pairs.end());
+        } else {
+            for (std::size_t a = 0; a < order.size(); ++a) {
+                const std::uint32_t i = order[a];
+                const float reach = entries[i].reach_x;
+                const bool body = entries[i].body != nullptr;
+                for (std::size_t b = a + 1; b < order.size() && entries[order[b]].low_x <= reach;
+                     ++b) {
+                    const std::uint32_t j = order[b];
+                    if (!body && !entries[j].body) continue;  // static scenery never reports
+                    pairs.emplace_back(std::min(i, j), std::max(i, j));
+                }
+            }
+            std::sort(pairs.begin(), pairs.end());
         }
-        std::sort(pairs.begin(), pairs.end());
         pair_states_.assign(pairs.size(), kUnknown);
         for (std::size_t p = 0, q = 0; p < pairs.size() && q < old_pairs.size();) {
             if (old_pairs[q] < pairs[p]) {
@@ -897,7 +967,25 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     };
     std::vector<std::pair<RigidBody*, RigidBody*>>& linked = scratch_->linked;
     linked.clear();
-    for (std::size_t p = 0; p < pairs.size(); ++p) {
+    // With the same pairs, no shape worked out anew and no body awake to move, every side is
+    // still, and each pair finds what it found last time: the apart ones stay apart, the
+    // touching ones touch. Only what no stamp tells can differ: a layer (the pair may have
+    // become ignored, or no longer be), or a touching pair's trigger flag. The step looks at
+    // those pairs alone; all its contacts stay, so nothing is forgotten, pushed or heard.
+    std::vector<std::pair<std::uint32_t, ContactState*>>& watch = scratch_->watch;
+    bool quiet = states_hold && !changed && !reshaped && awake.empty();
+    for (std::size_t w = 0; quiet && w < watch.size(); ++w) {
+        const auto [i, j] = pairs[watch[w].first];
+        const Collider& a = *entries[i].collider;
+        const Collider& b = *entries[j].collider;
+        const bool ignored = layer_collision_ignored(a.object().layer(), b.object().layer());
+        if (const ContactState* known = watch[w].second)
+            quiet = !ignored && known->trigger == (a.is_trigger || b.is_trigger);
+        else
+            quiet = ignored;
+    }
+    if (!quiet) watch.clear();
+    for (std::size_t p = 0; !quiet && p < pairs.size(); ++p) {
         const auto [i, j] = pairs[p];
         std::uint8_t& state = pair_states_[p];
         const std::uint8_t found = state;
@@ -909,8 +997,10 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (ea.body && ea.body == eb.body) continue;
             if (&ea.collider->object() == &eb.collider->object()) continue;
             if (layer_collision_ignored(ea.collider->object().layer(),
-                                        eb.collider->object().layer()))
+                                        eb.collider->object().layer())) {
+                watch.emplace_back(static_cast<std::uint32_t>(p), nullptr);
                 continue;
+            }
             const bool both_still = states_hold && found != kUnknown && still(ea) && still(eb);
             if (both_still && found == kApart) {
                 state = kApart;
@@ -929,6 +1019,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             if (both_still && was_touching && known->second.trigger == trigger) {
                 known->second.step = step_count_;
                 state = kTouching;
+                watch.emplace_back(static_cast<std::uint32_t>(p), &known->second);
                 continue;
             }
 
@@ -960,12 +1051,16 @@ void PhysicsWorld::step(Scene& scene, float dt) {
             }
             state = kTouching;
 
-            if (was_touching)
+            if (was_touching) {
                 known->second.step = step_count_;
-            else
-                contacts_.emplace(
-                    key, ContactState{Ref<Collider>(ea.collider), Ref<Collider>(eb.collider),
-                                      trigger, step_count_});
+            } else {
+                known = contacts_
+                            .emplace(key,
+                                     ContactState{Ref<Collider>(ea.collider),
+                                                  Ref<Collider>(eb.collider), trigger, step_count_})
+                            .first;
+            }
+            watch.emplace_back(static_cast<std::uint32_t>(p), &known->second);
             if (!was_touching)
                 events.push_back({Ref<Collider>(ea.collider), Ref<Collider>(eb.collider), trigger,
                                   c.point, c.normal,
@@ -977,14 +1072,16 @@ void PhysicsWorld::step(Scene& scene, float dt) {
         }
     }
     // Pairs no longer touching, or whose collider went away, are forgotten here; a body that
-    // slept on one wakes.
-    std::erase_if(contacts_, [&](const auto& kv) {
-        if (kv.second.step == step_count_) return false;
-        for (const Ref<Collider>& side : {kv.second.a, kv.second.b})
-            if (Collider* c = side.get())
-                if (RigidBody* b = c->attached_rigid_body(); b && b->sleeping_) wake_in_step(*b);
-        return true;
-    });
+    // slept on one wakes. (The pairs watched touch: theirs stay.)
+    if (!quiet)
+        std::erase_if(contacts_, [&](const auto& kv) {
+            if (kv.second.step == step_count_) return false;
+            for (const Ref<Collider>& side : {kv.second.a, kv.second.b})
+                if (Collider* c = side.get())
+                    if (RigidBody* b = c->attached_rigid_body(); b && b->sleeping_)
+                        wake_in_step(*b);
+            return true;
+        });
     scratch_->contact_edits = contact_edits_;
 
     // 3. Push dynamic bodies out of what they hit.
@@ -1033,7 +1130,7 @@ void PhysicsWorld::step(Scene& scene, float dt) {
     }
 
     // 4. Bodies still for long enough fall asleep, each group in touch at once.
-    fall_asleep(scene, dt);
+    if (!awake.empty()) fall_asleep(dt);
 
     // 5. Tell both sides. Handlers may destroy or deactivate anything, so every target is looked
     // up again through its handle.
@@ -1077,14 +1174,12 @@ void PhysicsWorld::wake_in_step(RigidBody& b) const {
     b.disturbed_ = step_count_;  // it skipped this step's moving: still counts from the next
 }
 
-void PhysicsWorld::fall_asleep(Scene& scene, float dt) {
+void PhysicsWorld::fall_asleep(float dt) {
     constexpr float kSleepSpeed2 = kSleepSpeed * kSleepSpeed;
     const float reach = kSleepDrift * dt;
     const float reach2 = reach * reach;
-    for (RigidBody* b : RigidBody::registry()) {
-        if (b->sleeping_ || !b->is_active_and_enabled() || &b->scene() != &scene ||
-            !b->is_dynamic())
-            continue;
+    const std::vector<RigidBody*>& awake = scratch_->awake;
+    for (RigidBody* b : awake) {
         const bool calm = b->can_sleep && b->disturbed_ != step_count_ &&
                           b->velocity.sqr_length() < kSleepSpeed2 &&
                           (b->position() - b->step_from_).sqr_length() < reach2;
@@ -1102,10 +1197,8 @@ void PhysicsWorld::fall_asleep(Scene& scene, float dt) {
         }
     }
     std::uint64_t stamp = 0;
-    for (RigidBody* b : RigidBody::registry()) {
-        if (b->sleeping_ || b->calm_time_ < kSleepTime || !b->is_active_and_enabled() ||
-            &b->scene() != &scene || !b->is_dynamic())
-            continue;
+    for (RigidBody* b : awake) {
+        if (b->calm_time_ < kSleepTime) continue;
         if (stamp == 0) stamp = Transform::read_stamp();
         b->sleeping_ = true;
         // The colliders it touches, to wake it as soon as one moves or goes.

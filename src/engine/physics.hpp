@@ -312,8 +312,8 @@ private:
     void forget_layer_pair(int a, int b);
     // Wakes a sleeping body found touched during a step.
     void wake_in_step(RigidBody& b) const;
-    // Puts to sleep the bodies that stayed still for long enough.
-    void fall_asleep(Scene& scene, float dt);
+    // Puts to sleep the bodies stepped this step that stayed still for long enough.
+    void fall_asleep(float dt);
 
     bool queryable(const Collider& c, std::uint32_t layer_mask, bool hit_triggers) const;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1047,4 +1048,261 @@ TEST_F(PhysicsTest, BodiesOnAMovingPlatformStayAwakeUntilItStops) {
     EXPECT_GE(lower_at, 0);
     EXPECT_EQ(lower_at, upper_at) << "a stack sleeps at once";
     EXPECT_TRUE(bodies[2]->is_sleeping());
+}
+
+namespace {
+
+// Logs every enter its object hears, trigger or collision, as "receiver<-other".
+class Heard : public Component {
+public:
+    std::vector<std::string>* log = nullptr;
+    void on_trigger_enter(Collider& other) override {
+        log->push_back(object().name() + "<-" + other.object().name());
+    }
+    void on_collision_enter(const Collision& c) override {
+        log->push_back(object().name() + "<=" + c.object().name());
+    }
+};
+
+// Scenery on a half-unit grid, so edges meet exactly, and kinematic bodies, all with trigger
+// colliders: every pair is a trigger pair, whose enter needs a true overlap, resting or not.
+struct Crowd {
+    Scene scene;
+    PhysicsWorld world{scene};
+    std::vector<std::string> log;
+    std::vector<SceneObject*> bodies;
+    std::vector<SceneObject*> scenery;
+    SceneObject* rig = nullptr;
+    std::uint32_t seed = 12345;
+
+    Crowd() {
+        scene.time.fixed_delta_time = 0.02f;
+        for (int i = 0; i < 6; ++i)
+            scenery.push_back(
+                &add("Slab" + std::to_string(i), nullptr, {i * 4.0f - 10, -1, 0}, {4, 1, 2}, true));
+        rig = &scene.create_object("Rig");
+        for (int i = 0; i < 4; ++i)
+            scenery.push_back(
+                &add("Post" + std::to_string(i), rig, {i * 3.0f - 6, 0.5f, 0}, {1, 2, 1}, true));
+    }
+    SceneObject& add(const std::string& name, SceneObject* parent, Vec3 at, Vec3 size,
+                     bool trigger) {
+        SceneObject& o = parent ? parent->create_child(name) : scene.create_object(name);
+        o.transform().set_position(at);
+        o.add_component<Collider>().set_box(size).set_trigger(trigger);
+        o.add_component<Heard>().log = &log;
+        return o;
+    }
+    void add_body() {
+        SceneObject& o =
+            add("Body" + std::to_string(bodies.size()), nullptr, grid_spot(), {1, 1, 1}, true);
+        o.add_component<RigidBody>().is_kinematic = true;
+        bodies.push_back(&o);
+    }
+    int next(int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    }
+    Vec3 grid_spot() { return {next(41) * 0.5f - 10, next(3) * 0.5f - 0.5f, 0}; }
+    // A few bodies moved, now and then a piece of scenery or the rig.
+    void shuffle() {
+        for (int k = 0; k < 2; ++k)
+            bodies[static_cast<std::size_t>(next(static_cast<int>(bodies.size())))]
+                ->transform()
+                .set_position(grid_spot());
+        if (next(4) == 0)
+            scenery[static_cast<std::size_t>(next(static_cast<int>(scenery.size())))]
+                ->transform()
+                .set_position(grid_spot() + Vec3{0, -0.5f, 0});
+        if (next(6) == 0) rig->transform().set_position({next(5) * 0.5f - 1, 0, 0});
+    }
+    // What a world that never stepped this scene finds in it, without touching anything.
+    std::vector<std::string> fresh_look(std::size_t& contacts) {
+        log.clear();
+        PhysicsWorld fresh;
+        fresh.step(scene, 0.02f);
+        contacts = fresh.contact_count();
+        std::vector<std::string> out;
+        out.swap(log);
+        return out;
+    }
+};
+
+}  // namespace
+
+// The broad phase holds each body's span against every collider when bodies are few and sweeps
+// when they are many: either way, and across the switch, a world stepping along finds every
+// overlap a fresh one finds, and hears as new exactly those the fresh one did not find before.
+TEST_F(PhysicsTest, FewOrManyBodiesFindWhatAFreshWorldFinds) {
+    for (const std::vector<int>& counts : {std::vector<int>{2, 11, 3}, {12, 3, 12}}) {
+        SCOPED_TRACE(::testing::PrintToString(counts) + " bodies");
+        Crowd crowd;
+        for (int i = 0; i < counts[0]; ++i)
+            crowd.add_body();
+        crowd.scene.tick(0.02f);
+        crowd.scene.end_frame();
+        std::size_t expected_contacts = 0;
+        std::vector<std::string> before = crowd.fresh_look(expected_contacts);
+        ASSERT_FALSE(before.empty()) << "the bodies start among the scenery";
+        for (int f = 0; f < 240; ++f) {
+            // Bodies given to scenery or taken from bodies: the same colliders, fewer or
+            // more of them with a body.
+            // Nothing moves in that frame: the pairs change with the bodies alone.
+            const bool switching = f % 80 == 0 && f > 0;
+            if (switching) {
+                const int want = counts[static_cast<std::size_t>(f / 80)];
+                std::vector<SceneObject*> all = crowd.bodies;
+                all.insert(all.end(), crowd.scenery.begin(), crowd.scenery.end());
+                int count = 0;
+                for (SceneObject* o : all)
+                    count += o->get_component<RigidBody>() != nullptr;
+                for (SceneObject* o : all) {
+                    RigidBody* has = o->get_component<RigidBody>();
+                    if (!has && count < want)
+                        o->add_component<RigidBody>().is_kinematic = true, ++count;
+                    if (has && count > want) crowd.scene.destroy(*has), --count;
+                }
+                crowd.scene.end_frame();
+            }
+            if (!switching) crowd.shuffle();
+            crowd.log.clear();
+            crowd.scene.tick(0.02f);
+            crowd.scene.end_frame();
+            const std::vector<std::string> heard = crowd.log;
+            const std::vector<std::string> now = crowd.fresh_look(expected_contacts);
+            std::vector<std::string> fresh_news;
+            for (const std::string& h : now)
+                if (std::find(before.begin(), before.end(), h) == before.end())
+                    fresh_news.push_back(h);
+            ASSERT_EQ(crowd.world.contact_count(), expected_contacts) << "frame " << f;
+            ASSERT_EQ(heard, fresh_news) << "frame " << f;
+            before = now;
+        }
+    }
+}
+
+namespace {
+
+// Everything at rest: a crate asleep on the ground, a kinematic probe inside a trigger gate and
+// inside a ghost box on a layer it ignores. The busy one also steps a body that never sleeps,
+// far away, so its world looks at every pair every step.
+struct StillScene {
+    Scene scene;
+    PhysicsWorld world{scene};
+    std::vector<std::string> log;  // "frame:receiver<-other" (trigger) or "<=" (collision)
+    std::vector<std::string> heard;
+    SceneObject *ground, *crate, *probe, *gate, *ghost;
+    int frames = 0;
+
+    explicit StillScene(bool busy) {
+        scene.time.fixed_delta_time = 0.02f;
+        world.ignore_layer_collision(0, 6);
+        ground = &add("Ground", {0, -0.5f, 0}, {20, 1, 4}, false);
+        crate = &add("Crate", {0, 0.5f, 0}, {1, 1, 1}, false);
+        crate->add_component<RigidBody>();
+        probe = &add("Probe", {5, 3, 0}, {1, 1, 1}, false);
+        probe->add_component<RigidBody>().is_kinematic = true;
+        gate = &add("Gate", {5.5f, 3, 0}, {1, 1, 1}, true);
+        ghost = &add("Ghost", {4.5f, 3, 0}, {1, 1, 1}, false);
+        ghost->set_layer(6);
+        if (busy) {
+            auto& spinner = scene.create_object("Spinner").add_component<RigidBody>();
+            spinner.use_gravity = false;
+            spinner.can_sleep = false;
+            spinner.transform().set_position({100, 50, 0});
+        }
+    }
+    SceneObject& add(const std::string& name, Vec3 at, Vec3 size, bool trigger) {
+        auto& o = scene.create_object(name);
+        o.transform().set_position(at);
+        o.add_component<Collider>().set_box(size).set_trigger(trigger);
+        o.add_component<Heard>().log = &heard;
+        return o;
+    }
+    void frame(int count = 1) {
+        for (int i = 0; i < count; ++i) {
+            ++frames;
+            heard.clear();
+            scene.tick(0.02f);
+            scene.end_frame();
+            for (const std::string& h : heard)
+                log.push_back(std::to_string(frames) + ":" + h);
+            log.push_back("contacts " + std::to_string(world.contact_count()));
+        }
+    }
+    std::vector<std::uint32_t> crate_bits() const {
+        const Vec3 p = crate->transform().position();
+        std::uint32_t w[3];
+        std::memcpy(w, &p, sizeof w);
+        return {w[0], w[1], w[2]};
+    }
+};
+
+}  // namespace
+
+// A step over a scene where nothing moved passes its pairs by; what no stamp tells (layers
+// and trigger flags) must still count at the next step, exactly as a world looking at every
+// pair every step finds it.
+TEST_F(PhysicsTest, ChangesToAStillSceneCountAsInABusyOne) {
+    struct Change {
+        const char* what;
+        std::function<void(StillScene&)> change, then;
+    };
+    const Change changes[] = {
+        {"nothing", [](StillScene&) {}, [](StillScene&) {}},
+        {"the gate put on the ignored layer by its layer alone, then back",
+         [](StillScene& s) { s.gate->set_layer(6); }, [](StillScene& s) { s.gate->set_layer(0); }},
+        {"the ghost taken off the ignored layer, then back",
+         [](StillScene& s) { s.ghost->set_layer(0); },
+         [](StillScene& s) { s.ghost->set_layer(6); }},
+        {"the probe put on the ignored layer", [](StillScene& s) { s.probe->set_layer(6); },
+         [](StillScene& s) { s.probe->set_layer(0); }},
+        {"the layers no longer ignored, then again",
+         [](StillScene& s) { s.world.ignore_layer_collision(0, 6, false); },
+         [](StillScene& s) { s.world.ignore_layer_collision(0, 6); }},
+        {"the gate made solid while touching, then the probe out and back in",
+         [](StillScene& s) { s.gate->get_component<Collider>()->is_trigger = false; },
+         [](StillScene& s) {
+             s.probe->transform().set_position({5, 10, 0});
+             s.frame();
+             s.probe->transform().set_position({5, 3, 0});
+         }},
+        {"the ghost made a trigger on its ignored layer, then the layers switched on",
+         [](StillScene& s) { s.ghost->get_component<Collider>()->is_trigger = true; },
+         [](StillScene& s) { s.world.ignore_layer_collision(0, 6, false); }},
+        {"the crate's ground made a trigger, then solid again",
+         [](StillScene& s) { s.ground->get_component<Collider>()->is_trigger = true; },
+         [](StillScene& s) { s.ground->get_component<Collider>()->is_trigger = false; }},
+        {"the crate's ground put on the ignored layer",
+         [](StillScene& s) { s.ground->set_layer(6); },
+         [](StillScene& s) { s.ground->set_layer(0); }},
+        {"the gate lifted off and lowered back, its span along the run the same",
+         [](StillScene& s) {
+             s.gate->transform().set_position({5.5f, 10, 0});
+         },
+         [](StillScene& s) {
+             s.gate->transform().set_position({5.5f, 3, 0});
+         }},
+        {"the gate moved off and back",
+         [](StillScene& s) {
+             s.gate->transform().set_position({9, 3, 0});
+         },
+         [](StillScene& s) {
+             s.gate->transform().set_position({5.5f, 3, 0});
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        StillScene still(false), busy(true);
+        for (StillScene* s : {&still, &busy}) {
+            s->frame(60);
+            ASSERT_TRUE(s->crate->get_component<RigidBody>()->is_sleeping());
+            c.change(*s);
+            s->frame(10);
+            c.then(*s);
+            s->frame(40);
+        }
+        EXPECT_EQ(still.log, busy.log);
+        EXPECT_EQ(still.crate_bits(), busy.crate_bits());
+    }
 }
