@@ -1150,9 +1150,44 @@ SceneObject* handler_for(SceneObject* from, Member member) {
     return nullptr;
 }
 
+bool contains(const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
+    return std::find(v.begin(), v.end(), r) != v.end();
+}
+
+}  // namespace
+
+// Most frames send nothing, so the event is worked out when a handler first is to get it; until
+// a handler runs, nothing it is worked out from can have changed.
+struct UiEventSystem::LazyEvent {
+    UiEventSystem* system = nullptr;
+    Scene* scene = nullptr;
+    UiGraphic* top = nullptr;
+    PointerEvent event;
+    bool done = false;
+    const PointerEvent& get();
+};
+
+const PointerEvent& UiEventSystem::LazyEvent::get() {
+    if (!done) {
+        // What catches the pointer has a rect, which keeps its canvas until the tree changes.
+        const UiRect* r = top ? top->rect() : nullptr;
+        Canvas* c = r     ? r->canvas()
+                    : top ? top->object().get_component_in_parent<Canvas>()
+                          : nullptr;
+        if (!c) {
+            const std::vector<Canvas*>& all = system->canvases(*scene);
+            if (!all.empty()) c = all.back();
+        }
+        event.canvas_position =
+            c ? c->screen_to_canvas(event.screen_position) : event.screen_position;
+        done = true;
+    }
+    return event;
+}
+
 // Handlers may deactivate or destroy anything, themselves included: everything is re-read
 // through Refs and each handler is called from a copy.
-void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
+void UiEventSystem::send(const Ref<SceneObject>& target, Member member, LazyEvent& lazy) {
     SceneObject* o = target.get();
     if (!o) return;
     // An object holds a graphic or two: they are listed on the stack, so a drag frame
@@ -1179,17 +1214,12 @@ void send(const Ref<SceneObject>& target, Member member, const PointerEvent& eve
         SceneObject* owner = target.get();
         if (!g || !owner || (ran && !receives(*owner)) || !g->is_active_and_enabled()) continue;
         if (!(g->*member)) continue;
+        const PointerEvent& event = lazy.get();
         PointerHandler fn = g->*member;
         ran = true;
         fn(event);
     }
 }
-
-bool contains(const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
-    return std::find(v.begin(), v.end(), r) != v.end();
-}
-
-}  // namespace
 
 UiEventSystem::UiEventSystem(Scene& scene) : scene_(&scene) {
     scene.add_input_system(this);
@@ -1262,7 +1292,7 @@ bool UiEventSystem::is_pointer_over_ui(int pointer_id) const {
     return !hovered(pointer_id).empty();
 }
 
-UiEventSystem::PointerState& UiEventSystem::state_for(int id) {
+UiEventSystem::PointerState& UiEventSystem::add_state(int id) {
     for (PointerState& p : pointers_)
         if (p.id == id) return p;
     PointerState& p = pointers_.emplace_back();
@@ -1379,22 +1409,13 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     UiGraphic* top = nullptr;
     if (s.present || s.down || s.up) top = top_at(scene, s.position);
 
-    PointerEvent ev;
-    ev.pointer_id = id;
-    ev.screen_position = s.position;
-    ev.screen_delta = delta;
-    {
-        // What catches the pointer has a rect, which keeps its canvas until the tree changes.
-        const UiRect* r = top ? top->rect() : nullptr;
-        Canvas* c = r     ? r->canvas()
-                    : top ? top->object().get_component_in_parent<Canvas>()
-                          : nullptr;
-        if (!c) {
-            const std::vector<Canvas*>& all = canvases(scene);
-            if (!all.empty()) c = all.back();
-        }
-        ev.canvas_position = c ? c->screen_to_canvas(s.position) : s.position;
-    }
+    LazyEvent ev;
+    ev.system = this;
+    ev.scene = &scene;
+    ev.top = top;
+    ev.event.pointer_id = id;
+    ev.event.screen_position = s.position;
+    ev.event.screen_delta = delta;
 
     std::vector<Ref<SceneObject>>& now = now_;
     now.clear();

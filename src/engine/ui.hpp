@@ -550,7 +550,12 @@ private:
         bool cancel = false;   // lost, not released: no click
         bool present = false;  // hovers after this frame
     };
-    PointerState& state_for(int id);
+    PointerState& state_for(int id) {
+        // Nearly always the primary pointer, first in the list.
+        if (!pointers_.empty() && pointers_.front().id == id) return pointers_.front();
+        return add_state(id);
+    }
+    PointerState& add_state(int id);
     void press_where_made(Scene& scene, Sample& s, Vec2 press_position);
     void process(Scene& scene, const Sample& sample);
     // Sends exits and ups (no clicks) for every pointer that holds or hovers something.
@@ -566,6 +571,10 @@ private:
     std::vector<Ref<SceneObject>> now_, before_;
     std::vector<int> live_;
     UiGraphic* top_at(const Scene& scene, Vec2 screen);
+    // A sample's event, worked out only when a handler is about to get it.
+    struct LazyEvent;
+    static void send(const Ref<SceneObject>& target, PointerHandler UiGraphic::*member,
+                     LazyEvent& event);
 };
 
 }  // namespace engine
