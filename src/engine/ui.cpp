@@ -290,8 +290,16 @@ void Canvas::clear_placement() {
 void Canvas::apply_placement() {
     if (!has_placement()) {
         if (plane_distance_ <= 0) return;
-        const SceneObject* parent = object().parent();
-        const Camera* cam = parent ? parent->get_component<Camera>() : nullptr;
+        // Which camera the parent holds changes only with a change of shape here (a move to
+        // another parent) or on the parent (a component added, removed or switched).
+        const Transform* up = transform().parent();
+        const PlaneCameraKey cam_key{up, transform().own_reshape(), up ? up->own_reshape() : 0};
+        if (!plane_camera_known_ || !(cam_key == plane_camera_key_)) {
+            plane_camera_ = up ? up->object().get_component<Camera>() : nullptr;
+            plane_camera_key_ = cam_key;
+            plane_camera_known_ = true;
+        }
+        const Camera* cam = plane_camera_;
         if (!cam) return;
         const float d = plane_distance_;
         // Worked out again only when the view's angle, the distance or the canvas's height
@@ -305,9 +313,16 @@ void Canvas::apply_placement() {
         }
         const float units = plane_units_;
         Transform& t = transform();
+        // Nothing moved the root since the same placement was written: it holds it still.
+        if (plane_written_ && plane_written_stamp_ == t.own_stamp() &&
+            std::memcmp(&key, &plane_written_key_, sizeof key) == 0)
+            return;
         t.set_local_position({0, 0, d});
         t.set_local_rotation({});
         t.set_local_scale({units, units, units});
+        plane_written_ = true;
+        plane_written_stamp_ = t.own_stamp();
+        plane_written_key_ = key;
         return;
     }
     CanvasPlacement p = provider_ ? provider_() : fixed_;
@@ -612,23 +627,23 @@ Canvas::Span Canvas::reshape_below(std::size_t i, std::size_t r, bool blocks_abo
     const bool blocks = hit_nodes_[i].blocks;
     const Span was{hit_nodes_[i].size, hit_nodes_[i].rects};
     std::size_t end = i + was.nodes;
-    // The children must still stand in their nodes' order: a child without a node where it
-    // stands (switched off, or new) must have none further on either, or children were
-    // reordered and the subtree is made again, taking what it can. Nodes of children that
-    // went away are left at the end, or come before a child that still has its node, which
-    // counts as a reorder; they are only compared, never followed, as their objects may be
-    // gone too.
+    // The children must still stand in their nodes' order: walking both, a child without a
+    // node where it stands (switched off, or new) is passed by; the nodes left over at the
+    // end must all be of children that went away, or children were reordered and the
+    // subtree is made again, taking what it can. A node of a child that went away before
+    // one that still has its node is left over too, which counts as a reorder. Nodes are
+    // only compared, never followed, as their objects may be gone. One pass, and a search
+    // only for what is left over: a panel of many children, most of them switched off,
+    // would otherwise search its nodes once for each of them.
     {
+        const std::vector<Transform*>& children = t.children();
         std::size_t ci = i + 1;
-        for (const Transform* c : t.children()) {
-            if (ci < end && hit_nodes_[ci].transform == c) {
-                ci += hit_nodes_[ci].size;
-                continue;
-            }
-            for (std::size_t k = ci; k < end; k += hit_nodes_[k].size)
-                if (hit_nodes_[k].transform == c)
-                    return rebuild(i, r, was, t, blocks_above, true, since);
-        }
+        for (const Transform* c : children)
+            if (ci < end && hit_nodes_[ci].transform == c) ci += hit_nodes_[ci].size;
+        for (std::size_t k = ci; k < end; k += hit_nodes_[k].size)
+            if (std::find(children.begin(), children.end(), hit_nodes_[k].transform) !=
+                children.end())
+                return rebuild(i, r, was, t, blocks_above, true, since);
     }
     std::size_t ci = i + 1, cr = r + hit_nodes_[i].own;
     std::size_t rects_end = r + was.rects;

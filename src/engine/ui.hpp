@@ -25,6 +25,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 class UiGraphic;
 class UiRect;
@@ -226,6 +227,19 @@ private:
     PlaneKey plane_key_{};
     float plane_units_ = 0;  // the world size of a canvas pixel on the plane, as of plane_key_
     bool plane_known_ = false;
+    // The camera on the parent, found again when this object or its parent changed shape.
+    struct PlaneCameraKey {
+        const Transform* parent = nullptr;
+        std::uint64_t own_reshape = 0, parent_reshape = 0;
+        bool operator==(const PlaneCameraKey&) const = default;
+    };
+    PlaneCameraKey plane_camera_key_{};
+    const Camera* plane_camera_ = nullptr;
+    bool plane_camera_known_ = false;
+    // The plane placement last written, and the root's own stamp right after.
+    PlaneKey plane_written_key_{};
+    std::uint64_t plane_written_stamp_ = 0;
+    bool plane_written_ = false;
     struct FitInputs {
         PixelRect viewport;
         Vec2 screen;
