@@ -142,7 +142,25 @@ std::uint64_t Bot::frames_of(float seconds) const {
 }
 
 void Bot::push(std::uint64_t frame, Kind kind, engine::Vec2 at) {
+    if (plan_.empty() || frame < next_due_) next_due_ = frame;
     plan_.push_back({frame, {kind, 0, at, {}}});
+}
+
+void Bot::send_due(std::uint64_t now) {
+    // Nothing is due before the earliest planned frame: most frames pass the plan by.
+    if (plan_.empty() || next_due_ > now) return;
+    std::size_t kept = 0;
+    std::uint64_t next = 0;
+    for (Planned& p : plan_) {
+        if (p.frame <= now) {
+            session_.push_input(p.event);
+        } else {
+            next = kept == 0 ? p.frame : std::min(next, p.frame);
+            plan_[kept++] = p;
+        }
+    }
+    plan_.resize(kept);
+    next_due_ = next;
 }
 
 void Bot::open_eyes() {
@@ -294,14 +312,7 @@ void Bot::rub() {
 void Bot::act() {
     const std::uint64_t now = session_.frame();
     // What was planned for this frame goes out first.
-    std::size_t kept = 0;
-    for (Planned& p : plan_) {
-        if (p.frame <= now)
-            session_.push_input(p.event);
-        else
-            plan_[kept++] = p;
-    }
-    plan_.resize(kept);
+    send_due(now);
 
     // A fresh scene (a retry, the next level): look for everything again.
     if (!eyes_.menu_area) open_eyes();
@@ -368,6 +379,9 @@ void Bot::act() {
     if (!plan_.empty() && plan_.front().frame <= now) {
         session_.push_input(plan_.front().event);
         plan_.erase(plan_.begin());
+        next_due_ = plan_.empty() ? 0 : plan_.front().frame;
+        for (const Planned& p : plan_)
+            next_due_ = std::min(next_due_, p.frame);
     }
 }
 

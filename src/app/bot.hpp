@@ -86,6 +86,8 @@ private:
     void plan_press(engine::Vec2 at);
     void rub();
     void push(std::uint64_t frame, engine::InputEvent::Kind kind, engine::Vec2 at);
+    // Pushes what is planned for frames up to `now`, in the order it was planned.
+    void send_due(std::uint64_t now);
     engine::Vec2 dot_centre(bool menu, int dot) const;
     float jitter(float amount);
     bool chance(float p);
@@ -98,6 +100,7 @@ private:
     // library (native and in the browser).
     engine::Random rng_;
     std::vector<Planned> plan_;
+    std::uint64_t next_due_ = 0;  // the earliest frame in plan_, when it holds any
     Seen seen_;
     // What it is reacting to, and from when.
     std::string noticed_;

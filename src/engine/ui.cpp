@@ -708,6 +708,7 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
             rebuild(0, 0, all, root, root_blocks_above_, !anew && have, since);
         }
         hit_scene_ = &s;
+        paths_stale_ = true;
         refresh_hits(since);
     }
     // A size or a pivot changed somewhere: every rect's bounds are asked again, and those
@@ -723,24 +724,45 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     return hit_rects_;
 }
 
+void Canvas::make_paths() const {
+    // Nodes holding no rect in their subtree are left out; each kept node counts the kept
+    // nodes of its subtree.
+    path_prefix_.resize(hit_nodes_.size() + 1);
+    std::uint32_t kept = 0;
+    for (std::size_t j = 0; j < hit_nodes_.size(); ++j) {
+        path_prefix_[j] = kept;
+        kept += hit_nodes_[j].rects > 0 ? 1 : 0;
+    }
+    path_prefix_[hit_nodes_.size()] = kept;
+    hit_paths_.clear();
+    std::uint32_t r = 0;
+    for (std::size_t j = 0; j < hit_nodes_.size(); ++j) {
+        const HitNode& n = hit_nodes_[j];
+        if (n.rects > 0)
+            hit_paths_.push_back(
+                {n.transform, path_prefix_[j + n.size] - path_prefix_[j], r, n.rects});
+        r += n.own;
+    }
+    paths_stale_ = false;
+}
+
 void Canvas::refresh_hits(std::uint64_t since) const {
     // Only placements moved: the rects below each moved transform are to be placed again.
-    // The root's own placement does not count, as hits are worked out in its space.
+    // The root's own placement does not count, as hits are worked out in its space. The walk
+    // goes only along the ways to rects, passing by the rest of the tree.
+    if (paths_stale_) make_paths();
     const Transform& root = transform();
-    std::size_t i = 0, r = 0;
-    while (i < hit_nodes_.size()) {
-        const HitNode& n = hit_nodes_[i];
-        if (n.rects == 0 || !n.transform->changed_below_since(since)) {
+    std::size_t i = 0;
+    while (i < hit_paths_.size()) {
+        const HitPath& n = hit_paths_[i];
+        if (!n.transform->changed_below_since(since)) {
             i += n.size;
-            r += n.rects;
         } else if (n.transform != &root && n.transform->own_stamp() > since) {
-            for (std::size_t k = r; k < r + n.rects; ++k)
+            for (std::size_t k = n.first; k < n.first + n.rects; ++k)
                 hit_rects_[k].moved = true;
             i += n.size;
-            r += n.rects;
         } else {
             ++i;
-            r += n.own;
         }
     }
 }

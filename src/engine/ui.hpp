@@ -194,6 +194,16 @@ private:
     Span rebuild(std::size_t i, std::size_t r, Span was, const Transform& t, bool blocks_above,
                  bool reuse, std::uint64_t since) const;
     void refresh_hits(std::uint64_t since) const;
+    // The nodes with rects in their subtree, in the same order: the ways a move can take to
+    // a rect. `size` counts the subtree's ways, `first` and `rects` its rects.
+    struct HitPath {
+        const Transform* transform = nullptr;
+        std::uint32_t size = 0, first = 0, rects = 0;
+    };
+    void make_paths() const;
+    mutable std::vector<HitPath> hit_paths_;
+    mutable std::vector<std::uint32_t> path_prefix_;
+    mutable bool paths_stale_ = true;
     void place_matrix(HitRect& h) const;
     static void place_box(HitRect& h);
     void settle(HitRect& h) const;
