@@ -142,25 +142,44 @@ std::uint64_t Bot::frames_of(float seconds) const {
 }
 
 void Bot::push(std::uint64_t frame, Kind kind, engine::Vec2 at) {
-    if (plan_.empty() || frame < next_due_) next_due_ = frame;
+    if (!planned()) {
+        plan_.clear();
+        plan_head_ = 0;
+        plan_in_order_ = true;
+        next_due_ = frame;
+    } else {
+        plan_in_order_ = plan_in_order_ && frame >= plan_.back().frame;
+        next_due_ = std::min(next_due_, frame);
+    }
     plan_.push_back({frame, {kind, 0, at, {}}});
 }
 
 void Bot::send_due(std::uint64_t now) {
     // Nothing is due before the earliest planned frame: most frames pass the plan by.
-    if (plan_.empty() || next_due_ > now) return;
-    std::size_t kept = 0;
-    std::uint64_t next = 0;
-    for (Planned& p : plan_) {
-        if (p.frame <= now) {
-            session_.push_input(p.event);
-        } else {
-            next = kept == 0 ? p.frame : std::min(next, p.frame);
-            plan_[kept++] = p;
-        }
+    if (!planned() || next_due_ > now) return;
+    if (plan_in_order_) {
+        // Planned in frame order (as a stroke is): what is due comes first.
+        while (planned() && plan_[plan_head_].frame <= now)
+            session_.push_input(plan_[plan_head_++].event);
+        next_due_ = planned() ? plan_[plan_head_].frame : 0;
+        return;
+    }
+    std::size_t kept = plan_head_;
+    for (std::size_t i = plan_head_; i < plan_.size(); ++i) {
+        if (plan_[i].frame <= now)
+            session_.push_input(plan_[i].event);
+        else
+            plan_[kept++] = plan_[i];
     }
     plan_.resize(kept);
-    next_due_ = next;
+    next_due_ = earliest_planned();
+}
+
+std::uint64_t Bot::earliest_planned() const {
+    std::uint64_t next = planned() ? plan_[plan_head_].frame : 0;
+    for (std::size_t i = plan_head_; i < plan_.size(); ++i)
+        next = std::min(next, plan_[i].frame);
+    return next;
 }
 
 void Bot::open_eyes() {
@@ -343,7 +362,7 @@ void Bot::act() {
         push(now, Kind::PointerUp, {540, 1480});
         rubbing_ = false;
     }
-    if (!plan_.empty() || now < busy_until_) return;
+    if (planned() || now < busy_until_) return;
     if (screen == Screen::Other) {
         noticed_screen_ = Screen::Other;
         return;
@@ -376,12 +395,9 @@ void Bot::act() {
             break;
     }
     // Planned events due now go out in this frame.
-    if (!plan_.empty() && plan_.front().frame <= now) {
-        session_.push_input(plan_.front().event);
-        plan_.erase(plan_.begin());
-        next_due_ = plan_.empty() ? 0 : plan_.front().frame;
-        for (const Planned& p : plan_)
-            next_due_ = std::min(next_due_, p.frame);
+    if (planned() && plan_[plan_head_].frame <= now) {
+        session_.push_input(plan_[plan_head_++].event);
+        next_due_ = earliest_planned();
     }
 }
 

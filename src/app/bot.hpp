@@ -99,8 +99,14 @@ private:
     // The engine's own generator: the same seed plays the same game with every standard
     // library (native and in the browser).
     engine::Random rng_;
+    // What is still to go out: plan_ from plan_head_ on; whether it was planned in frame
+    // order, and its earliest frame.
     std::vector<Planned> plan_;
-    std::uint64_t next_due_ = 0;  // the earliest frame in plan_, when it holds any
+    std::size_t plan_head_ = 0;
+    bool plan_in_order_ = true;
+    std::uint64_t next_due_ = 0;
+    bool planned() const { return plan_head_ < plan_.size(); }
+    std::uint64_t earliest_planned() const;
     Seen seen_;
     // What it is reacting to, and from when.
     std::string noticed_;

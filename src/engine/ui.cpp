@@ -725,24 +725,32 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
 }
 
 void Canvas::make_paths() const {
-    // Nodes holding no rect in their subtree are left out; each kept node counts the kept
-    // nodes of its subtree.
-    path_prefix_.resize(hit_nodes_.size() + 1);
-    std::uint32_t kept = 0;
-    for (std::size_t j = 0; j < hit_nodes_.size(); ++j) {
-        path_prefix_[j] = kept;
-        kept += hit_nodes_[j].rects > 0 ? 1 : 0;
-    }
-    path_prefix_[hit_nodes_.size()] = kept;
+    // Nodes holding no rect in their subtree are left out, their subtrees passed by whole;
+    // each kept node counts the kept nodes of its subtree, closed once the walk leaves it.
     hit_paths_.clear();
+    path_open_.clear();
     std::uint32_t r = 0;
-    for (std::size_t j = 0; j < hit_nodes_.size(); ++j) {
+    auto close_to = [&](std::size_t j) {
+        while (!path_open_.empty() && path_open_.back().end <= j) {
+            const std::uint32_t e = path_open_.back().entry;
+            hit_paths_[e].size = static_cast<std::uint32_t>(hit_paths_.size()) - e;
+            path_open_.pop_back();
+        }
+    };
+    for (std::size_t j = 0; j < hit_nodes_.size();) {
+        close_to(j);
         const HitNode& n = hit_nodes_[j];
-        if (n.rects > 0)
-            hit_paths_.push_back(
-                {n.transform, path_prefix_[j + n.size] - path_prefix_[j], r, n.rects});
+        if (n.rects == 0) {
+            j += n.size;
+            continue;
+        }
+        path_open_.push_back({static_cast<std::uint32_t>(hit_paths_.size()),
+                              static_cast<std::uint32_t>(j + n.size)});
+        hit_paths_.push_back({n.transform, 0, r, n.rects});
         r += n.own;
+        ++j;
     }
+    close_to(hit_nodes_.size());
     paths_stale_ = false;
 }
 

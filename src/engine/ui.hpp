@@ -202,7 +202,10 @@ private:
     };
     void make_paths() const;
     mutable std::vector<HitPath> hit_paths_;
-    mutable std::vector<std::uint32_t> path_prefix_;
+    struct OpenPath {
+        std::uint32_t entry = 0, end = 0;  // a kept node, and where its subtree ends in the list
+    };
+    mutable std::vector<OpenPath> path_open_;
     mutable bool paths_stale_ = true;
     void place_matrix(HitRect& h) const;
     static void place_box(HitRect& h);
