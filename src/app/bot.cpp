@@ -221,6 +221,12 @@ void Bot::open_eyes() {
 
 // What the screen shows now, and for a trace, the code to trace: the menu's unlock grid, or
 // the prompt's live grid (drawn, lit, not yet done).
+bool Bot::duel_shown() const {
+    // As look() tells it: a result screen over the duel's pad comes first.
+    return !shown(eyes_.next, eyes_.next_rect) && !shown(eyes_.retry, eyes_.retry_rect) &&
+           shown(eyes_.duel_pad, eyes_.duel_pad_rect);
+}
+
 Bot::Screen Bot::look(std::string& code) const {
     if (shown(eyes_.next, eyes_.next_rect)) return Screen::Won;
     if (shown(eyes_.retry, eyes_.retry_rect)) return Screen::Lost;
@@ -344,7 +350,10 @@ void Bot::act() {
     times_up_shown_ = shown;
 
     std::string code;
-    const Screen screen = look(code);
+    // While a stroke or press is under way (or its result is awaited) only the duel could
+    // make the bot act: the rest of the screen is read when it is free to act on it.
+    const bool busy = planned() || now < busy_until_;
+    const Screen screen = busy ? (duel_shown() ? Screen::Duel : Screen::Other) : look(code);
     if (screen == Screen::Duel) {
         if (const engine::SceneObject* fill = eyes_.bar_fill.get()) {
             seen_.duel_seen = true;

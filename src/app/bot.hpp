@@ -82,6 +82,7 @@ private:
     void open_eyes();
 
     Screen look(std::string& code) const;
+    bool duel_shown() const;  // look() == Screen::Duel, without reading the rest
     void plan_trace(const std::string& code, bool wrong);
     void plan_press(engine::Vec2 at);
     void rub();
