@@ -1462,23 +1462,23 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     ev.event.screen_position = s.position;
     ev.event.screen_delta = delta;
 
-    std::vector<Ref<SceneObject>>& now = now_;
-    now.clear();
-    if (top)
-        for (SceneObject* o = &top->object(); o; o = o->parent())
-            now.emplace_back(o);
     Ref<SceneObject> hit = top ? Ref<SceneObject>(&top->object()) : Ref<SceneObject>();
 
     // Hover: exits innermost first, then enters outermost first. The same chain as before
-    // (a pointer held still, or moving over one graphic) has none to send.
-    const auto same_chain = [](const std::vector<Ref<SceneObject>>& a,
-                               const std::vector<Ref<SceneObject>>& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!(a[i].handle() == b[i].handle())) return false;
-        return true;
+    // (a pointer held still, or moving over one graphic) has none to send, and is compared
+    // where it stands: the hit's object and its ancestors, innermost first.
+    const auto same_chain = [top](const std::vector<Ref<SceneObject>>& was) {
+        std::size_t i = 0;
+        for (const SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent(), ++i)
+            if (i >= was.size() || !(was[i].handle() == o->handle())) return false;
+        return i == was.size();
     };
-    if (!same_chain(state_for(id).hovered, now)) {
+    if (!same_chain(state_for(id).hovered)) {
+        std::vector<Ref<SceneObject>>& now = now_;
+        now.clear();
+        if (top)
+            for (SceneObject* o = &top->object(); o; o = o->parent())
+                now.emplace_back(o);
         std::vector<Ref<SceneObject>>& before = before_;
         before = state_for(id).hovered;
         state_for(id).hovered = now;
