@@ -142,7 +142,44 @@ std::uint64_t Bot::frames_of(float seconds) const {
 }
 
 void Bot::push(std::uint64_t frame, Kind kind, engine::Vec2 at) {
+    if (!planned()) {
+        plan_.clear();
+        plan_head_ = 0;
+        plan_in_order_ = true;
+        next_due_ = frame;
+    } else {
+        plan_in_order_ = plan_in_order_ && frame >= plan_.back().frame;
+        next_due_ = std::min(next_due_, frame);
+    }
     plan_.push_back({frame, {kind, 0, at, {}}});
+}
+
+void Bot::send_due(std::uint64_t now) {
+    // Nothing is due before the earliest planned frame: most frames pass the plan by.
+    if (!planned() || next_due_ > now) return;
+    if (plan_in_order_) {
+        // Planned in frame order (as a stroke is): what is due comes first.
+        while (planned() && plan_[plan_head_].frame <= now)
+            session_.push_input(plan_[plan_head_++].event);
+        next_due_ = planned() ? plan_[plan_head_].frame : 0;
+        return;
+    }
+    std::size_t kept = plan_head_;
+    for (std::size_t i = plan_head_; i < plan_.size(); ++i) {
+        if (plan_[i].frame <= now)
+            session_.push_input(plan_[i].event);
+        else
+            plan_[kept++] = plan_[i];
+    }
+    plan_.resize(kept);
+    next_due_ = earliest_planned();
+}
+
+std::uint64_t Bot::earliest_planned() const {
+    std::uint64_t next = planned() ? plan_[plan_head_].frame : 0;
+    for (std::size_t i = plan_head_; i < plan_.size(); ++i)
+        next = std::min(next, plan_[i].frame);
+    return next;
 }
 
 void Bot::open_eyes() {
@@ -184,6 +221,12 @@ void Bot::open_eyes() {
 
 // What the screen shows now, and for a trace, the code to trace: the menu's unlock grid, or
 // the prompt's live grid (drawn, lit, not yet done).
+bool Bot::duel_shown() const {
+    // As look() tells it: a result screen over the duel's pad comes first.
+    return !shown(eyes_.next, eyes_.next_rect) && !shown(eyes_.retry, eyes_.retry_rect) &&
+           shown(eyes_.duel_pad, eyes_.duel_pad_rect);
+}
+
 Bot::Screen Bot::look(std::string& code) const {
     if (shown(eyes_.next, eyes_.next_rect)) return Screen::Won;
     if (shown(eyes_.retry, eyes_.retry_rect)) return Screen::Lost;
@@ -294,14 +337,7 @@ void Bot::rub() {
 void Bot::act() {
     const std::uint64_t now = session_.frame();
     // What was planned for this frame goes out first.
-    std::size_t kept = 0;
-    for (Planned& p : plan_) {
-        if (p.frame <= now)
-            session_.push_input(p.event);
-        else
-            plan_[kept++] = p;
-    }
-    plan_.resize(kept);
+    send_due(now);
 
     // A fresh scene (a retry, the next level): look for everything again.
     if (!eyes_.menu_area) open_eyes();
@@ -314,7 +350,10 @@ void Bot::act() {
     times_up_shown_ = shown;
 
     std::string code;
-    const Screen screen = look(code);
+    // While a stroke or press is under way (or its result is awaited) only the duel could
+    // make the bot act: the rest of the screen is read when it is free to act on it.
+    const bool busy = planned() || now < busy_until_;
+    const Screen screen = busy ? (duel_shown() ? Screen::Duel : Screen::Other) : look(code);
     if (screen == Screen::Duel) {
         if (const engine::SceneObject* fill = eyes_.bar_fill.get()) {
             seen_.duel_seen = true;
@@ -332,7 +371,7 @@ void Bot::act() {
         push(now, Kind::PointerUp, {540, 1480});
         rubbing_ = false;
     }
-    if (!plan_.empty() || now < busy_until_) return;
+    if (planned() || now < busy_until_) return;
     if (screen == Screen::Other) {
         noticed_screen_ = Screen::Other;
         return;
@@ -365,9 +404,9 @@ void Bot::act() {
             break;
     }
     // Planned events due now go out in this frame.
-    if (!plan_.empty() && plan_.front().frame <= now) {
-        session_.push_input(plan_.front().event);
-        plan_.erase(plan_.begin());
+    if (planned() && plan_[plan_head_].frame <= now) {
+        session_.push_input(plan_[plan_head_++].event);
+        next_due_ = earliest_planned();
     }
 }
 

@@ -82,10 +82,13 @@ private:
     void open_eyes();
 
     Screen look(std::string& code) const;
+    bool duel_shown() const;  // look() == Screen::Duel, without reading the rest
     void plan_trace(const std::string& code, bool wrong);
     void plan_press(engine::Vec2 at);
     void rub();
     void push(std::uint64_t frame, engine::InputEvent::Kind kind, engine::Vec2 at);
+    // Pushes what is planned for frames up to `now`, in the order it was planned.
+    void send_due(std::uint64_t now);
     engine::Vec2 dot_centre(bool menu, int dot) const;
     float jitter(float amount);
     bool chance(float p);
@@ -97,7 +100,14 @@ private:
     // The engine's own generator: the same seed plays the same game with every standard
     // library (native and in the browser).
     engine::Random rng_;
+    // What is still to go out: plan_ from plan_head_ on; whether it was planned in frame
+    // order, and its earliest frame.
     std::vector<Planned> plan_;
+    std::size_t plan_head_ = 0;
+    bool plan_in_order_ = true;
+    std::uint64_t next_due_ = 0;
+    bool planned() const { return plan_head_ < plan_.size(); }
+    std::uint64_t earliest_planned() const;
     Seen seen_;
     // What it is reacting to, and from when.
     std::string noticed_;

@@ -290,8 +290,16 @@ void Canvas::clear_placement() {
 void Canvas::apply_placement() {
     if (!has_placement()) {
         if (plane_distance_ <= 0) return;
-        const SceneObject* parent = object().parent();
-        const Camera* cam = parent ? parent->get_component<Camera>() : nullptr;
+        // Which camera the parent holds changes only with a change of shape here (a move to
+        // another parent) or on the parent (a component added, removed or switched).
+        const Transform* up = transform().parent();
+        const PlaneCameraKey cam_key{up, transform().own_reshape(), up ? up->own_reshape() : 0};
+        if (!plane_camera_known_ || !(cam_key == plane_camera_key_)) {
+            plane_camera_ = up ? up->object().get_component<Camera>() : nullptr;
+            plane_camera_key_ = cam_key;
+            plane_camera_known_ = true;
+        }
+        const Camera* cam = plane_camera_;
         if (!cam) return;
         const float d = plane_distance_;
         // Worked out again only when the view's angle, the distance or the canvas's height
@@ -305,9 +313,16 @@ void Canvas::apply_placement() {
         }
         const float units = plane_units_;
         Transform& t = transform();
+        // Nothing moved the root since the same placement was written: it holds it still.
+        if (plane_written_ && plane_written_stamp_ == t.own_stamp() &&
+            std::memcmp(&key, &plane_written_key_, sizeof key) == 0)
+            return;
         t.set_local_position({0, 0, d});
         t.set_local_rotation({});
         t.set_local_scale({units, units, units});
+        plane_written_ = true;
+        plane_written_stamp_ = t.own_stamp();
+        plane_written_key_ = key;
         return;
     }
     CanvasPlacement p = provider_ ? provider_() : fixed_;
@@ -612,23 +627,23 @@ Canvas::Span Canvas::reshape_below(std::size_t i, std::size_t r, bool blocks_abo
     const bool blocks = hit_nodes_[i].blocks;
     const Span was{hit_nodes_[i].size, hit_nodes_[i].rects};
     std::size_t end = i + was.nodes;
-    // The children must still stand in their nodes' order: a child without a node where it
-    // stands (switched off, or new) must have none further on either, or children were
-    // reordered and the subtree is made again, taking what it can. Nodes of children that
-    // went away are left at the end, or come before a child that still has its node, which
-    // counts as a reorder; they are only compared, never followed, as their objects may be
-    // gone too.
+    // The children must still stand in their nodes' order: walking both, a child without a
+    // node where it stands (switched off, or new) is passed by; the nodes left over at the
+    // end must all be of children that went away, or children were reordered and the
+    // subtree is made again, taking what it can. A node of a child that went away before
+    // one that still has its node is left over too, which counts as a reorder. Nodes are
+    // only compared, never followed, as their objects may be gone. One pass, and a search
+    // only for what is left over: a panel of many children, most of them switched off,
+    // would otherwise search its nodes once for each of them.
     {
+        const std::vector<Transform*>& children = t.children();
         std::size_t ci = i + 1;
-        for (const Transform* c : t.children()) {
-            if (ci < end && hit_nodes_[ci].transform == c) {
-                ci += hit_nodes_[ci].size;
-                continue;
-            }
-            for (std::size_t k = ci; k < end; k += hit_nodes_[k].size)
-                if (hit_nodes_[k].transform == c)
-                    return rebuild(i, r, was, t, blocks_above, true, since);
-        }
+        for (const Transform* c : children)
+            if (ci < end && hit_nodes_[ci].transform == c) ci += hit_nodes_[ci].size;
+        for (std::size_t k = ci; k < end; k += hit_nodes_[k].size)
+            if (std::find(children.begin(), children.end(), hit_nodes_[k].transform) !=
+                children.end())
+                return rebuild(i, r, was, t, blocks_above, true, since);
     }
     std::size_t ci = i + 1, cr = r + hit_nodes_[i].own;
     std::size_t rects_end = r + was.rects;
@@ -693,6 +708,7 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
             rebuild(0, 0, all, root, root_blocks_above_, !anew && have, since);
         }
         hit_scene_ = &s;
+        paths_stale_ = true;
         refresh_hits(since);
     }
     // A size or a pivot changed somewhere: every rect's bounds are asked again, and those
@@ -708,24 +724,53 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
     return hit_rects_;
 }
 
+void Canvas::make_paths() const {
+    // Nodes holding no rect in their subtree are left out, their subtrees passed by whole;
+    // each kept node counts the kept nodes of its subtree, closed once the walk leaves it.
+    hit_paths_.clear();
+    path_open_.clear();
+    std::uint32_t r = 0;
+    auto close_to = [&](std::size_t j) {
+        while (!path_open_.empty() && path_open_.back().end <= j) {
+            const std::uint32_t e = path_open_.back().entry;
+            hit_paths_[e].size = static_cast<std::uint32_t>(hit_paths_.size()) - e;
+            path_open_.pop_back();
+        }
+    };
+    for (std::size_t j = 0; j < hit_nodes_.size();) {
+        close_to(j);
+        const HitNode& n = hit_nodes_[j];
+        if (n.rects == 0) {
+            j += n.size;
+            continue;
+        }
+        path_open_.push_back({static_cast<std::uint32_t>(hit_paths_.size()),
+                              static_cast<std::uint32_t>(j + n.size)});
+        hit_paths_.push_back({n.transform, 0, r, n.rects});
+        r += n.own;
+        ++j;
+    }
+    close_to(hit_nodes_.size());
+    paths_stale_ = false;
+}
+
 void Canvas::refresh_hits(std::uint64_t since) const {
     // Only placements moved: the rects below each moved transform are to be placed again.
-    // The root's own placement does not count, as hits are worked out in its space.
+    // The root's own placement does not count, as hits are worked out in its space. The walk
+    // goes only along the ways to rects, passing by the rest of the tree.
+    if (paths_stale_) make_paths();
     const Transform& root = transform();
-    std::size_t i = 0, r = 0;
-    while (i < hit_nodes_.size()) {
-        const HitNode& n = hit_nodes_[i];
-        if (n.rects == 0 || !n.transform->changed_below_since(since)) {
+    std::size_t i = 0;
+    while (i < hit_paths_.size()) {
+        const HitPath& n = hit_paths_[i];
+        if (!n.transform->changed_below_since(since)) {
             i += n.size;
-            r += n.rects;
         } else if (n.transform != &root && n.transform->own_stamp() > since) {
-            for (std::size_t k = r; k < r + n.rects; ++k)
+            for (std::size_t k = n.first; k < n.first + n.rects; ++k)
                 hit_rects_[k].moved = true;
             i += n.size;
-            r += n.rects;
         } else {
             ++i;
-            r += n.own;
         }
     }
 }
@@ -1159,9 +1204,44 @@ SceneObject* handler_for(SceneObject* from, Member member) {
     return nullptr;
 }
 
+bool contains(const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
+    return std::find(v.begin(), v.end(), r) != v.end();
+}
+
+}  // namespace
+
+// Most frames send nothing, so the event is worked out when a handler first is to get it; until
+// a handler runs, nothing it is worked out from can have changed.
+struct UiEventSystem::LazyEvent {
+    UiEventSystem* system = nullptr;
+    Scene* scene = nullptr;
+    UiGraphic* top = nullptr;
+    PointerEvent event;
+    bool done = false;
+    const PointerEvent& get();
+};
+
+const PointerEvent& UiEventSystem::LazyEvent::get() {
+    if (!done) {
+        // What catches the pointer has a rect, which keeps its canvas until the tree changes.
+        const UiRect* r = top ? top->rect() : nullptr;
+        Canvas* c = r     ? r->canvas()
+                    : top ? top->object().get_component_in_parent<Canvas>()
+                          : nullptr;
+        if (!c) {
+            const std::vector<Canvas*>& all = system->canvases(*scene);
+            if (!all.empty()) c = all.back();
+        }
+        event.canvas_position =
+            c ? c->screen_to_canvas(event.screen_position) : event.screen_position;
+        done = true;
+    }
+    return event;
+}
+
 // Handlers may deactivate or destroy anything, themselves included: everything is re-read
 // through Refs and each handler is called from a copy.
-void send(const Ref<SceneObject>& target, Member member, const PointerEvent& event) {
+void UiEventSystem::send(const Ref<SceneObject>& target, Member member, LazyEvent& lazy) {
     SceneObject* o = target.get();
     if (!o) return;
     // An object holds a graphic or two: they are listed on the stack, so a drag frame
@@ -1188,17 +1268,12 @@ void send(const Ref<SceneObject>& target, Member member, const PointerEvent& eve
         SceneObject* owner = target.get();
         if (!g || !owner || (ran && !receives(*owner)) || !g->is_active_and_enabled()) continue;
         if (!(g->*member)) continue;
+        const PointerEvent& event = lazy.get();
         PointerHandler fn = g->*member;
         ran = true;
         fn(event);
     }
 }
-
-bool contains(const std::vector<Ref<SceneObject>>& v, const Ref<SceneObject>& r) {
-    return std::find(v.begin(), v.end(), r) != v.end();
-}
-
-}  // namespace
 
 UiEventSystem::UiEventSystem(Scene& scene) : scene_(&scene) {
     scene.add_input_system(this);
@@ -1271,7 +1346,7 @@ bool UiEventSystem::is_pointer_over_ui(int pointer_id) const {
     return !hovered(pointer_id).empty();
 }
 
-UiEventSystem::PointerState& UiEventSystem::state_for(int id) {
+UiEventSystem::PointerState& UiEventSystem::add_state(int id) {
     for (PointerState& p : pointers_)
         if (p.id == id) return p;
     PointerState& p = pointers_.emplace_back();
@@ -1388,40 +1463,31 @@ void UiEventSystem::process(Scene& scene, const Sample& s) {
     UiGraphic* top = nullptr;
     if (s.present || s.down || s.up) top = top_at(scene, s.position);
 
-    PointerEvent ev;
-    ev.pointer_id = id;
-    ev.screen_position = s.position;
-    ev.screen_delta = delta;
-    {
-        // What catches the pointer has a rect, which keeps its canvas until the tree changes.
-        const UiRect* r = top ? top->rect() : nullptr;
-        Canvas* c = r     ? r->canvas()
-                    : top ? top->object().get_component_in_parent<Canvas>()
-                          : nullptr;
-        if (!c) {
-            const std::vector<Canvas*>& all = canvases(scene);
-            if (!all.empty()) c = all.back();
-        }
-        ev.canvas_position = c ? c->screen_to_canvas(s.position) : s.position;
-    }
+    LazyEvent ev;
+    ev.system = this;
+    ev.scene = &scene;
+    ev.top = top;
+    ev.event.pointer_id = id;
+    ev.event.screen_position = s.position;
+    ev.event.screen_delta = delta;
 
-    std::vector<Ref<SceneObject>>& now = now_;
-    now.clear();
-    if (top)
-        for (SceneObject* o = &top->object(); o; o = o->parent())
-            now.emplace_back(o);
     Ref<SceneObject> hit = top ? Ref<SceneObject>(&top->object()) : Ref<SceneObject>();
 
     // Hover: exits innermost first, then enters outermost first. The same chain as before
-    // (a pointer held still, or moving over one graphic) has none to send.
-    const auto same_chain = [](const std::vector<Ref<SceneObject>>& a,
-                               const std::vector<Ref<SceneObject>>& b) {
-        if (a.size() != b.size()) return false;
-        for (std::size_t i = 0; i < a.size(); ++i)
-            if (!(a[i].handle() == b[i].handle())) return false;
-        return true;
+    // (a pointer held still, or moving over one graphic) has none to send, and is compared
+    // where it stands: the hit's object and its ancestors, innermost first.
+    const auto same_chain = [top](const std::vector<Ref<SceneObject>>& was) {
+        std::size_t i = 0;
+        for (const SceneObject* o = top ? &top->object() : nullptr; o; o = o->parent(), ++i)
+            if (i >= was.size() || !(was[i].handle() == o->handle())) return false;
+        return i == was.size();
     };
-    if (!same_chain(state_for(id).hovered, now)) {
+    if (!same_chain(state_for(id).hovered)) {
+        std::vector<Ref<SceneObject>>& now = now_;
+        now.clear();
+        if (top)
+            for (SceneObject* o = &top->object(); o; o = o->parent())
+                now.emplace_back(o);
         std::vector<Ref<SceneObject>>& before = before_;
         before = state_for(id).hovered;
         state_for(id).hovered = now;

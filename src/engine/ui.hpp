@@ -26,6 +26,7 @@
 
 namespace engine {
 
+class Camera;
 class Canvas;
 class UiGraphic;
 class UiRect;
@@ -194,6 +195,19 @@ private:
     Span rebuild(std::size_t i, std::size_t r, Span was, const Transform& t, bool blocks_above,
                  bool reuse, std::uint64_t since) const;
     void refresh_hits(std::uint64_t since) const;
+    // The nodes with rects in their subtree, in the same order: the ways a move can take to
+    // a rect. `size` counts the subtree's ways, `first` and `rects` its rects.
+    struct HitPath {
+        const Transform* transform = nullptr;
+        std::uint32_t size = 0, first = 0, rects = 0;
+    };
+    void make_paths() const;
+    mutable std::vector<HitPath> hit_paths_;
+    struct OpenPath {
+        std::uint32_t entry = 0, end = 0;  // a kept node, and where its subtree ends in the list
+    };
+    mutable std::vector<OpenPath> path_open_;
+    mutable bool paths_stale_ = true;
     void place_matrix(HitRect& h) const;
     static void place_box(HitRect& h);
     void settle(HitRect& h) const;
@@ -227,6 +241,19 @@ private:
     PlaneKey plane_key_{};
     float plane_units_ = 0;  // the world size of a canvas pixel on the plane, as of plane_key_
     bool plane_known_ = false;
+    // The camera on the parent, found again when this object or its parent changed shape.
+    struct PlaneCameraKey {
+        const Transform* parent = nullptr;
+        std::uint64_t own_reshape = 0, parent_reshape = 0;
+        bool operator==(const PlaneCameraKey&) const = default;
+    };
+    PlaneCameraKey plane_camera_key_{};
+    const Camera* plane_camera_ = nullptr;
+    bool plane_camera_known_ = false;
+    // The plane placement last written, and the root's own stamp right after.
+    PlaneKey plane_written_key_{};
+    std::uint64_t plane_written_stamp_ = 0;
+    bool plane_written_ = false;
     struct FitInputs {
         PixelRect viewport;
         Vec2 screen;
@@ -587,7 +614,12 @@ private:
         bool cancel = false;   // lost, not released: no click
         bool present = false;  // hovers after this frame
     };
-    PointerState& state_for(int id);
+    PointerState& state_for(int id) {
+        // Nearly always the primary pointer, first in the list.
+        if (!pointers_.empty() && pointers_.front().id == id) return pointers_.front();
+        return add_state(id);
+    }
+    PointerState& add_state(int id);
     void press_where_made(Scene& scene, Sample& s, Vec2 press_position);
     void process(Scene& scene, const Sample& sample);
     // Sends exits and ups (no clicks) for every pointer that holds or hovers something.
@@ -603,6 +635,10 @@ private:
     std::vector<Ref<SceneObject>> now_, before_;
     std::vector<int> live_;
     UiGraphic* top_at(const Scene& scene, Vec2 screen);
+    // A sample's event, worked out only when a handler is about to get it.
+    struct LazyEvent;
+    static void send(const Ref<SceneObject>& target, PointerHandler UiGraphic::*member,
+                     LazyEvent& event);
 };
 
 }  // namespace engine

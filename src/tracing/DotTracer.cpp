@@ -179,8 +179,7 @@ void DotTracer::Highlight_Dot(int pos) {
     if (pos >= 0 && pos < static_cast<int>(currentpattern.size())) {
         const int k = currentpattern[static_cast<std::size_t>(pos)] - '0';
         if (!core::is_dot_index(k) || !Dots_Child[k]) return;
-        NextDot_to_Touch = Dots_Child[k];
-        NextDot_to_Touch->set_size(kHintSize, kHintSize);
+        hint_ring(k);
         // The dot to start on is the blue one the prompt and the tutorial speak of.
         if (pos == 0) set_ring_colour(*NextDot_to_Touch, colors::kStartHint);
     }
@@ -189,16 +188,27 @@ void DotTracer::Highlight_Dot(int pos) {
 void DotTracer::Highlight_Dot2(int dot) {
     clear_hint();
     if (!core::is_dot_index(dot) || !Dots_Child[dot]) return;
-    NextDot_to_Touch = Dots_Child[dot];
-    NextDot_to_Touch->set_size(kHintSize, kHintSize);
+    hint_ring(dot);
 }
 
 void DotTracer::clear_hint() {
-    for (auto& child : Dots_Child) {
+    for (std::size_t i = 0; i < Dots_Child.size(); ++i) {
+        const Ref<engine::UiRect>& child = Dots_Child[i];
         if (!child) continue;
-        if (child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
+        // Only the tracer sizes its rings: one found at rest before and not hinted since is
+        // at rest still, and asking a ring its size is most of what a hint step costs.
+        if (!(at_rest_[i] == child)) {
+            if (child->rect_size().x > kRestSize) child->set_size(kRestSize, kRestSize);
+            at_rest_[i] = child;
+        }
         set_ring_colour(*child, colors::kHint);
     }
+}
+
+void DotTracer::hint_ring(int dot) {
+    NextDot_to_Touch = Dots_Child[static_cast<std::size_t>(dot)];
+    NextDot_to_Touch->set_size(kHintSize, kHintSize);
+    at_rest_[static_cast<std::size_t>(dot)].reset();
 }
 
 void DotTracer::set_ring_colour(engine::UiRect& ring, Color colour) {

@@ -107,6 +107,10 @@ private:
     void hint_step();
     // Every hint ring back to its rest size and colour.
     void clear_hint();
+    // The ring of `dot` grows to the hint size.
+    void hint_ring(int dot);
+    // The rings last seen at their rest size, and not hinted since.
+    std::array<engine::Ref<engine::UiRect>, 9> at_rest_;
     static void set_ring_colour(engine::UiRect& ring, engine::Color colour);
     // The finger's world point at the camera depth of `depth_of` (a dot of the trace).
     engine::Vec3 finger_world_point(const engine::Vec3& depth_of) const;

@@ -556,6 +556,7 @@ TEST(UiCameraPlane, ACanvasPointAndTheWorldBehindItMeetAfterEveryChange) {
     Camera& camera = eye.add_component<Camera>();
     Canvas& canvas = Canvas::create(scene, "Canvas", &eye);
     canvas.set_camera_plane(3);
+    Camera* viewer = &camera;
     using Change = std::function<void()>;
     const std::vector<std::pair<const char*, Change>> cases = {
         {"as made", [] {}},
@@ -569,6 +570,32 @@ TEST(UiCameraPlane, ACanvasPointAndTheWorldBehindItMeetAfterEveryChange) {
          [&] {
              eye.transform().set_position({1, 2, -4});
          }},
+        // The placement is written only when something it comes from changed: what moves
+        // the root by hand, or puts it under another camera, counts as well.
+        {"the root moved by hand",
+         [&] {
+             canvas.transform().set_local_position({0.5f, -1, 2});
+             canvas.transform().set_local_scale({1, 1, 1});
+         }},
+        {"under another camera",
+         [&] {
+             SceneObject& other = scene.create_object("Other");
+             other.transform().set_position({-3, 0, 1});
+             Camera& wide = other.add_component<Camera>();
+             wide.field_of_view = 100;
+             canvas.transform().set_parent(&other.transform(), false);
+             viewer = &wide;
+         }},
+        {"the camera swapped for another on the same object",
+         [&] {
+             SceneObject& other = viewer->object();
+             other.get_component<Camera>()->set_enabled(false);
+             scene.destroy(*other.get_component<Camera>());
+             loop.step(1.0f / 60);
+             Camera& narrow = other.add_component<Camera>();
+             narrow.field_of_view = 30;
+             viewer = &narrow;
+         }},
     };
     for (const auto& [what, change] : cases) {
         change();
@@ -576,7 +603,7 @@ TEST(UiCameraPlane, ACanvasPointAndTheWorldBehindItMeetAfterEveryChange) {
         for (Vec2 p : {Vec2{0, 0}, Vec2{canvas.size().x, 0}, canvas.size() * 0.5f}) {
             const Vec2 local = canvas.canvas_to_local(p);
             const Vec3 world = canvas.transform().transform_point({local.x, local.y, 0});
-            const Vec3 seen = camera.world_to_screen(world);
+            const Vec3 seen = viewer->world_to_screen(world);
             const Vec2 want = canvas.canvas_to_screen(p);
             EXPECT_NEAR(seen.x, want.x, 0.05f) << what;
             EXPECT_NEAR(seen.y, want.y, 0.05f) << what;
