@@ -340,7 +340,8 @@ private:
     bool building_ = false;
     bool dead_ = false;
     bool survives_load_ = false;
-    std::size_t slot_ = 0;  // where the scene's list of objects holds it
+    std::size_t slot_ = 0;     // where the scene's list of objects holds it
+    std::uint64_t batch_ = 0;  // the last batch of built objects it woke with
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
@@ -454,6 +455,11 @@ public:
     // and graphics) rebuild them only when it moves.
     std::uint64_t structure_version() const { return structure_version_; }
     void structure_changed() { ++structure_version_; }
+    // Changes with the tree's shape alone: an object created, destroyed, re-parented or
+    // re-ordered, a component added or removed; not with switching on or off. What is worked
+    // out from which objects and components lie where (a rect's canvas and parent size) keeps
+    // through the many activations of play.
+    std::uint64_t tree_version() const { return tree_version_; }
 
 private:
     const std::vector<Transform*>& transform_roots_cache() const;
@@ -533,7 +539,13 @@ private:
     std::vector<FrameSystem*> input_systems_;
     double fixed_accumulator_ = 0;
     std::uint64_t structure_version_ = 1;
+    std::uint64_t tree_version_ = 1;
+    void tree_changed() {
+        ++tree_version_;
+        ++structure_version_;
+    }
     int build_depth_ = 0;
+    std::uint64_t batches_ = 0;  // batches of built objects woken so far
     int pending_load_ = -1;
     int loaded_scene_ = -1;
     bool needs_compact_ = false;

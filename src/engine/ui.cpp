@@ -773,7 +773,8 @@ UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>&) const {
 // ---------------------------------------------------------------- UiRect
 
 Canvas* UiRect::canvas() const {
-    const std::uint64_t structure = scene().structure_version();
+    // Disabled and inactive canvases count too: only the tree's shape moves the answer.
+    const std::uint64_t structure = scene().tree_version();
     if (canvas_structure_ != structure) {
         canvas_ = object().get_component_in_parent<Canvas>();
         canvas_structure_ = structure;
@@ -826,7 +827,8 @@ void UiRect::set_in_safe_area(bool on) {
 }
 
 Vec2 UiRect::rect_size() const {
-    const std::uint64_t structure = scene().structure_version();
+    // Switching objects on or off moves no size: the tree's shape and the size count do.
+    const std::uint64_t structure = scene().tree_version();
     if (size_known_ && size_structure_ == structure && size_at_epoch_ == size_epoch_) return size_;
     // Some size or the tree changed somewhere since: this size stands unless its own inputs,
     // its parent rect or that rect's size changed. A rect in the safe area hangs on its

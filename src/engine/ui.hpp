@@ -298,9 +298,12 @@ public:
     // Lays this rect and its child rects out again (after re-parenting, for instance).
     void layout();
 
-    void on_create() override { layout(); }
-    // Switched on with the rest of its subtree, it has mostly been laid out already, by the
-    // rect above it a moment before: it lays out only when something moved since.
+    // Created or switched on with the rest of its subtree, it has mostly been laid out
+    // already, by its own setters while it was built or by the rect above it a moment before:
+    // it lays out only when something moved since.
+    void on_create() override {
+        if (!layout_holds()) layout();
+    }
     void on_enable() override {
         if (!layout_holds()) layout();
     }
@@ -338,7 +341,7 @@ private:
     bool laid_out_ = false;
     // The size and parent rect as last worked out. A size depends on every rect above it, so
     // any size-changing setter anywhere moves one shared count; the tree's shape moves the
-    // scene's structure version.
+    // scene's tree version.
     void sizes_changed() {
         ++size_epoch_;
         size_known_ = false;

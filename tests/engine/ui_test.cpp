@@ -395,6 +395,15 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
         [&] {
             canvas.set_safe_insets({unit() * 80, unit() * 30, unit() * 60, unit() * 30});
         },
+        [&] {
+            // Switching on and off moves no size, however the kept ones are keyed.
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            o.set_active(!o.active_self());
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_enabled(!r->enabled());
+        },
     };
     for (int step = 0; step < 800; ++step) {
         for (std::size_t n = pick(3) + 1; n > 0; --n)
@@ -500,6 +509,73 @@ TEST_F(UiLayoutTest, ASubtreeSwitchedBackOnStandsWhereAFreshLayoutPutsIt) {
         for (UiRect* r : root().get_components_in_children<UiRect>(true))
             placed.push_back(r->transform().local_position());
         // Every rect, parents first: a rect below one that lost its own is reached too.
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            r->layout();
+        std::size_t i = 0;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
+            const Vec3 now = r->transform().local_position();
+            EXPECT_TRUE(i < placed.size() && now == placed[i])
+                << what << ": " << r->object().name();
+            ++i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
+}
+
+// A tree built in a build scope wakes with its rects where their setters put them; a rect
+// created lays out only where something moved after that. Whatever order the tree was wired
+// in, laying it all out afresh once it is awake must move nothing.
+TEST_F(UiLayoutTest, ATreeBuiltDormantWakesWhereAFreshLayoutPutsIt) {
+    struct Tree {
+        SceneObject *panel = nullptr, *middle = nullptr, *leaf = nullptr, *other = nullptr;
+    };
+    using Wiring = std::function<void(UiFixture&, Tree&)>;
+    const std::vector<std::pair<const char*, Wiring>> cases = {
+        {"as built", [](UiFixture&, Tree&) {}},
+        {"the panel resized after its children were placed",
+         [](UiFixture&, Tree& t) {
+             t.panel->get_component<UiRect>()->set_size({510, 130});
+         }},
+        {"the rect in between given its rect last",
+         [](UiFixture&, Tree& t) {
+             t.middle->add_component<UiRect>();  // no setter: only waking lays it out
+         }},
+        {"a rect moved directly while dormant",
+         [](UiFixture&, Tree& t) {
+             t.leaf->transform().set_local_position({11.5f, -3.25f, 0});
+         }},
+        {"the middle moved under another parent",
+         [](UiFixture&, Tree& t) {
+             t.middle->transform().set_parent(&t.other->transform(), false);
+         }},
+        {"the screen changed shape while dormant",
+         [](UiFixture& f, Tree&) {
+             f.canvas.set_screen_size({1440, 1920});
+         }},
+    };
+    for (const auto& [what, wiring] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        Tree t;
+        {
+            Scene::BuildScope build(scene);
+            t.other = &rect(root(), "Other", {300, 700}, {-60, -200}).object();
+            UiRect& panel = rect(root(), "Panel", {600, 400}, {0, 100});
+            panel.set_anchors({0.25f, 0.5f}, {0.75f, 0.5f});
+            t.panel = &panel.object();
+            t.middle = &scene.create_object("Middle", t.panel);
+            UiRect& leaf = rect(*t.middle, "Leaf", {40, 30}, {-4, 9});
+            leaf.set_anchors({1, 1}, {1, 1});
+            t.leaf = &leaf.object();
+            if (std::string(what) != "the rect in between given its rect last")
+                t.middle->add_component<UiRect>().set_anchors({0.5f, 0}, {1, 0.5f});
+            wiring(*this, t);
+        }
+        frame();
+        std::vector<Vec3> placed;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            placed.push_back(r->transform().local_position());
         for (UiRect* r : root().get_components_in_children<UiRect>(true))
             r->layout();
         std::size_t i = 0;
