@@ -920,13 +920,21 @@ bool UiRect::holds_canvas() const {
 
 void UiRect::apply_layout() {
     if (!holds_canvas()) {
-        Vec2 ref = reference_point();
-        Vec2 pos = ref + anchored_position_;
         Transform& t = transform();
+        // The frame in the parent moves only with a size or pivot (the size count), the
+        // tree's shape or, in the safe area, the canvas's insets: a rect moved again and
+        // again (a piece of confetti) adds its offset to the reference it worked out last.
+        const std::uint64_t tree = scene().tree_version();
+        const bool frame_holds = laid_out_ && !in_safe_area_ && ref_sizes_ == size_epoch_ &&
+                                 ref_tree_ == tree && written_parent_ == t.parent();
+        const Vec2 ref = frame_holds ? written_ref_ : reference_point();
+        Vec2 pos = ref + anchored_position_;
         t.set_local_position({pos.x, pos.y, t.local_position().z});
         written_ = pos;
         written_ref_ = ref;
         written_parent_ = t.parent();
+        ref_sizes_ = size_epoch_;
+        ref_tree_ = tree;
         laid_out_ = true;
     }
     for (Transform* c : transform().children())

@@ -338,6 +338,7 @@ private:
     Vec2 written_{};
     Vec2 written_ref_{};
     const Transform* written_parent_ = nullptr;
+    std::uint64_t ref_sizes_ = 0, ref_tree_ = 0;  // the size count and tree then
     bool laid_out_ = false;
     // The size and parent rect as last worked out. A size depends on every rect above it, so
     // any size-changing setter anywhere moves one shared count; the tree's shape moves the

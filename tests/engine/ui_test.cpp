@@ -422,6 +422,124 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
     }
 }
 
+// Where a rect's layout puts it, worked out afresh: its parent's frame from fresh sizes, the
+// same sums in the same order as a layout's, plus its anchored position.
+Vec2 fresh_place(const UiRect& r) {
+    const SceneObject* parent = r.object().parent();
+    const UiRect* above = parent ? parent->get_component<UiRect>() : nullptr;
+    Vec2 min{}, size{};
+    if (above) {
+        size = fresh_size(*above);
+        min = Vec2{size.x * above->pivot().x, size.y * above->pivot().y} * -1.0f;
+        if (r.in_safe_area())
+            if (const Canvas* c = r.canvas()) {
+                const SafeInsets in = c->safe_insets();
+                min = min + Vec2{in.left, in.bottom};
+                size = size - Vec2{in.left + in.right, in.top + in.bottom};
+            }
+    }
+    const Vec2 a = r.anchor_min(), b = r.anchor_max(), p = r.pivot();
+    const Vec2 at{a.x + (b.x - a.x) * p.x, a.y + (b.y - a.y) * p.y};
+    const Vec2 ref = min + Vec2{at.x * size.x, at.y * size.y};
+    return ref + r.anchored_position();
+}
+
+// A rect moved again and again reuses the frame it worked out last while nothing it hangs on
+// changed: after each kind of change elsewhere, the next move puts it where a fresh layout
+// would, bit for bit.
+TEST_F(UiLayoutTest, ARectMovedAgainAfterAnyChangeStandsWhereAFreshLayoutPutsIt) {
+    struct Tree {
+        UiRect *outer, *parent, *moved, *other;
+        SceneObject* plain;
+    };
+    using Change = std::function<void(UiFixture&, Tree&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](UiFixture&, Tree&) {}},
+        {"the parent resized",
+         [](UiFixture&, Tree& t) {
+             t.parent->set_size({333, 77});
+         }},
+        {"the parent's pivot",
+         [](UiFixture&, Tree& t) {
+             t.parent->set_pivot({0.1f, 0.9f});
+         }},
+        {"the parent's anchors",
+         [](UiFixture&, Tree& t) {
+             t.parent->set_anchors({0.2f, 0}, {0.9f, 0.7f});
+         }},
+        {"the rect above the parent resized",
+         [](UiFixture&, Tree& t) {
+             t.outer->set_size_delta({-120, 40});
+         }},
+        {"its own anchors and pivot",
+         [](UiFixture&, Tree& t) {
+             t.moved->set_anchors({1, 0}, {1, 0});
+             t.moved->set_pivot({0, 1});
+         }},
+        {"the screen changed shape",
+         [](UiFixture& f, Tree&) {
+             f.canvas.set_screen_size({1500, 1920});
+         }},
+        {"moved under another rect",
+         [](UiFixture&, Tree& t) {
+             t.moved->transform().set_parent(&t.other->transform(), false);
+         }},
+        {"moved under a plain object",
+         [](UiFixture&, Tree& t) {
+             t.moved->transform().set_parent(&t.plain->transform(), false);
+         }},
+        {"the plain parent given a rect",
+         [](UiFixture&, Tree& t) {
+             t.moved->transform().set_parent(&t.plain->transform(), false);
+             t.moved->set_anchored_position({5, 5});
+             t.plain->add_component<UiRect>().set_size_delta({40, 60});
+         }},
+        {"the parent's rect gone",
+         [](UiFixture& f, Tree& t) {
+             f.scene.destroy(*t.parent);
+             f.frame();
+         }},
+        {"into the safe area, then the insets changed",
+         [](UiFixture& f, Tree& t) {
+             t.moved->set_in_safe_area(true);
+             t.moved->set_anchored_position({1, 2});
+             f.canvas.set_safe_insets({90, 10, 45, 20});
+         }},
+        {"the parent switched off and on",
+         [](UiFixture&, Tree& t) {
+             t.parent->object().set_active(false);
+             t.parent->object().set_active(true);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        canvas.set_safe_insets({0, 0, 0, 0});
+        Tree t{};
+        t.outer = &rect(root(), "Outer", {800, 1200}, {10, -20});
+        t.parent = &rect(t.outer->object(), "Parent", {0, 0});
+        t.parent->set_anchors({0, 0}, {1, 0.5f});
+        t.other = &rect(root(), "Other", {250, 350}, {-200, 300});
+        t.other->set_pivot({0.25f, 0.75f});
+        t.plain = &scene.create_object("Plain", &root());
+        t.moved = &rect(t.parent->object(), "Moved", {20, 20}, {3, 4});
+        t.moved->set_anchors({0, 1}, {0, 1});
+        for (int i = 0; i < 3; ++i)
+            t.moved->set_anchored_position({7.25f * i, -13.5f * i});
+        change(*this, t);
+        frame();
+        for (int i = 0; i < 3; ++i) {
+            t.moved->set_anchored_position({100.5f + i, -250.25f * i});
+            const Vec2 want = fresh_place(*t.moved);
+            const Vec3 got = t.moved->transform().local_position();
+            EXPECT_EQ(got.x, want.x) << what << " move " << i;
+            EXPECT_EQ(got.y, want.y) << what << " move " << i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
+}
+
 // A canvas places its own root rect: layout leaves that object where it is while the canvas
 // is on it, and places it again once the canvas is gone.
 TEST_F(UiLayoutTest, ARectIsLaidOutAsACanvasRootOnlyWhileItHoldsACanvas) {
