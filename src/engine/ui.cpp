@@ -989,6 +989,16 @@ void UiRect::set_size_delta(Vec2 v) {
     apply_layout();
 }
 
+void UiRect::set_frame(Vec2 anchor_min, Vec2 anchor_max, Vec2 size_delta, Vec2 anchored_position) {
+    // What the setters adopt from a moved Transform is overwritten by the last of them.
+    anchor_min_ = anchor_min;
+    anchor_max_ = anchor_max;
+    size_delta_ = size_delta;
+    anchored_position_ = anchored_position;
+    sizes_changed();
+    apply_layout();
+}
+
 void UiRect::set_size(Vec2 size) {
     adopt_transform();
     size_delta_ = size - mul(anchor_max_ - anchor_min_, parent_size());

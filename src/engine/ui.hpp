@@ -259,6 +259,9 @@ public:
     void set_pivot(Vec2 v);
     void set_anchored_position(Vec2 v);
     void set_size_delta(Vec2 v);
+    // Anchors, size delta and anchored position at once, laid out once: where the three
+    // setters one after another would put the rect (building a tree sets all three).
+    void set_frame(Vec2 anchor_min, Vec2 anchor_max, Vec2 size_delta, Vec2 anchored_position);
     // Sets size_delta so the rect has this size under its current anchors.
     void set_size(Vec2 size);
     void set_size(float w, float h) { set_size(Vec2{w, h}); }

@@ -540,6 +540,54 @@ TEST_F(UiLayoutTest, ARectMovedAgainAfterAnyChangeStandsWhereAFreshLayoutPutsIt)
     }
 }
 
+// Setting a rect's frame at once puts it and everything below it where the three setters one
+// after another put them, bit for bit: a fresh rect, one with children, one moved directly.
+TEST_F(UiLayoutTest, AFrameSetAtOnceIsTheThreeSettersInARow) {
+    struct Case {
+        const char* what;
+        Vec2 min, max, delta, anchored;
+        bool moved_first;
+    };
+    const std::vector<Case> cases = {
+        {"a point anchor", {0.5f, 0.5f}, {0.5f, 0.5f}, {120, 80}, {-33.3f, 71.7f}, false},
+        {"stretched", {0, 0.25f}, {1, 0.75f}, {-40, 10}, {5, -5}, false},
+        {"moved directly before", {0, 1}, {0, 1}, {64, 32}, {250.5f, -400.25f}, true},
+    };
+    for (const Case& c : cases) {
+        UiRect* built[2];
+        for (int way = 0; way < 2; ++way) {
+            UiRect& holder = rect(root(), "Holder", {700, 900}, {40, -30});
+            UiRect& r = rect(holder.object(), "R", {200, 200}, {10, 20});
+            r.set_pivot({0.3f, 0.6f});
+            UiRect& kid = rect(r.object(), "Kid", {0, 0});
+            kid.set_anchors({0.1f, 0.2f}, {0.9f, 0.4f});
+            rect(kid.object(), "Leaf", {12, 12}, {3, -3}).set_anchors({1, 0}, {1, 0});
+            if (c.moved_first) r.transform().set_local_position({-17.5f, 9.25f, 0});
+            if (way == 0) {
+                r.set_anchors(c.min, c.max);
+                r.set_size_delta(c.delta);
+                r.set_anchored_position(c.anchored);
+            } else {
+                r.set_frame(c.min, c.max, c.delta, c.anchored);
+            }
+            built[way] = &holder;
+        }
+        const auto one = built[0]->object().get_components_in_children<UiRect>(true);
+        const auto other = built[1]->object().get_components_in_children<UiRect>(true);
+        ASSERT_EQ(one.size(), other.size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            const Vec3 a = one[i]->transform().local_position();
+            const Vec3 b = other[i]->transform().local_position();
+            EXPECT_TRUE(a == b) << c.what << ": " << one[i]->object().name();
+            EXPECT_TRUE(one[i]->rect_size() == other[i]->rect_size()) << c.what;
+            EXPECT_TRUE(one[i]->anchored_position() == other[i]->anchored_position()) << c.what;
+        }
+        for (Transform* t : root().transform().children())
+            scene.destroy(t->object());
+        frame();
+    }
+}
+
 // A canvas places its own root rect: layout leaves that object where it is while the canvas
 // is on it, and places it again once the canvas is gone.
 TEST_F(UiLayoutTest, ARectIsLaidOutAsACanvasRootOnlyWhileItHoldsACanvas) {
