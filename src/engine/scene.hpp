@@ -674,20 +674,33 @@ T* SceneObject::get_component_in_parent() const {
 // A component found among an object's descendants, inactive ones too, and kept: the tree is
 // searched again only when the kept one is destroyed or no longer below the object. For a
 // component the tree holds one of (the draw area under the camera), it answers what
-// get_component_in_children<T>(true) answers, without walking the tree each time.
+// get_component_in_children<T>(true) answers, without walking the tree each time. What one
+// keeper found is offered to the others of its class first: the fighters of a level all look
+// for the one draw area, and a level load brings a fresh one for all of them.
 template <class T>
 class KeptInChildren {
 public:
     T* get(const SceneObject& root) {
         T* t = kept_.get();
-        if (!t || t->is_destroyed() || !t->transform().is_child_of(root.transform())) {
-            t = root.get_component_in_children<T>(true);
+        if (!below(t, root)) {
+            t = last_found().get();
+            if (!below(t, root)) {
+                t = root.get_component_in_children<T>(true);
+                if (t) last_found() = Ref<T>(*t);
+            }
             kept_ = t;
         }
         return t;
     }
 
 private:
+    static bool below(const T* t, const SceneObject& root) {
+        return t && !t->is_destroyed() && t->transform().is_child_of(root.transform());
+    }
+    static Ref<T>& last_found() {
+        static Ref<T> found;  // one thread, as the scene
+        return found;
+    }
     Ref<T> kept_;
 };
 
