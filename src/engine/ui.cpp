@@ -776,7 +776,14 @@ Canvas* UiRect::canvas() const {
     // Disabled and inactive canvases count too: only the tree's shape moves the answer.
     const std::uint64_t structure = scene().tree_version();
     if (canvas_structure_ != structure) {
-        canvas_ = object().get_component_in_parent<Canvas>();
+        // What the parent rect found above it, unless this object holds one: a tree woken
+        // from its top asks each parent just before its children.
+        if (Canvas* own = get_component<Canvas>())
+            canvas_ = own;
+        else if (const UiRect* p = parent_rect())
+            canvas_ = p->canvas();
+        else
+            canvas_ = object().get_component_in_parent<Canvas>();
         canvas_structure_ = structure;
     }
     return canvas_;
@@ -909,12 +916,16 @@ bool UiRect::layout_holds() const {
 
 bool UiRect::holds_canvas() const {
     // Components come and go only with a change of shape of the object.
+    // Either key holding is enough: switching the object on or off reshapes it, creating
+    // objects elsewhere moves the tree.
     const std::uint64_t shape = transform().own_reshape();
-    if (!holds_canvas_known_ || holds_canvas_shape_ != shape) {
+    const std::uint64_t tree = scene().tree_version();
+    if (!holds_canvas_known_ || (holds_canvas_shape_ != shape && holds_canvas_tree_ != tree)) {
         holds_canvas_ = get_component<Canvas>() != nullptr;
-        holds_canvas_shape_ = shape;
         holds_canvas_known_ = true;
     }
+    holds_canvas_shape_ = shape;
+    holds_canvas_tree_ = tree;
     return holds_canvas_;
 }
 

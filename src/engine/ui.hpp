@@ -326,7 +326,7 @@ private:
     // Whether the object holds a canvas, which places the root rect itself.
     bool holds_canvas() const;
     mutable bool holds_canvas_ = false, holds_canvas_known_ = false;
-    mutable std::uint64_t holds_canvas_shape_ = 0;
+    mutable std::uint64_t holds_canvas_shape_ = 0, holds_canvas_tree_ = 0;
     Vec2 reference_point() const;
     // The part of the parent rect this rect lays out in: its lower-left corner in the parent's
     // local space and its size.

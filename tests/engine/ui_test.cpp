@@ -301,7 +301,7 @@ Vec2 fresh_size(const UiRect& r) {
     if (above) {
         frame = fresh_size(*above);
         if (r.in_safe_area())
-            if (const Canvas* c = r.canvas()) {
+            if (const Canvas* c = r.object().get_component_in_parent<Canvas>()) {
                 const SafeInsets in = c->safe_insets();
                 frame = frame - Vec2{in.left + in.right, in.top + in.bottom};
             }
@@ -404,6 +404,18 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
         [&] {
             if (UiRect* r = any_rect()) r->set_enabled(!r->enabled());
         },
+        [&] {
+            // A canvas inside: the rects below it belong to it from now on, and back again
+            // once it is gone.
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            if (Canvas* c = o.get_component<Canvas>()) {
+                scene.destroy(*c);
+                frame();
+            } else if (o.get_component<UiRect>()) {
+                o.add_component<Canvas>();
+            }
+        },
     };
     for (int step = 0; step < 800; ++step) {
         for (std::size_t n = pick(3) + 1; n > 0; --n)
@@ -418,6 +430,8 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
                 const Vec2 got = r->rect_size();
                 ASSERT_EQ(got.x, want.x) << o->name() << " at step " << step;
                 ASSERT_EQ(got.y, want.y) << o->name() << " at step " << step;
+                ASSERT_EQ(r->canvas(), o->get_component_in_parent<Canvas>())
+                    << o->name() << " at step " << step;
             }
     }
 }
