@@ -34,20 +34,17 @@ bool follows_screen(const UiRect* r) {
 SceneObject& ui_object(SceneObject& parent, const std::string& name, Vec2 center, Vec2 size) {
     SceneObject& o = parent.create_child(name);
     auto& r = o.add_component<UiRect>();
-    // Each setter lays the rect out again: what a new rect already has is not set twice.
+    // Each setter lays the rect out again: what a new rect already has is not set twice, and
+    // the rest is set at once.
     const Vec2 middle{0.5f, 0.5f};
     if (r.pivot() != middle) r.set_pivot(middle);
-    if (follows_screen(parent.get_component<UiRect>())) {
-        if (r.anchor_min() != middle || r.anchor_max() != middle) r.set_anchors(middle, middle);
+    if (follows_screen(parent.get_component<UiRect>()))
         // Anchors at one point: the size is the size delta, with no need to ask the parent's.
-        r.set_size_delta(size);
-        r.set_anchored_position({center.x - kReference.x * 0.5f, kReference.y * 0.5f - center.y});
-    } else {
+        r.set_frame(middle, middle, size,
+                    {center.x - kReference.x * 0.5f, kReference.y * 0.5f - center.y});
+    else
         // y grows downwards in canvas pixels.
-        r.set_anchors({0, 1}, {0, 1});
-        r.set_size_delta(size);
-        r.set_anchored_position({center.x, -center.y});
-    }
+        r.set_frame({0, 1}, {0, 1}, size, {center.x, -center.y});
     return o;
 }
 
@@ -91,9 +88,7 @@ void pin(SceneObject& o, PinX x, PinY y, bool safe) {
             break;
     }
     r->set_pivot({0.5f, 0.5f});
-    r->set_anchors(min, max);
-    r->set_size_delta(delta);
-    r->set_anchored_position(pos);
+    r->set_frame(min, max, delta, pos);
     r->set_in_safe_area(safe);
 }
 

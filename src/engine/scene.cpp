@@ -129,7 +129,7 @@ int Transform::sibling_index() const {
 }
 
 void Transform::set_sibling_index(int index) {
-    object_->scene().structure_changed();
+    object_->scene().tree_changed();
     reshaped();
     if (!parent_) {
         auto& roots = object_->scene().roots_;
@@ -154,7 +154,7 @@ void Transform::set_parent(Transform* parent, bool world_stays) {
     Quat wr = rotation();
     Vec3 ws = lossy_scale();
     Scene& scene = object_->scene();
-    scene.structure_changed();
+    scene.tree_changed();
     reshaped();  // where it leaves
     if (parent_) {
         auto& c = parent_->children_;
@@ -307,7 +307,7 @@ void SceneObject::attach_component(std::unique_ptr<Component> c, std::uint8_t ho
     raw->object_ = this;
     raw->hooks_ = hooks;
     components_.push_back(std::move(c));
-    scene_->structure_changed();
+    scene_->tree_changed();
     transform_.reshaped();
     scene_->register_component(raw);
     if (active_in_hierarchy_) {
@@ -374,7 +374,7 @@ SceneObject& Scene::create_object(std::string name, SceneObject* parent) {
     objects_.push_back(std::make_unique<SceneObject>(*this, std::move(name)));
     SceneObject& o = *objects_.back();
     o.slot_ = objects_.size() - 1;
-    structure_changed();
+    tree_changed();
     if (parent) {
         o.transform_.parent_ = &parent->transform_;
         parent->transform_.children_.push_back(&o.transform_);
@@ -395,12 +395,17 @@ void Scene::end_build() {
     if (--build_depth_ > 0) return;
     std::vector<SceneObject*> built;
     built.swap(built_);
-    for (SceneObject* o : built)
+    // Each marked with this batch's number, so telling a top from a child needs no search of
+    // the batch (a hook may build and wake a batch of its own meanwhile).
+    const std::uint64_t batch = ++batches_;
+    for (SceneObject* o : built) {
         o->building_ = false;
+        o->batch_ = batch;
+    }
     // Wake each built tree from its top; a child refreshes with its parent.
     for (SceneObject* o : built) {
         SceneObject* p = o->parent();
-        bool parent_built = p && std::find(built.begin(), built.end(), p) != built.end();
+        bool parent_built = p && p->batch_ == batch;
         if (!parent_built && !o->dead_) refresh_hierarchy(*o);
     }
 }
@@ -747,7 +752,7 @@ void Scene::collect_subtree(SceneObject& object, std::vector<SceneObject*>& out)
 
 void Scene::kill_component(Component& c, bool call_hooks) {
     if (c.dead_) return;
-    structure_changed();
+    tree_changed();
     c.object_->transform_.reshaped();
     if (call_hooks && c.live_) {
         c.live_ = false;
@@ -768,7 +773,7 @@ void Scene::kill_component(Component& c, bool call_hooks) {
 
 void Scene::destroy_now(SceneObject& object) {
     if (object.dead_) return;
-    structure_changed();
+    tree_changed();
     object.transform_.reshaped();
     std::vector<SceneObject*> subtree;
     collect_subtree(object, subtree);
@@ -800,7 +805,7 @@ void Scene::destroy_now(SceneObject& object) {
 }
 
 void Scene::compact() {
-    structure_changed();
+    tree_changed();
     auto dead_component = [](Component* c) { return c->dead_; };
     // The frame lists let go of a component as it stops being live; the render list holds
     // the dead until here, and only if one with render hooks died.

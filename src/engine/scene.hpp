@@ -358,7 +358,8 @@ private:
     bool building_ = false;
     bool dead_ = false;
     bool survives_load_ = false;
-    std::size_t slot_ = 0;  // where the scene's list of objects holds it
+    std::size_t slot_ = 0;     // where the scene's list of objects holds it
+    std::uint64_t batch_ = 0;  // the last batch of built objects it woke with
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
 };
@@ -472,6 +473,11 @@ public:
     // and graphics) rebuild them only when it moves.
     std::uint64_t structure_version() const { return structure_version_; }
     void structure_changed() { ++structure_version_; }
+    // Changes with the tree's shape alone: an object created, destroyed, re-parented or
+    // re-ordered, a component added or removed; not with switching on or off. What is worked
+    // out from which objects and components lie where (a rect's canvas and parent size) keeps
+    // through the many activations of play.
+    std::uint64_t tree_version() const { return tree_version_; }
 
 private:
     const std::vector<Transform*>& transform_roots_cache() const;
@@ -551,7 +557,13 @@ private:
     std::vector<FrameSystem*> input_systems_;
     double fixed_accumulator_ = 0;
     std::uint64_t structure_version_ = 1;
+    std::uint64_t tree_version_ = 1;
+    void tree_changed() {
+        ++tree_version_;
+        ++structure_version_;
+    }
     int build_depth_ = 0;
+    std::uint64_t batches_ = 0;  // batches of built objects woken so far
     int pending_load_ = -1;
     int loaded_scene_ = -1;
     bool needs_compact_ = false;
@@ -680,20 +692,33 @@ T* SceneObject::get_component_in_parent() const {
 // A component found among an object's descendants, inactive ones too, and kept: the tree is
 // searched again only when the kept one is destroyed or no longer below the object. For a
 // component the tree holds one of (the draw area under the camera), it answers what
-// get_component_in_children<T>(true) answers, without walking the tree each time.
+// get_component_in_children<T>(true) answers, without walking the tree each time. What one
+// keeper found is offered to the others of its class first: the fighters of a level all look
+// for the one draw area, and a level load brings a fresh one for all of them.
 template <class T>
 class KeptInChildren {
 public:
     T* get(const SceneObject& root) {
         T* t = kept_.get();
-        if (!t || t->is_destroyed() || !t->transform().is_child_of(root.transform())) {
-            t = root.get_component_in_children<T>(true);
+        if (!below(t, root)) {
+            t = last_found().get();
+            if (!below(t, root)) {
+                t = root.get_component_in_children<T>(true);
+                if (t) last_found() = Ref<T>(*t);
+            }
             kept_ = t;
         }
         return t;
     }
 
 private:
+    static bool below(const T* t, const SceneObject& root) {
+        return t && !t->is_destroyed() && t->transform().is_child_of(root.transform());
+    }
+    static Ref<T>& last_found() {
+        static Ref<T> found;  // one thread, as the scene
+        return found;
+    }
     Ref<T> kept_;
 };
 

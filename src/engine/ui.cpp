@@ -818,9 +818,17 @@ UiGraphic* Canvas::raycast_top(Vec2 screen, std::vector<UiGraphic*>&) const {
 // ---------------------------------------------------------------- UiRect
 
 Canvas* UiRect::canvas() const {
-    const std::uint64_t structure = scene().structure_version();
+    // Disabled and inactive canvases count too: only the tree's shape moves the answer.
+    const std::uint64_t structure = scene().tree_version();
     if (canvas_structure_ != structure) {
-        canvas_ = object().get_component_in_parent<Canvas>();
+        // What the parent rect found above it, unless this object holds one: a tree woken
+        // from its top asks each parent just before its children.
+        if (Canvas* own = get_component<Canvas>())
+            canvas_ = own;
+        else if (const UiRect* p = parent_rect())
+            canvas_ = p->canvas();
+        else
+            canvas_ = object().get_component_in_parent<Canvas>();
         canvas_structure_ = structure;
     }
     return canvas_;
@@ -871,7 +879,8 @@ void UiRect::set_in_safe_area(bool on) {
 }
 
 Vec2 UiRect::rect_size() const {
-    const std::uint64_t structure = scene().structure_version();
+    // Switching objects on or off moves no size: the tree's shape and the size count do.
+    const std::uint64_t structure = scene().tree_version();
     if (size_known_ && size_structure_ == structure && size_at_epoch_ == size_epoch_) return size_;
     // Some size or the tree changed somewhere since: this size stands unless its own inputs,
     // its parent rect or that rect's size changed. A rect in the safe area hangs on its
@@ -952,24 +961,36 @@ bool UiRect::layout_holds() const {
 
 bool UiRect::holds_canvas() const {
     // Components come and go only with a change of shape of the object.
+    // Either key holding is enough: switching the object on or off reshapes it, creating
+    // objects elsewhere moves the tree.
     const std::uint64_t shape = transform().own_reshape();
-    if (!holds_canvas_known_ || holds_canvas_shape_ != shape) {
+    const std::uint64_t tree = scene().tree_version();
+    if (!holds_canvas_known_ || (holds_canvas_shape_ != shape && holds_canvas_tree_ != tree)) {
         holds_canvas_ = get_component<Canvas>() != nullptr;
-        holds_canvas_shape_ = shape;
         holds_canvas_known_ = true;
     }
+    holds_canvas_shape_ = shape;
+    holds_canvas_tree_ = tree;
     return holds_canvas_;
 }
 
 void UiRect::apply_layout() {
     if (!holds_canvas()) {
-        Vec2 ref = reference_point();
-        Vec2 pos = ref + anchored_position_;
         Transform& t = transform();
+        // The frame in the parent moves only with a size or pivot (the size count), the
+        // tree's shape or, in the safe area, the canvas's insets: a rect moved again and
+        // again (a piece of confetti) adds its offset to the reference it worked out last.
+        const std::uint64_t tree = scene().tree_version();
+        const bool frame_holds = laid_out_ && !in_safe_area_ && ref_sizes_ == size_epoch_ &&
+                                 ref_tree_ == tree && written_parent_ == t.parent();
+        const Vec2 ref = frame_holds ? written_ref_ : reference_point();
+        Vec2 pos = ref + anchored_position_;
         t.set_local_position({pos.x, pos.y, t.local_position().z});
         written_ = pos;
         written_ref_ = ref;
         written_parent_ = t.parent();
+        ref_sizes_ = size_epoch_;
+        ref_tree_ = tree;
         laid_out_ = true;
     }
     for (Transform* c : transform().children())
@@ -1020,6 +1041,16 @@ void UiRect::set_anchored_position(Vec2 v) {
 void UiRect::set_size_delta(Vec2 v) {
     adopt_transform();
     size_delta_ = v;
+    sizes_changed();
+    apply_layout();
+}
+
+void UiRect::set_frame(Vec2 anchor_min, Vec2 anchor_max, Vec2 size_delta, Vec2 anchored_position) {
+    // What the setters adopt from a moved Transform is overwritten by the last of them.
+    anchor_min_ = anchor_min;
+    anchor_max_ = anchor_max;
+    size_delta_ = size_delta;
+    anchored_position_ = anchored_position;
     sizes_changed();
     apply_layout();
 }

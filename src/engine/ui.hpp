@@ -287,6 +287,9 @@ public:
     void set_pivot(Vec2 v);
     void set_anchored_position(Vec2 v);
     void set_size_delta(Vec2 v);
+    // Anchors, size delta and anchored position at once, laid out once: where the three
+    // setters one after another would put the rect (building a tree sets all three).
+    void set_frame(Vec2 anchor_min, Vec2 anchor_max, Vec2 size_delta, Vec2 anchored_position);
     // Sets size_delta so the rect has this size under its current anchors.
     void set_size(Vec2 size);
     void set_size(float w, float h) { set_size(Vec2{w, h}); }
@@ -326,9 +329,12 @@ public:
     // Lays this rect and its child rects out again (after re-parenting, for instance).
     void layout();
 
-    void on_create() override { layout(); }
-    // Switched on with the rest of its subtree, it has mostly been laid out already, by the
-    // rect above it a moment before: it lays out only when something moved since.
+    // Created or switched on with the rest of its subtree, it has mostly been laid out
+    // already, by its own setters while it was built or by the rect above it a moment before:
+    // it lays out only when something moved since.
+    void on_create() override {
+        if (!layout_holds()) layout();
+    }
     void on_enable() override {
         if (!layout_holds()) layout();
     }
@@ -348,7 +354,7 @@ private:
     // Whether the object holds a canvas, which places the root rect itself.
     bool holds_canvas() const;
     mutable bool holds_canvas_ = false, holds_canvas_known_ = false;
-    mutable std::uint64_t holds_canvas_shape_ = 0;
+    mutable std::uint64_t holds_canvas_shape_ = 0, holds_canvas_tree_ = 0;
     Vec2 reference_point() const;
     // The part of the parent rect this rect lays out in: its lower-left corner in the parent's
     // local space and its size.
@@ -363,10 +369,11 @@ private:
     Vec2 written_{};
     Vec2 written_ref_{};
     const Transform* written_parent_ = nullptr;
+    std::uint64_t ref_sizes_ = 0, ref_tree_ = 0;  // the size count and tree then
     bool laid_out_ = false;
     // The size and parent rect as last worked out. A size depends on every rect above it, so
     // any size-changing setter anywhere moves one shared count; the tree's shape moves the
-    // scene's structure version.
+    // scene's tree version.
     void sizes_changed() {
         ++size_epoch_;
         size_known_ = false;

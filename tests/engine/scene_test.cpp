@@ -565,16 +565,21 @@ TEST(TransformTest, LookupsByTagNameAndComponent) {
 }
 
 // A kept look-up answers what a fresh search answers after every way its component can go:
-// destroyed alone, moved out from under the root, or gone with its object.
+// destroyed alone, moved out from under the root, or gone with its object. Keepers share what
+// they found: two under the same root and one under another all keep agreeing.
 TEST(TransformTest, KeptChildLookupFollowsWhatAFreshSearchFinds) {
     Scene scene;
     auto& hub = scene.create_object("Main Camera");
     auto& canvas = hub.create_child("Canvas");
     canvas.set_active(false);  // inactive ones count
     auto& elsewhere = scene.create_object("Elsewhere");
-    KeptInChildren<Recorder> kept;
+    KeptInChildren<Recorder> kept, beside, other_root;
     auto agrees = [&](const char* after) {
         EXPECT_EQ(kept.get(hub), hub.get_component_in_children<Recorder>(true)) << after;
+        EXPECT_EQ(other_root.get(elsewhere), elsewhere.get_component_in_children<Recorder>(true))
+            << after << ", another root";
+        EXPECT_EQ(beside.get(hub), hub.get_component_in_children<Recorder>(true))
+            << after << ", a second keeper";
     };
     agrees("none there yet");
     auto& area = canvas.create_child("Draw Area");

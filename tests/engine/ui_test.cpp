@@ -301,7 +301,7 @@ Vec2 fresh_size(const UiRect& r) {
     if (above) {
         frame = fresh_size(*above);
         if (r.in_safe_area())
-            if (const Canvas* c = r.canvas()) {
+            if (const Canvas* c = r.object().get_component_in_parent<Canvas>()) {
                 const SafeInsets in = c->safe_insets();
                 frame = frame - Vec2{in.left + in.right, in.top + in.bottom};
             }
@@ -395,6 +395,27 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
         [&] {
             canvas.set_safe_insets({unit() * 80, unit() * 30, unit() * 60, unit() * 30});
         },
+        [&] {
+            // Switching on and off moves no size, however the kept ones are keyed.
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            o.set_active(!o.active_self());
+        },
+        [&] {
+            if (UiRect* r = any_rect()) r->set_enabled(!r->enabled());
+        },
+        [&] {
+            // A canvas inside: the rects below it belong to it from now on, and back again
+            // once it is gone.
+            if (objects.size() < 2) return;
+            SceneObject& o = *objects[1 + pick(objects.size() - 1)];
+            if (Canvas* c = o.get_component<Canvas>()) {
+                scene.destroy(*c);
+                frame();
+            } else if (o.get_component<UiRect>()) {
+                o.add_component<Canvas>();
+            }
+        },
     };
     for (int step = 0; step < 800; ++step) {
         for (std::size_t n = pick(3) + 1; n > 0; --n)
@@ -409,7 +430,175 @@ TEST_F(UiLayoutTest, KeptSizesAreFreshSizesThroughRandomChanges) {
                 const Vec2 got = r->rect_size();
                 ASSERT_EQ(got.x, want.x) << o->name() << " at step " << step;
                 ASSERT_EQ(got.y, want.y) << o->name() << " at step " << step;
+                ASSERT_EQ(r->canvas(), o->get_component_in_parent<Canvas>())
+                    << o->name() << " at step " << step;
             }
+    }
+}
+
+// Where a rect's layout puts it, worked out afresh: its parent's frame from fresh sizes, the
+// same sums in the same order as a layout's, plus its anchored position.
+Vec2 fresh_place(const UiRect& r) {
+    const SceneObject* parent = r.object().parent();
+    const UiRect* above = parent ? parent->get_component<UiRect>() : nullptr;
+    Vec2 min{}, size{};
+    if (above) {
+        size = fresh_size(*above);
+        min = Vec2{size.x * above->pivot().x, size.y * above->pivot().y} * -1.0f;
+        if (r.in_safe_area())
+            if (const Canvas* c = r.canvas()) {
+                const SafeInsets in = c->safe_insets();
+                min = min + Vec2{in.left, in.bottom};
+                size = size - Vec2{in.left + in.right, in.top + in.bottom};
+            }
+    }
+    const Vec2 a = r.anchor_min(), b = r.anchor_max(), p = r.pivot();
+    const Vec2 at{a.x + (b.x - a.x) * p.x, a.y + (b.y - a.y) * p.y};
+    const Vec2 ref = min + Vec2{at.x * size.x, at.y * size.y};
+    return ref + r.anchored_position();
+}
+
+// A rect moved again and again reuses the frame it worked out last while nothing it hangs on
+// changed: after each kind of change elsewhere, the next move puts it where a fresh layout
+// would, bit for bit.
+TEST_F(UiLayoutTest, ARectMovedAgainAfterAnyChangeStandsWhereAFreshLayoutPutsIt) {
+    struct Tree {
+        UiRect *outer, *parent, *moved, *other;
+        SceneObject* plain;
+    };
+    using Change = std::function<void(UiFixture&, Tree&)>;
+    const std::vector<std::pair<const char*, Change>> cases = {
+        {"nothing", [](UiFixture&, Tree&) {}},
+        {"the parent resized",
+         [](UiFixture&, Tree& t) {
+             t.parent->set_size({333, 77});
+         }},
+        {"the parent's pivot",
+         [](UiFixture&, Tree& t) {
+             t.parent->set_pivot({0.1f, 0.9f});
+         }},
+        {"the parent's anchors",
+         [](UiFixture&, Tree& t) {
+             t.parent->set_anchors({0.2f, 0}, {0.9f, 0.7f});
+         }},
+        {"the rect above the parent resized",
+         [](UiFixture&, Tree& t) {
+             t.outer->set_size_delta({-120, 40});
+         }},
+        {"its own anchors and pivot",
+         [](UiFixture&, Tree& t) {
+             t.moved->set_anchors({1, 0}, {1, 0});
+             t.moved->set_pivot({0, 1});
+         }},
+        {"the screen changed shape",
+         [](UiFixture& f, Tree&) {
+             f.canvas.set_screen_size({1500, 1920});
+         }},
+        {"moved under another rect",
+         [](UiFixture&, Tree& t) {
+             t.moved->transform().set_parent(&t.other->transform(), false);
+         }},
+        {"moved under a plain object",
+         [](UiFixture&, Tree& t) {
+             t.moved->transform().set_parent(&t.plain->transform(), false);
+         }},
+        {"the plain parent given a rect",
+         [](UiFixture&, Tree& t) {
+             t.moved->transform().set_parent(&t.plain->transform(), false);
+             t.moved->set_anchored_position({5, 5});
+             t.plain->add_component<UiRect>().set_size_delta({40, 60});
+         }},
+        {"the parent's rect gone",
+         [](UiFixture& f, Tree& t) {
+             f.scene.destroy(*t.parent);
+             f.frame();
+         }},
+        {"into the safe area, then the insets changed",
+         [](UiFixture& f, Tree& t) {
+             t.moved->set_in_safe_area(true);
+             t.moved->set_anchored_position({1, 2});
+             f.canvas.set_safe_insets({90, 10, 45, 20});
+         }},
+        {"the parent switched off and on",
+         [](UiFixture&, Tree& t) {
+             t.parent->object().set_active(false);
+             t.parent->object().set_active(true);
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        canvas.set_safe_insets({0, 0, 0, 0});
+        Tree t{};
+        t.outer = &rect(root(), "Outer", {800, 1200}, {10, -20});
+        t.parent = &rect(t.outer->object(), "Parent", {0, 0});
+        t.parent->set_anchors({0, 0}, {1, 0.5f});
+        t.other = &rect(root(), "Other", {250, 350}, {-200, 300});
+        t.other->set_pivot({0.25f, 0.75f});
+        t.plain = &scene.create_object("Plain", &root());
+        t.moved = &rect(t.parent->object(), "Moved", {20, 20}, {3, 4});
+        t.moved->set_anchors({0, 1}, {0, 1});
+        for (int i = 0; i < 3; ++i)
+            t.moved->set_anchored_position({7.25f * i, -13.5f * i});
+        change(*this, t);
+        frame();
+        for (int i = 0; i < 3; ++i) {
+            t.moved->set_anchored_position({100.5f + i, -250.25f * i});
+            const Vec2 want = fresh_place(*t.moved);
+            const Vec3 got = t.moved->transform().local_position();
+            EXPECT_EQ(got.x, want.x) << what << " move " << i;
+            EXPECT_EQ(got.y, want.y) << what << " move " << i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
+}
+
+// Setting a rect's frame at once puts it and everything below it where the three setters one
+// after another put them, bit for bit: a fresh rect, one with children, one moved directly.
+TEST_F(UiLayoutTest, AFrameSetAtOnceIsTheThreeSettersInARow) {
+    struct Case {
+        const char* what;
+        Vec2 min, max, delta, anchored;
+        bool moved_first;
+    };
+    const std::vector<Case> cases = {
+        {"a point anchor", {0.5f, 0.5f}, {0.5f, 0.5f}, {120, 80}, {-33.3f, 71.7f}, false},
+        {"stretched", {0, 0.25f}, {1, 0.75f}, {-40, 10}, {5, -5}, false},
+        {"moved directly before", {0, 1}, {0, 1}, {64, 32}, {250.5f, -400.25f}, true},
+    };
+    for (const Case& c : cases) {
+        UiRect* built[2];
+        for (int way = 0; way < 2; ++way) {
+            UiRect& holder = rect(root(), "Holder", {700, 900}, {40, -30});
+            UiRect& r = rect(holder.object(), "R", {200, 200}, {10, 20});
+            r.set_pivot({0.3f, 0.6f});
+            UiRect& kid = rect(r.object(), "Kid", {0, 0});
+            kid.set_anchors({0.1f, 0.2f}, {0.9f, 0.4f});
+            rect(kid.object(), "Leaf", {12, 12}, {3, -3}).set_anchors({1, 0}, {1, 0});
+            if (c.moved_first) r.transform().set_local_position({-17.5f, 9.25f, 0});
+            if (way == 0) {
+                r.set_anchors(c.min, c.max);
+                r.set_size_delta(c.delta);
+                r.set_anchored_position(c.anchored);
+            } else {
+                r.set_frame(c.min, c.max, c.delta, c.anchored);
+            }
+            built[way] = &holder;
+        }
+        const auto one = built[0]->object().get_components_in_children<UiRect>(true);
+        const auto other = built[1]->object().get_components_in_children<UiRect>(true);
+        ASSERT_EQ(one.size(), other.size());
+        for (std::size_t i = 0; i < one.size(); ++i) {
+            const Vec3 a = one[i]->transform().local_position();
+            const Vec3 b = other[i]->transform().local_position();
+            EXPECT_TRUE(a == b) << c.what << ": " << one[i]->object().name();
+            EXPECT_TRUE(one[i]->rect_size() == other[i]->rect_size()) << c.what;
+            EXPECT_TRUE(one[i]->anchored_position() == other[i]->anchored_position()) << c.what;
+        }
+        for (Transform* t : root().transform().children())
+            scene.destroy(t->object());
+        frame();
     }
 }
 
@@ -500,6 +689,73 @@ TEST_F(UiLayoutTest, ASubtreeSwitchedBackOnStandsWhereAFreshLayoutPutsIt) {
         for (UiRect* r : root().get_components_in_children<UiRect>(true))
             placed.push_back(r->transform().local_position());
         // Every rect, parents first: a rect below one that lost its own is reached too.
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            r->layout();
+        std::size_t i = 0;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
+            const Vec3 now = r->transform().local_position();
+            EXPECT_TRUE(i < placed.size() && now == placed[i])
+                << what << ": " << r->object().name();
+            ++i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
+}
+
+// A tree built in a build scope wakes with its rects where their setters put them; a rect
+// created lays out only where something moved after that. Whatever order the tree was wired
+// in, laying it all out afresh once it is awake must move nothing.
+TEST_F(UiLayoutTest, ATreeBuiltDormantWakesWhereAFreshLayoutPutsIt) {
+    struct Tree {
+        SceneObject *panel = nullptr, *middle = nullptr, *leaf = nullptr, *other = nullptr;
+    };
+    using Wiring = std::function<void(UiFixture&, Tree&)>;
+    const std::vector<std::pair<const char*, Wiring>> cases = {
+        {"as built", [](UiFixture&, Tree&) {}},
+        {"the panel resized after its children were placed",
+         [](UiFixture&, Tree& t) {
+             t.panel->get_component<UiRect>()->set_size({510, 130});
+         }},
+        {"the rect in between given its rect last",
+         [](UiFixture&, Tree& t) {
+             t.middle->add_component<UiRect>();  // no setter: only waking lays it out
+         }},
+        {"a rect moved directly while dormant",
+         [](UiFixture&, Tree& t) {
+             t.leaf->transform().set_local_position({11.5f, -3.25f, 0});
+         }},
+        {"the middle moved under another parent",
+         [](UiFixture&, Tree& t) {
+             t.middle->transform().set_parent(&t.other->transform(), false);
+         }},
+        {"the screen changed shape while dormant",
+         [](UiFixture& f, Tree&) {
+             f.canvas.set_screen_size({1440, 1920});
+         }},
+    };
+    for (const auto& [what, wiring] : cases) {
+        canvas.set_screen_size({1080, 1920});
+        Tree t;
+        {
+            Scene::BuildScope build(scene);
+            t.other = &rect(root(), "Other", {300, 700}, {-60, -200}).object();
+            UiRect& panel = rect(root(), "Panel", {600, 400}, {0, 100});
+            panel.set_anchors({0.25f, 0.5f}, {0.75f, 0.5f});
+            t.panel = &panel.object();
+            t.middle = &scene.create_object("Middle", t.panel);
+            UiRect& leaf = rect(*t.middle, "Leaf", {40, 30}, {-4, 9});
+            leaf.set_anchors({1, 1}, {1, 1});
+            t.leaf = &leaf.object();
+            if (std::string(what) != "the rect in between given its rect last")
+                t.middle->add_component<UiRect>().set_anchors({0.5f, 0}, {1, 0.5f});
+            wiring(*this, t);
+        }
+        frame();
+        std::vector<Vec3> placed;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            placed.push_back(r->transform().local_position());
         for (UiRect* r : root().get_components_in_children<UiRect>(true))
             r->layout();
         std::size_t i = 0;
