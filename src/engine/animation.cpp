@@ -355,7 +355,7 @@ void AnimationController::doze() {
     nap_.dozable = false;
     // Shorter naps cost more to leave the list and come back than the frames they skip.
     constexpr double kAtLeast = 8;
-    constexpr std::uint64_t kNever = ~std::uint64_t{0};
+    constexpr std::uint64_t kNever = Scene::kNoPass;
     const double t = layers_[0].time, step = nap_.step;
     // The passes after this one whose additions surely stay below the limit (so the nap
     // holds in each): all of them when the time cannot grow.
@@ -372,7 +372,8 @@ void AnimationController::doze() {
     }
     Scene& s = scene();
     const std::uint64_t mark = s.animate_passes_reached(*this);  // this pass's step is in
-    if (!s.nap(*this, nap_.delta, sure == kNever ? kNever : mark + sure + 1)) return;
+    if (!s.nap(*this, hook::kAnimate, nap_.delta, sure == kNever ? kNever : mark + sure + 1))
+        return;
     lagging_ = true;
     nap_mark_ = mark;
 }

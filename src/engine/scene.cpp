@@ -208,7 +208,7 @@ void Component::sleep(std::uint8_t hooks) {
 }
 
 void Component::wake(std::uint8_t hooks) {
-    if (napping_ && (hooks & hook::kAnimate)) scene().drop_nap(*this);
+    if (napping_) scene().drop_nap(*this, hooks);
     asleep_ &= static_cast<std::uint8_t>(~hooks);
     if (object_ && !dead_) scene().relist(*this);
 }
@@ -400,7 +400,7 @@ void Scene::relist_slow(Component& c) {
         c.live_ && c.started_ ? static_cast<std::uint8_t>(c.hooks_ & hook::kFrameHooks & ~c.asleep_)
                               : 0;
     // A nap ends when its component goes out of play: it was owed nothing while away.
-    if (c.napping_ && !(c.live_ && c.started_)) drop_nap(c);
+    if (c.napping_ && !(c.live_ && c.started_)) drop_nap(c, hook::kFrameHooks);
     const std::uint8_t change = want ^ c.listed_;
     if (!change) return;
     c.listed_ = want;
@@ -436,44 +436,44 @@ static bool same_bits(float a, float b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-bool Scene::nap(Component& c, float delta, std::uint64_t wake_pass) {
-    if (!naps_allowed_ || c.dead_ || !c.live_ || !c.started_) return false;
-    if (c.napping_) drop_nap(c);
+bool Scene::nap(Component& c, std::uint8_t hooks, float delta, std::uint64_t wake_pass) {
+    hooks &= hook::kFrameHooks;
+    if (!naps_allowed_ || !hooks || c.dead_ || !c.live_ || !c.started_) return false;
+    if (c.napping_) drop_nap(c, hook::kFrameHooks);
     if (naps_.empty())
         nap_delta_ = delta;
     else if (!same_bits(delta, nap_delta_))
         return false;
-    naps_.push_back({wake_pass, &c});
+    naps_.push_back({wake_pass, &c, hooks});
     next_nap_wake_ = std::min(next_nap_wake_, wake_pass);
     c.napping_ = true;
-    c.sleep(hook::kAnimate);
+    c.sleep(hooks);
     return true;
 }
 
-void Scene::drop_nap(Component& c) {
-    c.napping_ = false;
+void Scene::drop_nap(Component& c, std::uint8_t hooks) {
     for (std::size_t i = 0; i < naps_.size(); ++i)
         if (naps_[i].component == &c) {
+            if (!(naps_[i].hooks & hooks)) return;  // woken in a hook the nap does not hold
             naps_[i] = naps_.back();
             naps_.pop_back();
             break;
         }
+    c.napping_ = false;
     // next_nap_wake_ may now be early: an early look finds nothing due and sets it again.
-    if (naps_.empty()) next_nap_wake_ = ~std::uint64_t{0};
+    if (naps_.empty()) next_nap_wake_ = kNoPass;
 }
 
-void Scene::wake_naps() {
+void Scene::wake_naps(bool all) {
     const std::uint64_t pass = animate_passes_ + 1;
-    const bool all = !same_bits(time.delta_time, nap_delta_);
-    if (!all && pass < next_nap_wake_) return;
     // Naps are few: one look over them all.
-    std::uint64_t next = ~std::uint64_t{0};
+    std::uint64_t next = kNoPass;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < naps_.size(); ++i) {
         const NapEntry e = naps_[i];
         if (all || e.wake_pass <= pass) {
             e.component->napping_ = false;
-            e.component->asleep_ &= static_cast<std::uint8_t>(~hook::kAnimate);
+            e.component->asleep_ &= static_cast<std::uint8_t>(~e.hooks);
             relist(*e.component);
         } else {
             naps_[kept++] = e;
@@ -682,6 +682,7 @@ void Scene::tick(float unscaled_dt) {
     time.delta_time = dt * time.time_scale;
     time.time += time.delta_time;
     ++time.frame_count;
+    if (!naps_.empty() && !same_bits(time.delta_time, nap_delta_)) wake_naps(true);
 
     input.begin_frame();
     run_starts();
@@ -706,7 +707,7 @@ void Scene::tick(float unscaled_dt) {
 
     run_list<&Component::update>(update_list_);
     if (!sequences_.empty()) run_sequences();
-    if (!naps_.empty()) wake_naps();
+    if (animate_passes_ + 1 >= next_nap_wake_) wake_naps(false);
     ++animate_passes_;
     run_list<&Component::animate>(animate_list_);
     run_list<&Component::late_update>(late_list_);

@@ -219,7 +219,7 @@ public:
     void sleep(std::uint8_t hooks);
     void wake(std::uint8_t hooks);
     bool asleep(std::uint8_t hook) const { return (asleep_ & hook) != 0; }
-    // Asleep on the animate hook until a pass the scene wakes it for (Scene::nap).
+    // Asleep on some hooks until the scene wakes them (Scene::nap).
     bool napping() const { return napping_; }
 
     virtual void on_create() {}
@@ -448,15 +448,18 @@ public:
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
-    // Naps: a facility whose every frame would only add the same step to its time, the
-    // frame's scaled delta times a speed, may leave the animate list for a while and add the
-    // steps it owes when it is read or woken (the same additions in the same order, so the
-    // bits stay those of a frame-by-frame run). The scene puts its animate hook to sleep and
-    // wakes it before pass number `wake_pass`, or before the first pass whose delta differs
-    // from `delta` bit for bit, whichever comes first; Component::wake(hook::kAnimate) and
-    // going out of play end the nap sooner. Naps under way all run on one delta: a nap on
-    // another one is refused (false, and the component stays listed).
-    bool nap(Component& c, float delta, std::uint64_t wake_pass);
+    // Naps: a component with nothing to do in some hooks while the frame's scaled delta
+    // stays as it is (and, for a facility whose every frame would only add the same step to
+    // its time, until a known pass over the animate list) may sleep those hooks. The scene
+    // wakes them at the start of the first frame whose delta differs from `delta` bit for
+    // bit, and before animate pass number `wake_pass`, whichever comes first;
+    // Component::wake of one of them and going out of play end the nap sooner. A facility
+    // that skips its steps adds those it owes when it is read or woken (the same additions
+    // in the same order, so the bits stay those of a frame-by-frame run). Naps under way all
+    // run on one delta: a nap on another one is refused (false, and the component stays
+    // listed).
+    static constexpr std::uint64_t kNoPass = ~std::uint64_t{0};
+    bool nap(Component& c, std::uint8_t hooks, float delta, std::uint64_t wake_pass = kNoPass);
     // A scene that refuses every nap keeps each facility listed and stepped frame by frame:
     // the run naps are checked against.
     void allow_naps(bool allow) { naps_allowed_ = allow; }
@@ -520,9 +523,10 @@ private:
     struct NapEntry {
         std::uint64_t wake_pass;
         Component* component;
+        std::uint8_t hooks;
     };
-    void wake_naps();  // before each animate pass
-    void drop_nap(Component& c);
+    void wake_naps(bool all);  // all of them, or those due before the next animate pass
+    void drop_nap(Component& c, std::uint8_t hooks);
 
     void end_build();
     void register_component(Component* c);
@@ -553,8 +557,8 @@ private:
     std::uint64_t next_order_ = 1;
     std::uint64_t animate_passes_ = 0;
     std::vector<NapEntry> naps_;
-    std::uint64_t next_nap_wake_ = ~std::uint64_t{0};  // the least wake_pass in naps_
-    float nap_delta_ = 0;                              // the delta every nap runs on
+    std::uint64_t next_nap_wake_ = kNoPass;  // the least wake_pass in naps_
+    float nap_delta_ = 0;                    // the delta every nap runs on
     bool naps_allowed_ = true;
     std::vector<Component*> render_list_;  // every component with render hooks, live or not
     std::vector<Component*> start_queue_, start_batch_;
