@@ -293,12 +293,22 @@ bool AnimationController::call_behaviours(int layer, int state, bool enter) {
     if (behaviours_.empty() || behaviours_[layer][state].empty()) return true;
     auto def = def_;  // a callback may replace the definition; this keeps `name` alive
     const std::uint64_t serial = layers_[layer].serial;
-    const BehaviourList list = behaviours_[layer][state];
+    // A callback may replace the table too: the behaviours are held while they run, on the
+    // stack for the usual one or two.
+    const BehaviourList& listed = behaviours_[layer][state];
+    constexpr std::size_t kFew = 4;
+    std::array<std::shared_ptr<AnimationStateBehaviour>, kFew> few;
+    BehaviourList many;
+    const std::size_t count = listed.size();
+    if (count > kFew)
+        many = listed;
+    else
+        std::copy(listed.begin(), listed.end(), few.begin());
     const std::string& name = def->layers[layer].states[state].name;
     auto moved = [&] {
         return layer >= layer_count() || layers_[layer].serial != serial || def_ != def;
     };
-    for (const auto& b : list) {
+    for (const auto& b : std::span(count > kFew ? many.data() : few.data(), count)) {
         if (enter) {
             b->on_state_enter(*this, name);
             // A state left from its own enter is not entered any further.
