@@ -112,9 +112,24 @@ void Enemy::update() {
             idle_key_ = anim->look_key();
         }
         speed = 0;
+        stand_by(anim, dt);
         return;
     }
     move(anim, dt);
+}
+
+void Enemy::stand_by(engine::AnimationController* anim, float dt) {
+    // The next frames would find what this one found, until one of the inputs above changes.
+    if (anim && !watching_) {
+        anim->watch_look(*this, *this);
+        watching_ = true;
+    }
+    scene().nap(*this, engine::hook::kUpdate, dt);
+}
+
+void Enemy::look_may_have_changed() {
+    watching_ = false;
+    wake(engine::hook::kUpdate);
 }
 
 void Enemy::move(engine::AnimationController* anim, float dt) {
@@ -160,11 +175,13 @@ void Enemy::Attack() {
     } else {
         getclose = true;  // too far: walk in and strike within reach
     }
+    wake(engine::hook::kUpdate);
 }
 
 void Enemy::FinishedAttacking() {
     engine::log_line("Enemy Finsihed Attacking");
     if (distance_to_hero() < keep_apart_distance()) getback = true;
+    wake(engine::hook::kUpdate);
     if (!Player) return;
     if (Player->CheckDeath()) return;  // the hero's fall ends the game
     if (PatterDrawerNew* d = drawer()) d->Enable_DrawArea();
@@ -285,7 +302,10 @@ void EnemyFinishedAttacking::on_state_exit(engine::AnimationController& c, const
 }
 
 void WeavingBehaviour::on_state_enter(engine::AnimationController& c, const std::string&) {
-    if (auto* e = c.get_component<Enemy>()) e->getclose = true;
+    if (auto* e = c.get_component<Enemy>()) {
+        e->getclose = true;
+        e->wake(engine::hook::kUpdate);
+    }
 }
 
 void WeavingBehaviour::on_state_exit(engine::AnimationController& c, const std::string&) {

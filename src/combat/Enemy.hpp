@@ -12,7 +12,7 @@
 class PatterDrawerNew;
 class PlayerController;
 
-class Enemy : public engine::Component {
+class Enemy : public engine::Component, private engine::LookWatcher {
 public:
     std::string EnemyName;
     int hp = 0;
@@ -102,6 +102,11 @@ private:
     // The animator as the last idle frame left it.
     const engine::AnimationController* idle_anim_ = nullptr;
     engine::AnimationController::LookKey idle_key_;
+    // Standing by, the update sleeps until the animator's state or values change, it is told
+    // to move, or the frame's delta changes.
+    void stand_by(engine::AnimationController* anim, float dt);
+    void look_may_have_changed() override;
+    bool watching_ = false;
 };
 
 // On the enemy's strike states: the strike's end opens the next turn.

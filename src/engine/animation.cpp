@@ -36,6 +36,7 @@ bool AnimationController::has_behaviour(std::string_view name) {
 }
 
 void AnimationController::set_definition(std::shared_ptr<const ControllerDef> def) {
+    if (lagging_) rouse();
     if (def.get() != def_.get()) def_serial_ = ++def_serials_;
     def_ = std::move(def);
     behaviours_.clear();
@@ -217,6 +218,7 @@ const std::string& AnimationController::current_state(int layer) const {
 }
 
 float AnimationController::state_time(int layer) const {
+    if (lagging_) catch_up();
     return state_def(layer) ? static_cast<float>(layers_[layer].time) : 0.0f;
 }
 
@@ -226,11 +228,13 @@ float AnimationController::state_length(int layer) const {
 }
 
 float AnimationController::normalized_time(int layer) const {
+    if (lagging_) catch_up();
     const StateDef* s = state_def(layer);
     return s ? static_cast<float>(layers_[layer].time / s->length) : 0.0f;
 }
 
 bool AnimationController::pose_held(int layer) const {
+    if (lagging_) catch_up();
     const StateDef* s = state_def(layer);
     if (!s || s->loop || !(s->speed >= 0)) return false;
     double n = layers_[layer].time / s->length;
@@ -242,6 +246,7 @@ bool AnimationController::pose_held(int layer) const {
 }
 
 void AnimationController::play(std::string_view name, int layer, float normalized_time) {
+    if (lagging_) rouse();
     int index = -1;
     if (layer == -1 && def_) {
         for (std::size_t l = 0; l < def_->layers.size() && index < 0; ++l)
@@ -288,12 +293,22 @@ bool AnimationController::call_behaviours(int layer, int state, bool enter) {
     if (behaviours_.empty() || behaviours_[layer][state].empty()) return true;
     auto def = def_;  // a callback may replace the definition; this keeps `name` alive
     const std::uint64_t serial = layers_[layer].serial;
-    const BehaviourList list = behaviours_[layer][state];
+    // A callback may replace the table too: the behaviours are held while they run, on the
+    // stack for the usual one or two.
+    const BehaviourList& listed = behaviours_[layer][state];
+    constexpr std::size_t kFew = 4;
+    std::array<std::shared_ptr<AnimationStateBehaviour>, kFew> few;
+    BehaviourList many;
+    const std::size_t count = listed.size();
+    if (count > kFew)
+        many = listed;
+    else
+        std::copy(listed.begin(), listed.end(), few.begin());
     const std::string& name = def->layers[layer].states[state].name;
     auto moved = [&] {
         return layer >= layer_count() || layers_[layer].serial != serial || def_ != def;
     };
-    for (const auto& b : list) {
+    for (const auto& b : std::span(count > kFew ? many.data() : few.data(), count)) {
         if (enter) {
             b->on_state_enter(*this, name);
             // A state left from its own enter is not entered any further.
@@ -308,16 +323,17 @@ bool AnimationController::call_behaviours(int layer, int state, bool enter) {
 
 // ---- evaluation
 
-void AnimationController::wake(float delta_time) {
+void AnimationController::run_frame(float delta_time) {
     if (!(delta_time > 0)) return;  // frozen time changes nothing, and the nap still holds
     if (nap_.armed) {
         // The layer still waits as it did; the delta or the speed moved, or its limit came.
         LayerRun& run = layers_[0];
-        if (!same_bits(delta_time, nap_.delta) || !same_bits(speed, nap_.speed)) {
+        if (!same_bits(delta_time, nap_.delta) || !same_bits(speed_, nap_.speed)) {
             nap_.delta = delta_time;
-            nap_.speed = speed;
-            const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
+            nap_.speed = speed_;
+            const double delta = static_cast<double>(delta_time) * (speed_ > 0 ? speed_ : 0.0f);
             nap_.step = delta * run.wait_def->speed;
+            nap_.dozable = true;
         }
         const double to = run.time + nap_.step;
         if (to < nap_.limit) {
@@ -341,8 +357,62 @@ void AnimationController::arm_nap(float delta_time) {
     double limit = exit_limit(run.wait_exit, state.length);
     if (!state.events.empty()) limit = std::min(limit, next_event_after(state, run.time));
     if (!(limit > run.time)) return;  // NaN included
-    const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
-    nap_ = {true, delta_time, speed, delta * state.speed, limit};
+    const double delta = static_cast<double>(delta_time) * (speed_ > 0 ? speed_ : 0.0f);
+    nap_ = {true, delta_time, speed_, delta * state.speed, limit, true};
+}
+
+void AnimationController::doze() {
+    nap_.dozable = false;
+    // Shorter naps cost more to leave the list and come back than the frames they skip.
+    constexpr double kAtLeast = 8;
+    constexpr std::uint64_t kNever = Scene::kNoPass;
+    const double t = layers_[0].time, step = nap_.step;
+    // The passes after this one whose additions surely stay below the limit (so the nap
+    // holds in each): all of them when the time cannot grow.
+    std::uint64_t sure = kNever;
+    if (step > 0) {
+        const double limit = std::min(nap_.limit, std::numeric_limits<double>::max());
+        // Each addition rounds up by at most half an ulp of a sum no larger than `big`; the
+        // slack is four times that, and two passes are kept in hand for the division.
+        const double big = std::max(std::fabs(t), std::fabs(limit)) + step;
+        const double slack = big * 0x1p-51;
+        const double k = std::floor((limit - t) / (step + slack)) - 2;
+        if (!(k >= kAtLeast)) return;
+        sure = k < 0x1p40 ? static_cast<std::uint64_t>(k) : std::uint64_t{1} << 40;
+    }
+    Scene& s = scene();
+    const std::uint64_t mark = s.animate_passes_reached(*this);  // this pass's step is in
+    if (!s.nap(*this, hook::kAnimate, nap_.delta, sure == kNever ? kNever : mark + sure + 1))
+        return;
+    lagging_ = true;
+    nap_mark_ = mark;
+}
+
+void AnimationController::catch_up() const {
+    // Only the time moves, as each pass would have moved it: the controller is the same
+    // to every reader, napping or not.
+    auto& self = const_cast<AnimationController&>(*this);
+    const std::uint64_t reached = scene().animate_passes_reached(*this);
+    double time = self.layers_[0].time;
+    for (std::uint64_t n = nap_mark_; n < reached; ++n)
+        time = time + nap_.step;
+    self.layers_[0].time = time;
+    self.nap_mark_ = std::max(nap_mark_, reached);
+}
+
+void AnimationController::catch_up_before_pass() {
+    lagging_ = false;
+    const std::uint64_t before = scene().animate_passes() - 1;
+    double time = layers_[0].time;
+    for (std::uint64_t n = nap_mark_; n < before; ++n)
+        time = time + nap_.step;
+    layers_[0].time = time;
+}
+
+void AnimationController::rouse() {
+    catch_up();
+    lagging_ = false;
+    if (napping()) Component::wake(hook::kAnimate);
 }
 
 double AnimationController::exit_limit(double exit, double length) {
@@ -389,10 +459,11 @@ double AnimationController::next_event_after(const StateDef& state, double time)
 }
 
 void AnimationController::evaluate(float delta_time) {
+    if (lagging_) rouse();
     if (!def_ || !(delta_time > 0)) return;  // frozen time changes nothing
     // A serial rather than a shared copy: every controller runs this each frame.
     const std::uint64_t keep = def_serial_;
-    const double delta = static_cast<double>(delta_time) * (speed > 0 ? speed : 0.0f);
+    const double delta = static_cast<double>(delta_time) * (speed_ > 0 ? speed_ : 0.0f);
     for (int layer = 0; layer < layer_count() && def_serial_ == keep; ++layer) {
         LayerRun& run = layers_[layer];
         // A state entered, with no events and no transition its parameters could open yet,

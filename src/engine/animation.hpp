@@ -145,6 +145,7 @@ public:
     // Where the pose is taken in the clip, 0 to 1: wraps for loops, holds at 1 otherwise.
     // Inline: every look asks it every frame.
     float pose_time(int layer = 0) const {
+        if (lagging_) catch_up();
         const StateDef* s = state_def(layer);
         if (!s) return 0;
         double n = layers_[layer].time / s->length;
@@ -164,24 +165,36 @@ public:
     float state_length(int layer = 0) const;
 
     // Multiplies the delta of every layer; negative counts as 0.
-    float speed = 1;
+    float speed() const { return speed_; }
+    void set_speed(float speed) {
+        if (lagging_) rouse();
+        speed_ = speed;
+    }
 
-    // Inline: every controller runs this every frame, and most of them are waiting.
+    // Inline: every listed controller runs this every frame, and most of them are waiting.
     void animate() override {
+        if (lagging_) catch_up_before_pass();
         const float delta_time = scene().time.delta_time;
-        if (nap_.armed && same_bits(delta_time, nap_.delta) && same_bits(speed, nap_.speed)) {
+        if (nap_.armed && same_bits(delta_time, nap_.delta) && same_bits(speed_, nap_.speed)) {
             LayerRun& run = layers_[0];
             const double to = run.time + nap_.step;
             if (to < nap_.limit) {
                 run.time = to;
+                if (nap_.dozable) doze();
                 return;
             }
         }
-        wake(delta_time);
+        run_frame(delta_time);
     }
     void on_enable() override { looks_changed(); }
-    void on_disable() override { looks_changed(); }
-    void on_destroy() override { looks_changed(); }
+    void on_disable() override {
+        if (lagging_) rouse();
+        looks_changed();
+    }
+    void on_destroy() override {
+        lagging_ = false;
+        looks_changed();
+    }
     void on_enabled_changed() override { looks_changed(); }
     // One evaluation with the given scaled delta (animate() passes the scene's).
     void evaluate(float delta_time);
@@ -212,6 +225,7 @@ private:
         // The least time at which the frame has more to do: the next event comes, or the
         // normalized time reaches the layer's wait_exit.
         double limit = 0;
+        bool dozable = false;  // the step is new: doze() has not looked at it yet
     };
     // The look variant that held, for the state and the parameters then.
     struct LookChoice {
@@ -238,8 +252,15 @@ private:
     const StateDef* no_such_layer(int layer) const;  // reports it; nullptr
     bool valid_layer(int layer, const char* what) const;
     void reset_runtime();
-    void wake(float delta_time);  // animate() when the nap does not hold
+    void run_frame(float delta_time);  // animate() when the nap does not hold
     void arm_nap(float delta_time);
+    // A nap long enough leaves the animate list (Scene::nap): the layer's time then holds the
+    // steps of the passes up to nap_mark_, and catch_up() adds those owed since, before
+    // anything reads it. rouse() also ends the nap, before something it rests on changes.
+    void doze();
+    void catch_up() const;
+    void catch_up_before_pass();  // in its own animate, woken by the scene
+    void rouse();
     // The first event time of the layer's state after `time`, by the same arithmetic as
     // fire_events(); NaN when it cannot be told.
     static double next_event_after(const StateDef& state, double time);
@@ -263,6 +284,7 @@ private:
     bool exit_time_reached(const TransitionDef& t, const StateDef& state, double from, double to,
                            bool inclusive) const;
     void values_changed() {
+        if (lagging_) rouse();
         ++values_version_;
         nap_.armed = false;
         looks_changed();
@@ -282,6 +304,9 @@ private:
     std::vector<Value> values_;
     std::vector<LayerRun> layers_;
     Nap nap_;
+    float speed_ = 1;
+    bool lagging_ = false;        // napping, or woken from a nap and not yet caught up
+    std::uint64_t nap_mark_ = 0;  // the animate passes whose steps the time holds
     std::vector<std::vector<BehaviourList>> behaviours_;  // [layer][state]
     std::uint64_t serial_counter_ = 0;
     // A new one, unique among all controllers, whenever def_ points elsewhere.

@@ -225,6 +225,7 @@ void Component::sleep(std::uint8_t hooks) {
 }
 
 void Component::wake(std::uint8_t hooks) {
+    if (napping_) scene().drop_nap(*this, hooks);
     asleep_ &= static_cast<std::uint8_t>(~hooks);
     if (object_ && !dead_) scene().relist(*this);
 }
@@ -420,6 +421,8 @@ void Scene::relist_slow(Component& c) {
     const std::uint8_t want =
         c.live_ && c.started_ ? static_cast<std::uint8_t>(c.hooks_ & hook::kFrameHooks & ~c.asleep_)
                               : 0;
+    // A nap ends when its component goes out of play: it was owed nothing while away.
+    if (c.napping_ && !(c.live_ && c.started_)) drop_nap(c, hook::kFrameHooks);
     const std::uint8_t change = want ^ c.listed_;
     if (!change) return;
     c.listed_ = want;
@@ -441,26 +444,92 @@ void Scene::list_insert(FrameList& list, Component& c) {
                   ? v.end()
                   : std::lower_bound(v.begin(), v.end(), c.order_, by_order);
     v.insert(at, FrameEntry{c.order_, &c});
-    // One the pass has gone by (or the one it is at, back again) waits for the next pass.
-    if (&list == running_ && c.order_ <= cursor_order_) ++next_;
+    ++list.changes;
 }
 
 void Scene::list_erase(FrameList& list, Component& c) {
     auto& v = list.entries;
     auto at = std::lower_bound(v.begin(), v.end(), c.order_, by_order);
-    const std::size_t index = static_cast<std::size_t>(at - v.begin());
     v.erase(at);
-    if (&list == running_ && index < next_) --next_;
+    ++list.changes;
+}
+
+static bool same_bits(float a, float b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+bool Scene::nap(Component& c, std::uint8_t hooks, float delta, std::uint64_t wake_pass) {
+    hooks &= hook::kFrameHooks;
+    if (!naps_allowed_ || !hooks || c.dead_ || !c.live_ || !c.started_) return false;
+    if (c.napping_) drop_nap(c, hook::kFrameHooks);
+    if (naps_.empty())
+        nap_delta_ = delta;
+    else if (!same_bits(delta, nap_delta_))
+        return false;
+    naps_.push_back({wake_pass, &c, hooks});
+    next_nap_wake_ = std::min(next_nap_wake_, wake_pass);
+    c.napping_ = true;
+    c.sleep(hooks);
+    return true;
+}
+
+void Scene::drop_nap(Component& c, std::uint8_t hooks) {
+    for (std::size_t i = 0; i < naps_.size(); ++i)
+        if (naps_[i].component == &c) {
+            if (!(naps_[i].hooks & hooks)) return;  // woken in a hook the nap does not hold
+            naps_[i] = naps_.back();
+            naps_.pop_back();
+            break;
+        }
+    c.napping_ = false;
+    // next_nap_wake_ may now be early: an early look finds nothing due and sets it again.
+    if (naps_.empty()) next_nap_wake_ = kNoPass;
+}
+
+void Scene::wake_naps(bool all) {
+    const std::uint64_t pass = animate_passes_ + 1;
+    // Naps are few: one look over them all.
+    std::uint64_t next = kNoPass;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < naps_.size(); ++i) {
+        const NapEntry e = naps_[i];
+        if (all || e.wake_pass <= pass) {
+            e.component->napping_ = false;
+            e.component->asleep_ &= static_cast<std::uint8_t>(~e.hooks);
+            relist(*e.component);
+        } else {
+            naps_[kept++] = e;
+            next = std::min(next, e.wake_pass);
+        }
+    }
+    naps_.resize(kept);
+    next_nap_wake_ = next;
 }
 
 template <void (Component::*Hook)()>
 void Scene::run_list(FrameList& list) {
     running_ = &list;
     cursor_order_ = 0;
-    for (next_ = 0; next_ < list.entries.size();) {
-        const FrameEntry e = list.entries[next_++];
+    const FrameEntry* entries = list.entries.data();
+    std::size_t n = list.entries.size(), next = 0;
+    std::uint64_t changes = list.changes;
+    while (next < n) {
+        const FrameEntry e = entries[next++];
         cursor_order_ = e.order;
         (e.component->*Hook)();
+        if (list.changes != changes) [[unlikely]] {
+            // One the pass has gone by (or the one it is at, back again) waits for the next
+            // pass; one after it is visited in this one.
+            changes = list.changes;
+            entries = list.entries.data();
+            n = list.entries.size();
+            next = static_cast<std::size_t>(
+                std::upper_bound(entries, entries + n, cursor_order_,
+                                 [](std::uint64_t order, const FrameEntry& entry) {
+                                     return order < entry.order;
+                                 }) -
+                entries);
+        }
     }
     running_ = nullptr;
 }
@@ -635,6 +704,7 @@ void Scene::tick(float unscaled_dt) {
     time.delta_time = dt * time.time_scale;
     time.time += time.delta_time;
     ++time.frame_count;
+    if (!naps_.empty() && !same_bits(time.delta_time, nap_delta_)) wake_naps(true);
 
     input.begin_frame();
     run_starts();
@@ -659,6 +729,8 @@ void Scene::tick(float unscaled_dt) {
 
     run_list<&Component::update>(update_list_);
     if (!sequences_.empty()) run_sequences();
+    if (animate_passes_ + 1 >= next_nap_wake_) wake_naps(false);
+    ++animate_passes_;
     run_list<&Component::animate>(animate_list_);
     run_list<&Component::late_update>(late_list_);
 }

@@ -237,6 +237,8 @@ public:
     void sleep(std::uint8_t hooks);
     void wake(std::uint8_t hooks);
     bool asleep(std::uint8_t hook) const { return (asleep_ & hook) != 0; }
+    // Asleep on some hooks until the scene wakes them (Scene::nap).
+    bool napping() const { return napping_; }
 
     virtual void on_create() {}
     // After every change of enabled(), live or not (on_enable/on_disable come only with a
@@ -268,6 +270,7 @@ private:
     std::uint8_t hooks_ = 0;
     std::uint8_t asleep_ = 0;  // hooks put to sleep
     std::uint8_t listed_ = 0;  // the frame lists that hold it now
+    bool napping_ = false;     // in the scene's list of naps
     bool enabled_ = true;
     bool created_ = false;
     bool live_ = false;  // on_enable has run and on_disable has not
@@ -464,6 +467,30 @@ public:
         return it == services_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
+    // Naps: a component with nothing to do in some hooks while the frame's scaled delta
+    // stays as it is (and, for a facility whose every frame would only add the same step to
+    // its time, until a known pass over the animate list) may sleep those hooks. The scene
+    // wakes them at the start of the first frame whose delta differs from `delta` bit for
+    // bit, and before animate pass number `wake_pass`, whichever comes first;
+    // Component::wake of one of them and going out of play end the nap sooner. A facility
+    // that skips its steps adds those it owes when it is read or woken (the same additions
+    // in the same order, so the bits stay those of a frame-by-frame run). Naps under way all
+    // run on one delta: a nap on another one is refused (false, and the component stays
+    // listed).
+    static constexpr std::uint64_t kNoPass = ~std::uint64_t{0};
+    bool nap(Component& c, std::uint8_t hooks, float delta, std::uint64_t wake_pass = kNoPass);
+    // A scene that refuses every nap keeps each facility listed and stepped frame by frame:
+    // the run naps are checked against.
+    void allow_naps(bool allow) { naps_allowed_ = allow; }
+    // How many passes over the animate list have come to `c`'s place: those done, and the
+    // one under way once it has reached `c` (or is at it). A napper owes the passes since
+    // the count at which it last added its steps.
+    std::uint64_t animate_passes_reached(const Component& c) const {
+        return animate_passes_ - (running_ == &animate_list_ && c.order_ > cursor_order_ ? 1 : 0);
+    }
+    // Passes over the animate list begun so far.
+    std::uint64_t animate_passes() const { return animate_passes_; }
+
     // Number of sequences alive (tests and diagnostics).
     std::size_t sequence_count() const;
 
@@ -506,6 +533,7 @@ private:
     struct FrameList {
         std::vector<FrameEntry> entries;
         std::uint8_t hook = 0;
+        std::uint64_t changes = 0;  // bumped by every insert and erase
     };
     template <void (Component::*Hook)()>
     void run_list(FrameList& list);
@@ -516,6 +544,13 @@ private:
     void relist_slow(Component& c);
     void list_insert(FrameList& list, Component& c);
     void list_erase(FrameList& list, Component& c);
+    struct NapEntry {
+        std::uint64_t wake_pass;
+        Component* component;
+        std::uint8_t hooks;
+    };
+    void wake_naps(bool all);  // all of them, or those due before the next animate pass
+    void drop_nap(Component& c, std::uint8_t hooks);
 
     void end_build();
     void register_component(Component* c);
@@ -538,12 +573,17 @@ private:
     std::vector<SceneObject*> roots_;
     FrameList update_list_{{}, hook::kUpdate}, late_list_{{}, hook::kLateUpdate},
         fixed_list_{{}, hook::kFixedUpdate}, animate_list_{{}, hook::kAnimate};
-    // The pass under way: its list, the index of the next entry to visit, and the order of
-    // the component it is at (lists change under a pass as components go live or not).
+    // The pass under way: its list and the order of the component it is at. Lists change
+    // under a pass as components go live or not; the pass goes on with the first entry after
+    // that order.
     FrameList* running_ = nullptr;
-    std::size_t next_ = 0;
     std::uint64_t cursor_order_ = 0;
     std::uint64_t next_order_ = 1;
+    std::uint64_t animate_passes_ = 0;
+    std::vector<NapEntry> naps_;
+    std::uint64_t next_nap_wake_ = kNoPass;  // the least wake_pass in naps_
+    float nap_delta_ = 0;                    // the delta every nap runs on
+    bool naps_allowed_ = true;
     std::vector<Component*> render_list_;  // every component with render hooks, live or not
     std::vector<Component*> start_queue_, start_batch_;
     std::vector<SequenceEntry> sequences_;

@@ -498,8 +498,8 @@ TEST_F(AnimTest, ASleepingControllerKeepsStepWithOneEvaluatedEveryFrame) {
         {10, 1 / 60.0f, [](AnimationController& a) { a.set_float("Speed", 0.2f); }},
         {10, 1 / 60.0f, none, 0.5f},
         {3, 1 / 60.0f, none, 0},
-        {10, 1 / 60.0f, [](AnimationController& a) { a.speed = 2; }},
-        {5, 0.37f, [](AnimationController& a) { a.speed = 1; }},
+        {10, 1 / 60.0f, [](AnimationController& a) { a.set_speed(2); }},
+        {5, 0.37f, [](AnimationController& a) { a.set_speed(1); }},
         {20, 1 / 60.0f, [](AnimationController& a) { a.set_float("Speed", 1); }},
         // Steps that land exactly on the clip's end: the exit time is taken on that frame.
         {8, 0.125f, [](AnimationController& a) { a.set_trigger("go"); }},
@@ -516,7 +516,7 @@ TEST_F(AnimTest, ASleepingControllerKeepsStepWithOneEvaluatedEveryFrame) {
         std::memcpy(&u, &f, sizeof u);
         return u;
     };
-    int frame_number = 0;
+    int frame_number = 0, napped = 0;
     for (const Step& step : steps) {
         step.act(sleeper);
         step.act(twin);
@@ -525,6 +525,7 @@ TEST_F(AnimTest, ASleepingControllerKeepsStepWithOneEvaluatedEveryFrame) {
             SCOPED_TRACE("frame " + std::to_string(frame_number));
             frame(step.dt);
             twin.evaluate(scene.time.delta_time);
+            napped += sleeper.napping();
             Strings mine, its;
             for (const std::string& line : take()) {
                 const bool from_twin = line.rfind("Twin ", 0) == 0;
@@ -532,11 +533,144 @@ TEST_F(AnimTest, ASleepingControllerKeepsStepWithOneEvaluatedEveryFrame) {
             }
             ASSERT_EQ(mine, its);
             ASSERT_EQ(sleeper.current_state(), twin.current_state());
+            // Its time is read only now and then: a napper left alone catches up on its own.
+            if (frame_number % 6) continue;
             ASSERT_EQ(bits(sleeper.state_time()), bits(twin.state_time()));
             ASSERT_EQ(bits(sleeper.pose_time()), bits(twin.pose_time()));
         }
     }
     EXPECT_EQ(sleeper.current_state(), "Idle");
+    EXPECT_GT(napped, 100) << "the sleeper left the animate list for its longer waits";
+}
+
+// Two controllers that nap and one whose clip events look at them, and now and then shake
+// them, from the middle of the animate pass: one of them comes before it in the pass, one
+// after. A scene that refuses naps steps all three every frame; what the looks see, what the
+// events log and the times between frames must be the same bits in both.
+namespace nap_world {
+
+struct Peek : Component {
+    std::vector<std::string>* log = nullptr;
+    Ref<AnimationController> before, after;
+    int looks = 0;
+    void on_create() override {
+        register_operation("Step", [this] { log->push_back(name() + " step"); });
+        register_operation("Look", [this] { look(); });
+    }
+    void look() {
+        AnimationController* a = before.get();
+        AnimationController* b = after.get();
+        if (!a || !b) return;
+        float ta = a->state_time(), tb = b->state_time();
+        std::uint32_t ua, ub;
+        std::memcpy(&ua, &ta, sizeof ua);
+        std::memcpy(&ub, &tb, sizeof ub);
+        log->push_back("look " + a->current_state() + " " + std::to_string(ua) + " " +
+                       b->current_state() + " " + std::to_string(ub));
+        ++looks;
+        // A change of a parameter wakes a napper in the middle of the pass: the one before
+        // this controller has had its step, the one after has its step still to come.
+        if (looks % 7 == 0) a->set_float("Speed", a->get_float("Speed") > 0.5f ? 0 : 1);
+        if (looks % 5 == 0) b->set_float("Speed", b->get_float("Speed") > 0.5f ? 0 : 1);
+        if (looks % 11 == 0) b->play("Idle", 0, 0.25f);
+    }
+};
+
+struct World {
+    Scene scene;
+    std::vector<std::string> log;
+    AnimationController* a = nullptr;
+    AnimationController* b = nullptr;
+    explicit World(bool naps) {
+        scene.allow_naps(naps);
+        ControllerBuilder napper;
+        napper.floating("Speed");
+        napper.state("Idle", 1.3f, true)
+            .transition("Walk")
+            .if_float("Speed", Compare::Greater, 0.5f);
+        napper.state("Walk", 0.8f).event(0.4f, "Step").transition("Idle").exit_time(1);
+        ControllerBuilder ticker;
+        ticker.state("Tick", 0.25f, true).event(0.1f, "Look");
+        std::string error;
+        auto napping = napper.build(error), ticking = ticker.build(error);
+        EXPECT_TRUE(napping && ticking) << error;
+        SceneObject& first = scene.create_object("A");
+        first.add_component<Peek>().log = &log;
+        a = &first.add_component<AnimationController>(napping);
+        SceneObject& middle = scene.create_object("R");
+        Peek& peek = middle.add_component<Peek>();
+        peek.log = &log;
+        middle.add_component<AnimationController>(ticking);
+        SceneObject& last = scene.create_object("B");
+        last.add_component<Peek>().log = &log;
+        b = &last.add_component<AnimationController>(napping);
+        peek.before = a;
+        peek.after = b;
+    }
+};
+
+}  // namespace nap_world
+
+TEST(AnimNaps, NappersSeenOrWokenInThePassMatchARunThatStepsEveryFrame) {
+    nap_world::World napping(true), listed(false);
+    using Act = std::function<void(nap_world::World&)>;
+    struct Stretch {
+        int frames;
+        float dt, time_scale;
+        int read_every;  // frames between looks at the times from outside
+        Act act = [](nap_world::World&) {};
+    };
+    const std::vector<Stretch> stretches = {
+        {300, 1 / 60.0f, 1, 1},
+        {240, 1 / 60.0f, 1, 13},
+        {30, 1 / 60.0f, 0.5f, 4},
+        {5, 1 / 60.0f, 0, 1},
+        {90, 1 / 30.0f, 1, 9},
+        {100, 1 / 60.0f, 1, 50, [](nap_world::World& w) { w.b->set_enabled(false); }},
+        {100, 1 / 60.0f, 1, 50, [](nap_world::World& w) { w.b->set_enabled(true); }},
+        {100, 1 / 60.0f, 1, 50, [](nap_world::World& w) { w.a->object().set_active(false); }},
+        {200, 1 / 60.0f, 1, 50, [](nap_world::World& w) { w.a->object().set_active(true); }},
+        {50, 1 / 60.0f, 1, 1, [](nap_world::World& w) { w.b->set_speed(0.5f); }},
+    };
+    auto bits = [](float f) {
+        std::uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    int frame = 0, napped_a = 0, napped_b = 0;
+    for (const Stretch& s : stretches) {
+        s.act(napping);
+        s.act(listed);
+        for (int i = 0; i < s.frames; ++i, ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            for (nap_world::World* w : {&napping, &listed}) {
+                w->scene.time.time_scale = s.time_scale;
+                w->scene.tick(s.dt);
+                w->scene.end_frame();
+            }
+            napped_a += napping.a->napping();
+            napped_b += napping.b->napping();
+            ASSERT_FALSE(listed.a->napping() || listed.b->napping());
+            ASSERT_EQ(napping.log, listed.log);
+            if (frame % s.read_every) continue;
+            ASSERT_EQ(bits(napping.a->state_time()), bits(listed.a->state_time()));
+            ASSERT_EQ(bits(napping.b->pose_time()), bits(listed.b->pose_time()));
+        }
+    }
+    EXPECT_GT(napped_a, 200) << "the controllers took naps";
+    EXPECT_GT(napped_b, 200);
+    EXPECT_GT(napping.log.size(), 100u);
+    // A napper destroyed leaves no nap behind.
+    ASSERT_TRUE(napping.a->napping() || napping.b->napping());
+    for (nap_world::World* w : {&napping, &listed}) {
+        w->scene.destroy(w->a->object());
+        w->scene.destroy(w->b->object());
+        for (int i = 0; i < 30; ++i) {
+            w->scene.tick(1 / 60.0f);
+            w->scene.end_frame();
+        }
+    }
+    EXPECT_EQ(napping.log, listed.log);
 }
 
 // A call site that names a parameter or a state every frame finds it once; a definition put in
