@@ -103,8 +103,16 @@ int main(int argc, char** argv) {
     if (const char* steps = std::getenv("TB_COUNT_STEPS")) {
         const char* name = std::getenv("TB_COUNT_CASE");
         Case c = Case::Resting;
-        if (name && std::strcmp(name, "running") == 0) c = Case::Running;
-        if (name && std::strcmp(name, "enemy moving") == 0) c = Case::EnemyMoving;
+        if (name && std::strcmp(name, "running") == 0) {
+            c = Case::Running;
+        } else if (name && std::strcmp(name, "enemy moving") == 0) {
+            c = Case::EnemyMoving;
+        } else if (name && *name && std::strcmp(name, "resting") != 0) {
+            std::fprintf(stderr,
+                         "TB_COUNT_CASE: unknown case '%s' (resting, running or enemy moving)\n",
+                         name);
+            return 2;
+        }
         Run run;
         for (long t = 0; t < 300; ++t)
             step_case(run, c, t);
