@@ -497,13 +497,21 @@ std::uint8_t hit_kind_of_class(Component& c) {
                                      (dynamic_cast<UiGraphic*>(&c) ? kGraphic : 0));
 }
 
-std::uint8_t hit_kind(Component& c) {
+// Outside the function: a static inside it would be checked for its start on every call.
+std::vector<std::uint8_t> known_hit_kinds;
+
+std::uint8_t ask_hit_kind(Component& c) {
     if (!c.has_class_index()) return hit_kind_of_class(c);
-    static std::vector<std::uint8_t> known;
     const std::uint32_t i = c.class_index();
-    if (i < known.size() && known[i]) return known[i];
-    if (i >= known.size()) known.resize(i + 1, 0);
-    return known[i] = hit_kind_of_class(c);
+    if (i >= known_hit_kinds.size()) known_hit_kinds.resize(i + 1, 0);
+    return known_hit_kinds[i] = hit_kind_of_class(c);
+}
+
+inline std::uint8_t hit_kind(Component& c) {
+    const std::uint32_t i = c.class_index();
+    if (c.has_class_index() && i < known_hit_kinds.size() && known_hit_kinds[i])
+        return known_hit_kinds[i];
+    return ask_hit_kind(c);
 }
 
 }  // namespace
@@ -618,6 +626,9 @@ Canvas::Span Canvas::rebuild(std::size_t i, std::size_t r, Span was, const Trans
     hit_rects_.swap(spare_rects_);
     splice(hit_nodes_, i, was.nodes, spare_nodes_);
     splice(hit_rects_, r, was.rects, spare_rects_);
+    // The ways to rects change only where rects come or go: a part made again that holds
+    // none, before and after (a trail, a marker), leaves them as they are.
+    if (was.rects > 0 || !spare_rects_.empty()) paths_stale_ = true;
     return {spare_nodes_.size(), spare_rects_.size()};
 }
 
@@ -669,6 +680,7 @@ Canvas::Span Canvas::reshape_below(std::size_t i, std::size_t r, bool blocks_abo
     }
     // What is left belonged to children that went away.
     if (ci < end) {
+        if (rects_end > cr) paths_stale_ = true;
         hit_nodes_.erase(hit_nodes_.begin() + static_cast<long>(ci),
                          hit_nodes_.begin() + static_cast<long>(end));
         hit_rects_.erase(hit_rects_.begin() + static_cast<long>(cr),
@@ -708,7 +720,6 @@ std::vector<Canvas::HitRect>& Canvas::hit_rects() const {
             rebuild(0, 0, all, root, root_blocks_above_, !anew && have, since);
         }
         hit_scene_ = &s;
-        paths_stale_ = true;
         refresh_hits(since);
     }
     // A size or a pivot changed somewhere: every rect's bounds are asked again, and those

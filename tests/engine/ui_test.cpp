@@ -1342,6 +1342,16 @@ TEST_F(UiEventTest, AKeptHitListAnswersAsAFreshWalkThroughRandomChanges) {
             add_image(panel.object());
     }
     add_image(*images[1]);  // an image inside an image
+    // Objects that hold nothing that catches the pointer come, go and move too (a pointer
+    // marker, a trail): the rects around them must still be found where they are.
+    std::vector<SceneObject*> markers;
+    auto add_marker = [&](SceneObject& parent) {
+        UiRect& r =
+            rect(parent, "Marker" + std::to_string(made++), {50, 50}, {coord(400), coord(600)});
+        if (pick(2)) r.object().add_component<UiImage>().set_raycast_target(false);
+        if (pick(2)) rect(r.object(), "Inner" + std::to_string(made++), {20, 20});
+        markers.push_back(&r.object());
+    };
     const std::vector<std::function<void()>> changes = {
         [&] {
             images[pick(images.size())]->get_component<UiRect>()->set_anchored_position(
@@ -1410,11 +1420,32 @@ TEST_F(UiEventTest, AKeptHitListAnswersAsAFreshWalkThroughRandomChanges) {
                 return o == gone || o->transform().is_child_of(gone->transform());
             });
             scene.destroy(*gone);
+            // Markers below it go too.
+            std::erase_if(markers, [&](SceneObject* o) {
+                return o->transform().is_child_of(gone->transform());
+            });
             frame();
+        },
+        [&] {
+            SceneObject& to =
+                *(pick(2) ? panels[pick(panels.size())] : images[pick(images.size())]);
+            add_marker(pick(4) ? to : root());
+        },
+        [&] {
+            if (markers.empty()) return;
+            const std::size_t i = static_cast<std::size_t>(pick(markers.size()));
+            scene.destroy(*markers[i]);
+            markers.erase(markers.begin() + static_cast<long>(i));
+            if (pick(2)) frame();
+        },
+        [&] {
+            if (markers.empty()) return;
+            markers[pick(markers.size())]->get_component<UiRect>()->set_anchored_position(
+                {coord(400), coord(600)});
         },
     };
     int compared = 0;
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 1500; ++step) {
         for (int n = pick(3) + 1; n > 0; --n)
             changes[static_cast<std::size_t>(pick(static_cast<int>(changes.size())))]();
         if (pick(4) == 0) frame();
@@ -1433,6 +1464,28 @@ TEST_F(UiEventTest, AKeptHitListAnswersAsAFreshWalkThroughRandomChanges) {
         }
     }
     EXPECT_GT(compared, 150) << "too few points fell on something to tell";
+}
+
+// Rects going away with their objects shift the ones after them in the kept list: a move of
+// a later rect, under another panel, must still reach that rect.
+TEST_F(UiEventTest, AKeptHitListFollowsAMoveAfterARectBeforeItWentAway) {
+    UiRect& panel = rect(root(), "Panel", {900, 1400});
+    image(panel.object(), "A", {100, 100}, {-300, 0});
+    UiImage& b = image(panel.object(), "B", {100, 100}, {0, 0});  // the last of its panel
+    UiRect& next = rect(root(), "Next", {900, 1400});
+    UiImage& c = image(next.object(), "C", {100, 100}, {300, 0});
+    rect(root(), "Marker", {10, 10}).set_anchored_position({0, -600});
+    auto top = [&](Vec2 at) {
+        UiGraphic* g = UiEventSystem::raycast_top(scene, screen(at));
+        return g ? g->object().name() : std::string();
+    };
+    ASSERT_EQ(top({300, 0}), "C");
+    scene.destroy(b.object());
+    frame();
+    EXPECT_EQ(top({0, 0}), "");
+    c.transform().set_local_position({0, 300, 0});
+    EXPECT_EQ(top({0, 300}), "C");
+    EXPECT_EQ(top({300, 0}), "");
 }
 
 TEST_F(UiEventTest, HigherSortOrderCanvasIsOnTop) {
