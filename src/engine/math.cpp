@@ -33,6 +33,16 @@ Quat about_axis(float degrees) {
     return {n[0] * s, n[1] * s, n[2] * s, std::cos(h)};
 }
 
+// Out of line, so the roll alone below saves no registers for it.
+__attribute__((noinline)) Quat euler_by_turns(Vec3 d) {
+    const Quat qx = about_axis<0>(d.x);
+    const Quat qy = about_axis<1>(d.y);
+    const Quat qz = about_axis<2>(d.z);
+    // The identity times itself is the identity exactly ({+0, +0, +0, 1} has no sign to lose).
+    const Quat yx = is_plus_zero(d.x) && is_plus_zero(d.y) ? Quat{} : qy * qx;
+    return (yx * qz).normalized();
+}
+
 }  // namespace
 
 Quat Quat::euler(Vec3 d) {
@@ -50,12 +60,7 @@ Quat Quat::euler(Vec3 d) {
             if (l >= 1e-12f) return {0.0f, 0.0f, z / l, c / l};
         }
     }
-    const Quat qx = about_axis<0>(d.x);
-    const Quat qy = about_axis<1>(d.y);
-    const Quat qz = about_axis<2>(d.z);
-    // The identity times itself is the identity exactly ({+0, +0, +0, 1} has no sign to lose).
-    const Quat yx = is_plus_zero(d.x) && is_plus_zero(d.y) ? Quat{} : qy * qx;
-    return (yx * qz).normalized();
+    return euler_by_turns(d);
 }
 
 static float wrap_degrees(float a) {
