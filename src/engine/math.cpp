@@ -33,15 +33,34 @@ Quat about_axis(float degrees) {
     return {n[0] * s, n[1] * s, n[2] * s, std::cos(h)};
 }
 
-}  // namespace
-
-Quat Quat::euler(Vec3 d) {
+// Out of line, so the roll alone below saves no registers for it.
+__attribute__((noinline)) Quat euler_by_turns(Vec3 d) {
     const Quat qx = about_axis<0>(d.x);
     const Quat qy = about_axis<1>(d.y);
     const Quat qz = about_axis<2>(d.z);
     // The identity times itself is the identity exactly ({+0, +0, +0, 1} has no sign to lose).
     const Quat yx = is_plus_zero(d.x) && is_plus_zero(d.y) ? Quat{} : qy * qx;
     return (yx * qz).normalized();
+}
+
+}  // namespace
+
+Quat Quat::euler(Vec3 d) {
+    // Roll alone (+0 pitch and yaw, a finite roll: confetti and panels turn so every frame).
+    // The general form multiplies the identity by {0*s, 0*s, s, c}: x and y are sums of zeros
+    // of opposite signs or of +0, so +0; z is s plus +0 (a -0 sine comes out +0); w is c as
+    // long as c is not zero itself. Normalising divides the same squares summed from +0.
+    if (is_plus_zero(d.x) && is_plus_zero(d.y) && std::isfinite(d.z)) {
+        if (is_plus_zero(d.z)) return {};  // the identity times itself
+        const float h = d.z * kDegToRad * 0.5f;
+        const float s = std::sin(h), c = std::cos(h);
+        if (c != 0) {
+            const float z = s + 0.0f;
+            const float l = std::sqrt(z * z + c * c);
+            if (l >= 1e-12f) return {0.0f, 0.0f, z / l, c / l};
+        }
+    }
+    return euler_by_turns(d);
 }
 
 static float wrap_degrees(float a) {

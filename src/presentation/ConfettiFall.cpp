@@ -17,6 +17,7 @@ void ConfettiFall::place(Piece& p, std::size_t index, bool first_time) {
     p.sway = r.range(20.0f, 70.0f);
     p.phase = r.range(0.0f, 6.2832f);
     p.spin = r.range(-360.0f, 360.0f);
+    p.tilt = p.phase * 57.3f;
 }
 
 void ConfettiFall::on_enable() {
@@ -38,22 +39,25 @@ void ConfettiFall::on_enable() {
 void ConfettiFall::update() {
     const float dt = scene().time.delta_time;
     time_ += dt;
+    // What is the same for every piece this frame is worked out once, as the same sums.
+    const float bottom = area_.y + kMargin;
+    const float wave = time_ * 3.0f;
     for (std::size_t i = 0; i < pieces_.size(); ++i) {
         Piece& p = pieces_[i];
         engine::SceneObject* o = p.object.get();
         engine::UiRect* rect = p.rect.get();
         if (!o || !rect) continue;
-        if (p.y > area_.y + kMargin) {
+        if (p.y > bottom) {
             if (time_ >= seconds) {
                 o->set_active(false);  // out of view for good
                 continue;
             }
             place(p, i, false);
         }
-        o->set_active(true);
+        if (!o->active_self()) o->set_active(true);
         p.y += p.speed * dt;
-        const float x = p.x + p.sway * std::sin(p.phase + time_ * 3.0f);
+        const float x = p.x + p.sway * std::sin(p.phase + wave);
         rect->set_anchored_position({x, -p.y});
-        o->transform().set_local_euler_angles({0, 0, p.phase * 57.3f + p.spin * time_});
+        o->transform().set_local_euler_angles({0, 0, p.tilt + p.spin * time_});
     }
 }

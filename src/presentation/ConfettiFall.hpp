@@ -24,6 +24,7 @@ private:
         engine::Ref<engine::UiRect> rect;
         float x = 0, y = 0;  // canvas pixels, y down
         float speed = 0, sway = 0, phase = 0, spin = 0;
+        float tilt = 0;  // the turn at time zero, in degrees: phase * 57.3
     };
     void place(Piece& p, std::size_t index, bool first_time);
     std::vector<Piece> pieces_;

@@ -86,8 +86,12 @@ TEST(MathTest, MatrixProductEqualsRowByColumnSumsBitForBit) {
 TEST(MathTest, EulerEqualsItsAxisTurnsBitForBit) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const float edge_values[] = {0.0f,    -0.0f, 90.0f, -90.0f, 180.0f, 360.0f, 720.5f, 1e-30f,
-                                 -1e-30f, 1e30f, nan,   inf,    -inf,   45.0f,  57.3f,  -0.001f};
+    // Tiny angles whose half turn rounds to a signed zero, denormals, angles at the float's
+    // end and ones that land near a quarter turn (a cosine close to zero) included.
+    const float edge_values[] = {0.0f,    -0.0f,  90.0f,    -90.0f,  180.0f,    360.0f,
+                                 720.5f,  1e-30f, -1e-30f,  1e30f,   nan,       inf,
+                                 -inf,    45.0f,  57.3f,    -0.001f, 1e-45f,    -1e-45f,
+                                 -2e-39f, 3e38f,  -3.4e38f, -540.0f, 179.99998f};
     std::vector<Vec3> angles;
     for (float x : edge_values)
         for (float y : edge_values)
@@ -102,6 +106,11 @@ TEST(MathTest, EulerEqualsItsAxisTurnsBitForBit) {
         angles.push_back({a, 0, 0});
         angles.push_back({0, a, 0});
         angles.push_back({a, b, c});
+        // A roll of any size, beside pitches and yaws of either zero.
+        const float big = a * std::pow(10.0f, static_cast<float>(r.range(-40, 38)) / 4.0f);
+        angles.push_back({0, 0, big});
+        angles.push_back({-0.0f, 0, big});
+        angles.push_back({0, -0.0f, a});
     }
     for (const Vec3& d : angles) {
         const Quat got = Quat::euler(d), want = euler_by_axis_angles(d);
