@@ -99,9 +99,12 @@ void PatternsSpawner::show_panel(float width) {
     ui_Background->set_size(width, kPanelHeight);
 }
 
-void PatternsSpawner::open_turn(std::vector<std::string> codes, float width) {
-    const int n = static_cast<int>(codes.size());
-    _pattern = std::move(codes);
+void PatternsSpawner::open_turn(const std::string* const* codes, int n, float width) {
+    // Element by element into the strings already held: no allocation, and a turn shown
+    // again from this very list assigns each code to itself.
+    _pattern.resize(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        _pattern[static_cast<std::size_t>(i)] = *codes[i];
     grids_shown_ = 0;
     ++show_serial_;
     show_panel(width);
@@ -126,7 +129,8 @@ void PatternsSpawner::open_turn(std::vector<std::string> codes, float width) {
 }
 
 void PatternsSpawner::Spawn_Pattern_1(const std::string& pattern1) {
-    open_turn({pattern1}, 200);
+    const std::string* codes[] = {&pattern1};
+    open_turn(codes, 1, 200);
     start_sequence(Show1());
     auto* prefs = scene().service<engine::Preferences>();
     if (prefs && prefs->get_int("Level", 1) == 1 && prefs->get_int("Chapter", 1) == 1)
@@ -134,13 +138,15 @@ void PatternsSpawner::Spawn_Pattern_1(const std::string& pattern1) {
 }
 
 void PatternsSpawner::Spawn_Pattern_2(const std::string& pattern1, const std::string& pattern2) {
-    open_turn({pattern1, pattern2}, 400);
+    const std::string* codes[] = {&pattern1, &pattern2};
+    open_turn(codes, 2, 400);
     start_sequence(Show2());
 }
 
 void PatternsSpawner::Spawn_Pattern_3(const std::string& pattern1, const std::string& pattern2,
                                       const std::string& pattern3) {
-    open_turn({pattern1, pattern2, pattern3}, 600);
+    const std::string* codes[] = {&pattern1, &pattern2, &pattern3};
+    open_turn(codes, 3, 600);
     start_sequence(Show3());
 }
 
@@ -176,8 +182,7 @@ void PatternsSpawner::ShowPatternAgain() {
     if (ui_Background) fire(ui_Background->get_component<AnimationController>(), "show");
     // The enemy's current codes; with no enemy (practice) the turn shown last comes back.
     PatterDrawerNew* d = drawer();
-    const std::vector<std::string> again = d && d->enemy ? d->enemy->GetCurrentPattern() : _pattern;
-    DrawThis(again);
+    DrawThis(d && d->enemy ? d->enemy->GetCurrentPattern() : _pattern);
 }
 
 // ---------------------------------------------------------------- judged codes

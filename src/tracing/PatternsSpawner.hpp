@@ -73,7 +73,8 @@ private:
     void fire(engine::AnimationController* c, const char* trigger);
     void show_panel(float width);
     // The common part of Spawn_Pattern_1/2/3: the panel, the grids and the draw area's code.
-    void open_turn(std::vector<std::string> codes, float width);
+    // The codes may be this prompt's own (a turn shown again).
+    void open_turn(const std::string* const* codes, int n, float width);
     engine::Sequence ShowGrids(int count);
     // Draws at once, in their waiting look, the grids the show has not reached yet.
     void draw_unshown_grids();

@@ -855,3 +855,39 @@ TEST_F(TracingScene, AFailedTurnsResetEndsItsShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A turn shown again from the prompt's own list (no enemy) keeps its codes, and a shorter turn
+// after a longer one leaves no code of the longer behind.
+TEST_F(TracingScene, TurnShownAgainOrShorterKeepsExactlyItsCodes) {
+    build({"012", "345", "678"});
+    seconds(1.5f);
+    struct Step {
+        std::vector<std::string> draw;  // empty: shown again from its own list
+        std::vector<std::string> shown;
+    };
+    const Step steps[] = {
+        {{}, {"012", "345", "678"}},      {{"48"}, {"48"}},     {{}, {"48"}},
+        {{"0125", "36"}, {"0125", "36"}}, {{}, {"0125", "36"}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.shown[0] + (s.draw.empty() ? " again" : ""));
+        if (s.draw.empty())
+            spawner->ShowPatternAgain();
+        else
+            spawner->DrawThis(s.draw);
+        frames(2);
+        EXPECT_EQ(spawner->_pattern, s.shown);
+        EXPECT_EQ(drawer->currentpattern, s.shown[0]);
+        EXPECT_EQ(drawer->pattern_length, static_cast<int>(s.shown.size()));
+        for (int g = 1; g <= 3; ++g) {
+            const bool used = g <= static_cast<int>(s.shown.size());
+            EXPECT_EQ(panel_obj("PatternPanel/Grid_" + std::to_string(g))->active_self(), used)
+                << "grid " << g;
+            if (used) EXPECT_EQ(grid(g)->pattern, s.shown[g - 1]) << "grid " << g;
+        }
+    }
+}
+
+}  // namespace
