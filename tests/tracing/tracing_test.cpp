@@ -885,7 +885,9 @@ TEST_F(TracingScene, TurnShownAgainOrShorterKeepsExactlyItsCodes) {
             const bool used = g <= static_cast<int>(s.shown.size());
             EXPECT_EQ(panel_obj("PatternPanel/Grid_" + std::to_string(g))->active_self(), used)
                 << "grid " << g;
-            if (used) EXPECT_EQ(grid(g)->pattern, s.shown[g - 1]) << "grid " << g;
+            if (used) {
+                EXPECT_EQ(grid(g)->pattern, s.shown[g - 1]) << "grid " << g;
+            }
         }
     }
 }
