@@ -30,6 +30,20 @@ void allocations_counter(benchmark::State& state, long long before, long long it
     state.counters["allocs_per_iteration"] = allocations_per(before, iterations);
 }
 
+// Three frames to settle, then whole frames timed, with their allocations.
+void time_frames(benchmark::State& state, Scene& scene) {
+    for (int i = 0; i < 3; ++i) {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+    const long long before = g_allocations.load();
+    for (auto _ : state) {
+        scene.tick(1.0f / 60.0f);
+        scene.end_frame();
+    }
+    allocations_counter(state, before, state.iterations());
+}
+
 // The last of eight components, found by class: the look-up every game component makes.
 void BM_ComponentLookup(benchmark::State& state) {
     Scene scene;
@@ -263,16 +277,7 @@ void BM_FrameOfRestingLooks(benchmark::State& state) {
     for (int i = 0; i < 400; ++i)
         panel.create_child("Busy" + std::to_string(i)).add_component<Busy>();
     panel.set_active(false);
-    for (int i = 0; i < 3; ++i) {
-        scene.tick(1.0f / 60.0f);
-        scene.end_frame();
-    }
-    const long long before = g_allocations.load();
-    for (auto _ : state) {
-        scene.tick(1.0f / 60.0f);
-        scene.end_frame();
-    }
-    allocations_counter(state, before, state.iterations());
+    time_frames(state, scene);
 }
 BENCHMARK(BM_FrameOfRestingLooks);
 
@@ -301,16 +306,7 @@ void BM_FrameOfFlickeringLooks(benchmark::State& state) {
         o.add_component<AnimationController>(def).set_float("Offset", i / 32.0f);
         o.add_component<UiLook>();
     }
-    for (int i = 0; i < 3; ++i) {
-        scene.tick(1.0f / 60.0f);
-        scene.end_frame();
-    }
-    const long long before = g_allocations.load();
-    for (auto _ : state) {
-        scene.tick(1.0f / 60.0f);
-        scene.end_frame();
-    }
-    allocations_counter(state, before, state.iterations());
+    time_frames(state, scene);
 }
 BENCHMARK(BM_FrameOfFlickeringLooks);
 
