@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/camera.hpp"
@@ -87,6 +88,25 @@ struct UiFixture : ::testing::Test {
         frame();
     }
     void frame() { loop.step(); }
+    // Every rect stands where a fresh layout puts it; then the root is emptied for the next case.
+    void expect_fresh_layout_then_clear(std::string_view what) {
+        std::vector<Vec3> placed;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            placed.push_back(r->transform().local_position());
+        // Every rect, parents first: a rect below one that lost its own is reached too.
+        for (UiRect* r : root().get_components_in_children<UiRect>(true))
+            r->layout();
+        std::size_t i = 0;
+        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
+            const Vec3 now = r->transform().local_position();
+            EXPECT_TRUE(i < placed.size() && now == placed[i])
+                << what << ": " << r->object().name();
+            ++i;
+        }
+        for (Transform* c : root().transform().children())
+            scene.destroy(c->object());
+        frame();
+    }
     std::vector<std::string> take() {
         std::vector<std::string> out;
         out.swap(got);
@@ -685,22 +705,7 @@ TEST_F(UiLayoutTest, ASubtreeSwitchedBackOnStandsWhereAFreshLayoutPutsIt) {
         change(*this, t);
         t.panel->object().set_active(true);
         frame();
-        std::vector<Vec3> placed;
-        for (UiRect* r : root().get_components_in_children<UiRect>(true))
-            placed.push_back(r->transform().local_position());
-        // Every rect, parents first: a rect below one that lost its own is reached too.
-        for (UiRect* r : root().get_components_in_children<UiRect>(true))
-            r->layout();
-        std::size_t i = 0;
-        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
-            const Vec3 now = r->transform().local_position();
-            EXPECT_TRUE(i < placed.size() && now == placed[i])
-                << what << ": " << r->object().name();
-            ++i;
-        }
-        for (Transform* c : root().transform().children())
-            scene.destroy(c->object());
-        frame();
+        expect_fresh_layout_then_clear(what);
     }
 }
 
@@ -753,21 +758,7 @@ TEST_F(UiLayoutTest, ATreeBuiltDormantWakesWhereAFreshLayoutPutsIt) {
             wiring(*this, t);
         }
         frame();
-        std::vector<Vec3> placed;
-        for (UiRect* r : root().get_components_in_children<UiRect>(true))
-            placed.push_back(r->transform().local_position());
-        for (UiRect* r : root().get_components_in_children<UiRect>(true))
-            r->layout();
-        std::size_t i = 0;
-        for (UiRect* r : root().get_components_in_children<UiRect>(true)) {
-            const Vec3 now = r->transform().local_position();
-            EXPECT_TRUE(i < placed.size() && now == placed[i])
-                << what << ": " << r->object().name();
-            ++i;
-        }
-        for (Transform* c : root().transform().children())
-            scene.destroy(c->object());
-        frame();
+        expect_fresh_layout_then_clear(what);
     }
 }
 
